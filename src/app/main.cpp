@@ -1,1 +1,66 @@
-int main() { return 0; }
+// The game's entry point: parses the command line and runs the frame loop.
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "platform/frame_clock.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace {
+
+std::atomic<bool> quitRequested{false};
+
+void RequestQuit(int) { quitRequested = true; }
+
+struct Options {
+  bool headless = false;
+  long long frames = -1;
+  double frameMs = 0;
+  bool verbose = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  CLI::App app{"dronesim: fly a small quadcopter through gates."};
+  app.add_flag("--headless", options.headless, "Run the game loop without a window");
+  app.add_option("--frames", options.frames, "Run this many frames, then exit")->check(CLI::NonNegativeNumber);
+  app.add_option("--frame-ms", options.frameMs,
+                 "Give every frame this many milliseconds of real time (deterministic runs)")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("-v,--verbose", options.verbose, "Write debug lines to the log");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    std::fputs(app.help().c_str(), stderr);
+    return 2;
+  }
+  if (options.verbose) platform::Log::SetConsoleLevel(platform::LogLevel::Debug);
+
+  std::signal(SIGINT, RequestQuit);
+  std::signal(SIGTERM, RequestQuit);
+
+  if (!options.headless) platform::Log::Info("no window yet: running headless");
+
+  std::unique_ptr<platform::FrameClock> clock;
+  if (options.frameMs > 0) {
+    clock = std::make_unique<platform::FixedFrameClock>(options.frameMs / 1000.0);
+  } else {
+    clock = std::make_unique<platform::SteadyFrameClock>();
+  }
+  platform::Scene scene(std::move(clock));
+  for (long long frame = 0; !quitRequested && (options.frames < 0 || frame < options.frames); ++frame) {
+    scene.RunFrame();
+  }
+  platform::Log::Info("ran {} frames", scene.FrameCount());
+  return 0;
+}

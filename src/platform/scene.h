@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/frame_clock.h"
+#include "platform/object_template.h"
+#include "platform/scene_object.h"
+
+namespace platform {
+
+/// A system stepped with the fixed step after the components' OnStep (the physics world).
+class StepSystem {
+ public:
+  virtual ~StepSystem() = default;
+  /// Advances by `dt` game seconds and reports its contacts.
+  virtual void Simulate(float dt) = 0;
+};
+
+/// The scene: owns the object tree and runs the frame loop. One frame:
+///  1. starts still due;
+///  2. as many fixed steps as the scaled time allows (none at time scale 0): each step runs every
+///     OnStep, then the step systems (physics, then trigger contacts);
+///  3. starts still due, then every OnFrame;
+///  4. routines waiting for the next frame or for real time;
+///  5. routines waiting for the end of the frame;
+///  6. deferred destroys.
+class Scene {
+ public:
+  explicit Scene(std::unique_ptr<FrameClock> clock = std::make_unique<SteadyFrameClock>());
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  /// Makes an object (shown) under `parent`, or at top level.
+  SceneObject& Create(std::string name, SceneObject* parent = nullptr);
+  /// Uses a template: builds a fresh tree under `parent`; its components are created once the
+  /// tree is complete (if shown).
+  SceneObject& Instantiate(const ObjectTemplate& objectTemplate, SceneObject& parent);
+  /// Destroys the object with its subtree at the end of the frame.
+  void Destroy(SceneObject& object);
+  /// Runs the pending destroys now (outside a frame, e.g. in tests).
+  void FlushDestroys();
+
+  /// First shown object with that name, over the whole scene, depth-first in tree order.
+  SceneObject* Find(std::string_view name) const;
+  /// First object with that name, shown or not.
+  SceneObject* FindIncludingHidden(std::string_view name) const;
+  /// First component of type T on a shown object, depth-first.
+  template <typename T>
+  T* FindComponent(bool includeHidden = false) const {
+    for (const auto& root : roots_) {
+      if (T* t = root->GetInChildren<T>(includeHidden)) return t;
+    }
+    return nullptr;
+  }
+
+  std::size_t RootCount() const { return roots_.size(); }
+  SceneObject& Root(std::size_t index) const { return *roots_[index]; }
+
+  /// While a batch is open, components added are created only when the outermost batch closes,
+  /// all together in the order they were added. The scene set-up builds inside one.
+  class Batch {
+   public:
+    explicit Batch(Scene& scene) : scene_(scene) { ++scene_.batchDepth_; }
+    ~Batch() { scene_.EndBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Scene& scene_;
+  };
+
+  void AddStepSystem(StepSystem& system);
+  void RemoveStepSystem(StepSystem& system);
+
+  void RunFrame();
+  void RunFrames(int count);
+  /// Runs frames until `seconds` of real time (by the frame clock) have passed.
+  void RunRealSeconds(double seconds);
+
+  FrameClock& Clock() { return *clock_; }
+  std::uint64_t FrameCount() const { return frameCount_; }
+  std::uint64_t StepCount() const { return stepCount_; }
+  bool InFrame() const { return inFrame_; }
+
+ private:
+  friend class SceneObject;
+
+  void OnAttached(Component& component);
+  void EndBatch();
+  /// Brings every component in the subtree in line with its object's shown flag.
+  void Reconcile(SceneObject& object);
+  void Deliver(Component& component);
+  void RunStarts();
+  void RunDestroys();
+  void DestroyTree(SceneObject& object);
+  std::vector<std::unique_ptr<SceneObject>>& SiblingsOf(SceneObject* parent);
+
+  std::unique_ptr<FrameClock> clock_;
+  std::vector<std::unique_ptr<SceneObject>> roots_;
+  std::vector<Component*> pendingCreate_;
+  std::vector<Component*> startQueue_;
+  std::vector<Component*> live_;  // started components, in start order
+  std::vector<Ref<SceneObject>> destroyQueue_;
+  std::vector<StepSystem*> systems_;
+  int batchDepth_ = 0;
+  double stepAccumulator_ = 0;
+  std::uint64_t frameCount_ = 0;
+  std::uint64_t stepCount_ = 0;
+  bool inFrame_ = false;
+  bool tearingDown_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+#include "platform/scene_object.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::SetShown(bool shown) {
+  if (shownSelf_ == shown) return;
+  shownSelf_ = shown;
+  UpdateShownInHierarchy();
+  scene_->Reconcile(*this);
+}
+
+void SceneObject::UpdateShownInHierarchy() {
+  shownInHierarchy_ = shownSelf_ && (parent_ == nullptr || parent_->shownInHierarchy_);
+  for (auto& child : children_) child->UpdateShownInHierarchy();
+}
+
+SceneObject* SceneObject::FindChild(std::string_view name) const {
+  for (const auto& child : children_) {
+    if (child->name_ == name) return child.get();
+  }
+  return nullptr;
+}
+
+bool SceneObject::IsAncestorOf(const SceneObject& other) const {
+  for (const SceneObject* o = other.parent_; o; o = o->parent_) {
+    if (o == this) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<SceneObject> SceneObject::Detach() {
+  auto& siblings = scene_->SiblingsOf(parent_);
+  auto it = std::find_if(siblings.begin(), siblings.end(),
+                         [this](const std::unique_ptr<SceneObject>& o) { return o.get() == this; });
+  std::unique_ptr<SceneObject> self = std::move(*it);
+  siblings.erase(it);
+  parent_ = nullptr;
+  return self;
+}
+
+void SceneObject::SetParent(SceneObject* parent) {
+  if (parent == this || (parent && IsAncestorOf(*parent))) {
+    Log::Warning("cannot move object \"{}\" under itself or one of its descendants", name_);
+    return;
+  }
+  std::unique_ptr<SceneObject> self = Detach();
+  parent_ = parent;
+  scene_->SiblingsOf(parent).push_back(std::move(self));
+  UpdateShownInHierarchy();
+  scene_->Reconcile(*this);
+}
+
+void SceneObject::SetParentKeepWorld(SceneObject* parent) {
+  const Vec3 position = Position();
+  const Quat rotation = Rotation();
+  const Vec3 scale = WorldScale();
+  SetParent(parent);
+  SetPosition(position);
+  SetRotation(rotation);
+  localScale_ = parent_ ? scale / parent_->WorldScale() : scale;
+}
+
+SceneObject& SceneObject::AddChild(std::string name) { return scene_->Create(std::move(name), this); }
+
+Mat4 SceneObject::LocalMatrix() const {
+  Mat4 m = glm::translate(Mat4(1.0f), localPosition_);
+  m *= glm::mat4_cast(localRotation_);
+  return glm::scale(m, localScale_);
+}
+
+Mat4 SceneObject::WorldMatrix() const {
+  return parent_ ? parent_->WorldMatrix() * LocalMatrix() : LocalMatrix();
+}
+
+Vec3 SceneObject::TransformPoint(const Vec3& local) const {
+  return Vec3(WorldMatrix() * Vec4(local, 1.0f));
+}
+
+Vec3 SceneObject::Position() const {
+  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void SceneObject::SetPosition(const Vec3& position) {
+  localPosition_ = parent_ ? Vec3(glm::inverse(parent_->WorldMatrix()) * Vec4(position, 1.0f)) : position;
+}
+
+Quat SceneObject::Rotation() const {
+  return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+}
+
+void SceneObject::SetRotation(const Quat& rotation) {
+  localRotation_ = parent_ ? glm::inverse(parent_->Rotation()) * rotation : rotation;
+}
+
+Vec3 SceneObject::WorldScale() const {
+  return parent_ ? parent_->WorldScale() * localScale_ : localScale_;
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c.object_ = this;
+  components_.push_back(std::move(component));
+  scene_->OnAttached(c);
+}
+
+}  // namespace platform

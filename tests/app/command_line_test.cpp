@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct GameRun {
+  int status;
+  std::string output;
+};
+
+GameRun RunGame(const std::string& args) {
+  const std::string command = std::string(DRONESIM_BINARY) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 512> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(CommandLine, HeadlessRunsTheAskedFramesAndExitsCleanly) {
+  const GameRun run = RunGame("--headless --frames 30 --frame-ms 16");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("ran 30 frames"), std::string::npos) << run.output;
+}
+
+TEST(CommandLine, HelpListsTheOptionsAndAnUnknownOptionPrintsUsageWithStatus2) {
+  const GameRun help = RunGame("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--headless"), std::string::npos);
+  EXPECT_NE(help.output.find("--frames"), std::string::npos);
+
+  const GameRun bad = RunGame("--no-such-option");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.output.find("Usage"), std::string::npos) << bad.output;
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include "platform/scene.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/routine.h"
+#include "platform/time.h"
+#include "support/recorder.h"
+
+using platform::Component;
+using platform::FixedFrameClock;
+using platform::Ref;
+using platform::Scene;
+using platform::SceneObject;
+using platform::Vec3;
+using testing::ElementsAre;
+using testsupport::Recorder;
+
+namespace {
+
+std::unique_ptr<FixedFrameClock> Frames60() { return std::make_unique<FixedFrameClock>(1.0 / 60.0); }
+
+std::vector<std::string> Without(const std::vector<std::string>& log, const std::string& hook) {
+  std::vector<std::string> kept;
+  for (const auto& line : log) {
+    if (line.size() < hook.size() || line.compare(line.size() - hook.size(), hook.size(), hook) != 0) {
+      kept.push_back(line);
+    }
+  }
+  return kept;
+}
+
+TEST(SceneLifecycle, LoadedSceneCreatesEverythingBeforeAnyStartAndHiddenObjectsWait) {
+  std::vector<std::string> log;
+  Scene scene(Frames60());
+  {
+    Scene::Batch batch(scene);
+    SceneObject& a = scene.Create("a");
+    a.Add<Recorder>(log);
+    SceneObject& hidden = scene.Create("hidden");
+    hidden.SetShown(false);
+    hidden.Add<Recorder>(log);
+    scene.Create("b", &a).Add<Recorder>(log);
+    EXPECT_TRUE(log.empty()) << "nothing is created while the scene is still being built";
+  }
+  EXPECT_THAT(log, ElementsAre("a.create", "a.show", "b.create", "b.show"));
+
+  log.clear();
+  scene.RunFrame();
+  EXPECT_THAT(Without(log, ".step"), ElementsAre("a.start", "b.start", "a.frame", "b.frame"));
+
+  // An object shown for the first time later is created then, and started before its first update.
+  log.clear();
+  scene.FindIncludingHidden("hidden")->SetShown(true);
+  EXPECT_THAT(log, ElementsAre("hidden.create", "hidden.show"));
+  log.clear();
+  scene.RunFrame();
+  EXPECT_THAT(Without(log, ".step"), ElementsAre("hidden.start", "a.frame", "b.frame", "hidden.frame"));
+}
+
+TEST(SceneLifecycle, HidingAParentHidesTheSubtreeAndShowingAgainDoesNotCreateOrStartAgain) {
+  std::vector<std::string> log;
+  Scene scene(Frames60());
+  SceneObject& parent = scene.Create("p");
+  parent.Add<Recorder>(log);
+  SceneObject& child = scene.Create("c", &parent);
+  child.Add<Recorder>(log);
+  scene.RunFrame();
+  log.clear();
+
+  parent.SetShown(false);
+  EXPECT_FALSE(child.Shown());
+  EXPECT_TRUE(child.ShownSelf());
+  scene.RunFrame();  // hidden objects get no updates
+  parent.SetShown(true);
+  scene.RunFrame();
+  EXPECT_THAT(Without(log, ".step"), ElementsAre("p.hide", "c.hide", "p.show", "c.show", "p.frame", "c.frame"));
+}
+
+TEST(SceneLifecycle, FrameRunsStepsThenUpdatesThenRoutinesThenEndOfFrameThenDestroys) {
+  std::vector<std::string> log;
+  struct Probe : Component {
+    std::vector<std::string>* log;
+    int frames = 0;
+    explicit Probe(std::vector<std::string>& l) : log(&l) {}
+    void OnStart() override {
+      StartRoutine(Waiter(log, false));
+      StartRoutine(Waiter(log, true));
+    }
+    void OnStep() override { log->push_back("step"); }
+    void OnFrame() override {
+      log->push_back("frame");
+      if (++frames == 2) GetScene().Destroy(Object());
+    }
+    void OnDestroy() override { log->push_back("destroy"); }
+    static platform::Routine Waiter(std::vector<std::string>* log, bool endOfFrame) {
+      co_await platform::NextFrame{};
+      if (endOfFrame) {
+        co_await platform::EndOfFrame{};
+        log->push_back("end-of-frame routine");
+      } else {
+        log->push_back("routine");
+      }
+    }
+  };
+  // Frames of 0.04 s: two steps each, both before the update.
+  Scene scene(std::make_unique<FixedFrameClock>(0.04));
+  scene.Create("probe").Add<Probe>(log);
+  scene.RunFrame();
+  EXPECT_THAT(log, ElementsAre("step", "step", "frame")) << "a routine waiting for the next frame waits a frame";
+  log.clear();
+  scene.RunFrame();
+  EXPECT_THAT(log, ElementsAre("step", "step", "frame", "routine", "end-of-frame routine", "destroy"));
+}
+
+TEST(SceneTime, FixedStepsFollowTheScaledTime) {
+  struct Case {
+    float scale;
+    double frameSeconds;
+    int frames;
+    std::uint64_t steps;
+  };
+  const Case cases[] = {
+      {0.0f, 1.0 / 60.0, 120, 0},    // frozen: no steps at all
+      {1.0f, 1.0 / 60.0, 60, 50},    // one real second of 0.02 s steps
+      {1.75f, 1.0 / 60.0, 60, 87},   // 1.75 game seconds
+      {1.0f, 1.0, 3, 50},            // each frame capped at 1/3 s
+  };
+  for (const Case& c : cases) {
+    Scene scene(std::make_unique<FixedFrameClock>(c.frameSeconds));
+    platform::Time::SetScale(c.scale);
+    scene.RunFrames(c.frames);
+    EXPECT_EQ(scene.StepCount(), c.steps) << "scale " << c.scale << ", frame " << c.frameSeconds;
+  }
+}
+
+TEST(SceneTime, DeltaIsScaledInFramesAndTheFixedStepInsideSteps) {
+  struct Probe : Component {
+    float frameDelta = -1, stepDelta = -1, unscaled = -1;
+    void OnStep() override { stepDelta = platform::Time::Delta(); }
+    void OnFrame() override {
+      frameDelta = platform::Time::Delta();
+      unscaled = platform::Time::UnscaledDelta();
+    }
+  };
+  Scene scene(std::make_unique<FixedFrameClock>(0.05));
+  Probe& probe = scene.Create("p").Add<Probe>();
+  platform::Time::SetScale(1.75f);
+  scene.RunFrame();
+  EXPECT_FLOAT_EQ(probe.frameDelta, 0.05f * 1.75f);
+  EXPECT_FLOAT_EQ(probe.unscaled, 0.05f);
+  EXPECT_FLOAT_EQ(probe.stepDelta, 0.02f);
+}
+
+TEST(SceneObjects, HandlesReadEmptyOnceTheDestroyHasRunAtTheEndOfTheFrame) {
+  std::vector<std::string> log;
+  Scene scene(Frames60());
+  SceneObject& parent = scene.Create("p");
+  Recorder& childRecorder = scene.Create("c", &parent).Add<Recorder>(log);
+  Ref<SceneObject> parentRef(parent);
+  Ref<Recorder> childComponent(childRecorder);
+  scene.RunFrame();
+  log.clear();
+
+  scene.Destroy(parent);
+  EXPECT_TRUE(parentRef) << "destroy is deferred to the end of the frame";
+  EXPECT_TRUE(parent.IsDestroying());
+  scene.RunFrame();
+  EXPECT_FALSE(parentRef);
+  EXPECT_FALSE(childComponent);
+  EXPECT_EQ(scene.Find("c"), nullptr);
+  EXPECT_THAT(Without(log, ".step"), ElementsAre("c.frame", "c.hide", "c.destroy"));
+  EXPECT_FALSE(Ref<SceneObject>()) << "an unset handle is empty too";
+}
+
+TEST(SceneObjects, ReparentingKeepsLocalValuesAndFindingSkipsHiddenObjects) {
+  Scene scene(Frames60());
+  SceneObject& camera = scene.Create("camera");
+  camera.SetLocalPosition({10, 0, 0});
+  camera.SetLocalRotation(platform::math::Euler(0, 90, 0));
+  SceneObject& drone = scene.Create("drone");
+  drone.SetLocalPosition({0, 0, 1});
+
+  drone.SetParent(&camera);
+  EXPECT_EQ(drone.LocalPosition(), Vec3(0, 0, 1));
+  // Turned 90 degrees right: the camera's forward is world +x.
+  EXPECT_NEAR(drone.Position().x, 11.0f, 1e-5f);
+  EXPECT_NEAR(drone.Position().z, 0.0f, 1e-5f);
+
+  drone.SetPosition({10, 0, -2});
+  EXPECT_NEAR(drone.LocalPosition().x, 2.0f, 1e-5f);
+  EXPECT_NEAR(drone.Position().z, -2.0f, 1e-5f);
+
+  EXPECT_EQ(scene.Find("drone"), &drone);
+  camera.SetShown(false);
+  EXPECT_EQ(scene.Find("drone"), nullptr);
+  EXPECT_EQ(scene.FindIncludingHidden("drone"), &drone);
+}
+
+TEST(SceneObjects, ComponentSearchesGoDepthFirstAndCanIncludeHiddenOnes) {
+  struct Marker : Component {
+    int id;
+    explicit Marker(int i) : id(i) {}
+  };
+  Scene scene(Frames60());
+  SceneObject& root = scene.Create("root");
+  SceneObject& t1 = root.AddChild("t1");
+  t1.Add<Marker>(1);
+  SceneObject& group = root.AddChild("group");
+  group.AddChild("t2").Add<Marker>(2);
+  SceneObject& t3 = group.AddChild("t3");
+  t3.Add<Marker>(3);
+  t3.AddChild("nested").Add<Marker>(4);
+  root.AddChild("t5").Add<Marker>(5);
+  t3.SetShown(false);
+
+  auto ids = [](const std::vector<Marker*>& markers) {
+    std::vector<int> out;
+    for (auto* m : markers) out.push_back(m->id);
+    return out;
+  };
+  EXPECT_THAT(ids(root.GetAllInChildren<Marker>()), ElementsAre(1, 2, 5));
+  EXPECT_THAT(ids(root.GetAllInChildren<Marker>(true)), ElementsAre(1, 2, 3, 4, 5));
+  SceneObject& nested = *t3.FindChild("nested");
+  EXPECT_EQ(nested.GetInParents<Marker>()->id, 4);
+  EXPECT_EQ(root.GetInChildren<Marker>()->id, 1);
+  EXPECT_EQ(group.GetInChildren<Marker>()->id, 2);
+}
+
+TEST(SceneObjects, TemplatesBuildFreshTreesWhoseComponentsAreCreatedOnceComplete) {
+  struct NeedsSibling : Component {
+    bool sawSibling = false;
+    void OnCreate() override { sawSibling = Object().Parent()->FindChild("sibling") != nullptr; }
+  };
+  Scene scene(Frames60());
+  SceneObject& container = scene.Create("container");
+  platform::ObjectTemplate item = [](SceneObject& parent) -> SceneObject& {
+    SceneObject& root = parent.AddChild("item");
+    root.AddChild("first").Add<NeedsSibling>();
+    root.AddChild("sibling");
+    return root;
+  };
+  SceneObject& a = scene.Instantiate(item, container);
+  SceneObject& b = scene.Instantiate(item, container);
+  EXPECT_NE(&a, &b);
+  EXPECT_EQ(container.ChildCount(), 2u);
+  EXPECT_TRUE(a.FindChild("first")->Get<NeedsSibling>()->sawSibling);
+}
+
+}  // namespace
