@@ -1,0 +1,202 @@
+#include "platform/game_controllers.h"
+
+#include <SDL.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/log.h"
+#include "support/alloc_counter.h"
+
+namespace platform {
+namespace {
+
+// One step of SDL's Sint16 scale: how far a read may be from the value set.
+constexpr float kStep = 1.0f / 32767.0f;
+
+// Every test starts with the subsystem up and no controller, and leaves nothing attached.
+// Virtual values reach Axis() at the next Update(), so each test updates after setting them.
+class GameControllersTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(GameControllers::Init());
+    if (!GameControllers::Names().empty()) GTEST_SKIP() << "a real controller is connected";
+  }
+  void TearDown() override { GameControllers::Shutdown(); }
+};
+
+struct AxisCase {
+  int index;
+  float value;
+};
+
+// Every axis gets a different value, so a name mapped to the wrong index reads the wrong one.
+TEST_F(GameControllersTest, EveryAxisNameReadsItsOwnIndex) {
+  const AxisCase cases[] = {
+      {0, -1.0f},  {1, 0.0f},    {2, 1.0f},    {3, 0.5f},    {4, -0.5f},    {5, 0.25f},
+      {6, -0.25f}, {7, 0.75f},   {8, -0.75f},  {9, 0.1f},    {10, -0.1f},   {11, 0.9f},
+      {12, -0.9f}, {13, 0.333f}, {14, -0.6f},  {15, 0.6f},
+  };
+  ASSERT_GE(GameControllers::AttachVirtual("Radio", 16), 0);
+  for (const AxisCase& c : cases) ASSERT_TRUE(GameControllers::SetVirtualAxis(c.index, c.value));
+  GameControllers::Update();
+
+  for (const AxisCase& c : cases) {
+    const std::string name = fmt::format("Axis {}", c.index + 1);
+    const float read = GameControllers::Axis(name);
+    EXPECT_NEAR(read, c.value, kStep) << name;
+    // The ends and the centre must come back exact: a stick at rest must not drift.
+    if (c.value == -1.0f || c.value == 0.0f || c.value == 1.0f) {
+      EXPECT_EQ(read, c.value) << name;
+    }
+  }
+}
+
+TEST_F(GameControllersTest, SetVirtualAxisClampsAndRejectsBadInput) {
+  ASSERT_GE(GameControllers::AttachVirtual("Radio", 4), 0);
+  EXPECT_TRUE(GameControllers::SetVirtualAxis(0, 3.0f));
+  EXPECT_TRUE(GameControllers::SetVirtualAxis(1, -7.0f));
+  EXPECT_FALSE(GameControllers::SetVirtualAxis(2, std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_FALSE(GameControllers::SetVirtualAxis(4, 0.5f));  // the controller has 4 axes
+  EXPECT_FALSE(GameControllers::SetVirtualAxis(-1, 0.5f));
+  GameControllers::Update();
+  EXPECT_EQ(GameControllers::Axis("Axis 1"), 1.0f);
+  EXPECT_EQ(GameControllers::Axis("Axis 2"), -1.0f);
+  EXPECT_EQ(GameControllers::Axis("Axis 3"), 0.0f);
+}
+
+// The controller has 17 axes, all deflected: a name accepted by mistake reads non-zero.
+TEST_F(GameControllersTest, UnknownNamesReadZero) {
+  ASSERT_GE(GameControllers::AttachVirtual("Radio", 17), 0);
+  for (int i = 0; i < 17; ++i) ASSERT_TRUE(GameControllers::SetVirtualAxis(i, 0.5f));
+  GameControllers::Update();
+  ASSERT_NEAR(GameControllers::Axis("Axis 1"), 0.5f, kStep);
+
+  const std::string_view names[] = {
+      "",        "Axis",     "Axis ",    "Axis 0",  "Axis 17", "Axis 100", "axis 1",
+      "AXIS 1",  "Axis 01",  "Axis 1 ",  " Axis 1", "Axis  1", "Axis -1",  "Axis +1",
+      "Axis 1x", "Axis1",    "Axis 1.0", std::string_view("Axis 1\0", 7),
+  };
+  for (const std::string_view name : names) {
+    EXPECT_EQ(GameControllers::Axis(name), 0.0f) << '"' << name << '"';
+  }
+}
+
+TEST_F(GameControllersTest, AxisTheControllerLacksReadsZero) {
+  ASSERT_GE(GameControllers::AttachVirtual("Small radio", 4), 0);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(GameControllers::SetVirtualAxis(i, 0.5f));
+  GameControllers::Update();
+  EXPECT_NEAR(GameControllers::Axis("Axis 4"), 0.5f, kStep);
+  EXPECT_EQ(GameControllers::Axis("Axis 5"), 0.0f);
+  EXPECT_EQ(GameControllers::Axis("Axis 16"), 0.0f);
+}
+
+TEST_F(GameControllersTest, NoControllerReadsZeroAndHasNoNames) {
+  GameControllers::Update();
+  EXPECT_TRUE(GameControllers::Names().empty());
+  EXPECT_EQ(GameControllers::Axis("Axis 1"), 0.0f);
+  EXPECT_FALSE(GameControllers::SetVirtualAxis(0, 0.5f));
+  EXPECT_FALSE(GameControllers::DetachVirtual());
+
+  // Nor before Init or after Shutdown.
+  GameControllers::Shutdown();
+  GameControllers::Update();
+  EXPECT_TRUE(GameControllers::Names().empty());
+  EXPECT_EQ(GameControllers::Axis("Axis 1"), 0.0f);
+}
+
+TEST_F(GameControllersTest, NamesListControllersInDeviceOrder) {
+  LogCapture log;
+  EXPECT_EQ(GameControllers::AttachVirtual("Radio A"), 0);
+  EXPECT_EQ(GameControllers::AttachVirtual("Radio B"), 1);
+  EXPECT_EQ(GameControllers::Names(), (std::vector<std::string>{"Radio A", "Radio B"}));
+
+  GameControllers::Update();
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Controller connected: Radio A"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Controller connected: Radio B"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Reading controller: Radio A"));
+}
+
+// Controllers come and go while the game runs: the first one connected is read, and when it
+// goes the next one takes over; with none left, every axis reads 0.
+TEST_F(GameControllersTest, HotPlugMovesToTheNextController) {
+  LogCapture log;
+  GameControllers::Update();
+  ASSERT_GE(GameControllers::AttachVirtual("Radio A"), 0);
+  ASSERT_GE(GameControllers::AttachVirtual("Radio B"), 0);
+  ASSERT_TRUE(GameControllers::SetVirtualAxis(0, 0.5f));  // drives Radio A, the oldest
+  GameControllers::Update();
+  EXPECT_NEAR(GameControllers::Axis("Axis 1"), 0.5f, kStep);
+
+  // Radio A, the one read, is unplugged: no stale value, even before the next Update().
+  ASSERT_TRUE(GameControllers::DetachVirtual());
+  EXPECT_EQ(GameControllers::Axis("Axis 1"), 0.0f);
+  GameControllers::Update();
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Controller disconnected: Radio A"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Reading controller: Radio B"));
+  EXPECT_EQ(GameControllers::Names(), std::vector<std::string>{"Radio B"});
+
+  ASSERT_TRUE(GameControllers::SetVirtualAxis(0, -0.25f));  // Radio B is the oldest now
+  GameControllers::Update();
+  EXPECT_NEAR(GameControllers::Axis("Axis 1"), -0.25f, kStep);
+
+  ASSERT_TRUE(GameControllers::DetachVirtual());
+  GameControllers::Update();
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Controller disconnected: Radio B"));
+  EXPECT_TRUE(GameControllers::Names().empty());
+  EXPECT_EQ(GameControllers::Axis("Axis 1"), 0.0f);
+  EXPECT_FALSE(GameControllers::DetachVirtual());
+}
+
+// Axis() runs every physics step and Update() every frame: neither may allocate while no
+// controller comes or goes.
+TEST_F(GameControllersTest, AxisAndUpdateDoNotAllocate) {
+  ASSERT_GE(GameControllers::AttachVirtual("Radio"), 0);
+  ASSERT_TRUE(GameControllers::SetVirtualAxis(2, 0.5f));
+  GameControllers::Update();
+  // The long one is past any small-string buffer: copying it would allocate.
+  const std::string_view names[] = {"Axis 1", "Axis 3", "Axis 16", "Axis 17", "",
+                                    "Axis 3 of a transmitter with a long name"};
+
+  float sum = 0.0f;
+  const long long before = AllocationCounter::Count();
+  for (int frame = 0; frame < 100; ++frame) {
+    GameControllers::Update();
+    for (const std::string_view name : names) sum += GameControllers::Axis(name);
+  }
+  const long long after = AllocationCounter::Count();
+  EXPECT_EQ(after, before);
+  EXPECT_NEAR(sum, 100 * 0.5f, 100 * kStep);  // the reads really happened
+}
+
+// Nobody drains SDL's queue in a headless run: left there, one event per axis change would
+// fill it up within seconds of flying.
+TEST_F(GameControllersTest, UpdateLeavesNoJoystickEventsQueued) {
+  ASSERT_GE(GameControllers::AttachVirtual("Radio"), 0);
+  for (int frame = 0; frame < 50; ++frame) {
+    for (int axis = 0; axis < 16; ++axis) {
+      ASSERT_TRUE(GameControllers::SetVirtualAxis(axis, (frame % 2 ? 0.5f : -0.5f)));
+    }
+    GameControllers::Update();
+  }
+  EXPECT_NEAR(GameControllers::Axis("Axis 16"), 0.5f, kStep);
+  EXPECT_FALSE(SDL_HasEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED));
+}
+
+TEST_F(GameControllersTest, InitIsIdempotentAndAttachRejectsBadAxisCounts) {
+  EXPECT_TRUE(GameControllers::Init());
+  EXPECT_TRUE(GameControllers::Init());
+  EXPECT_EQ(GameControllers::AttachVirtual("Radio", -1), -1);
+  EXPECT_EQ(GameControllers::AttachVirtual("Radio", 256), -1);
+  EXPECT_TRUE(GameControllers::Names().empty());
+  // One Shutdown undoes any number of Init calls: the subsystem really stops.
+  GameControllers::Shutdown();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+}
+
+}  // namespace
+}  // namespace platform
