@@ -14,6 +14,7 @@ Scene::~Scene() {
   // Every component gets its hidden and destroyed handlers, so that listeners on process-wide
   // events are left and routines end before the objects go.
   while (!roots_.empty()) DestroyTree(*roots_.back());
+  services_.clear();
   Time::Reset();
 }
 

@@ -20,6 +20,12 @@ class StepSystem {
   virtual void Simulate(float dt) = 0;
 };
 
+/// Something a scene owns besides its objects (the physics world). Destroyed after the objects.
+class SceneService {
+ public:
+  virtual ~SceneService() = default;
+};
+
 /// The scene: owns the object tree and runs the frame loop. One frame:
 ///  1. starts still due;
 ///  2. as many fixed steps as the scaled time allows (none at time scale 0): each step runs every
@@ -74,6 +80,18 @@ class Scene {
     Scene& scene_;
   };
 
+  /// The scene's service of type T, made on first use with T(Scene&).
+  template <typename T>
+  T& Service() {
+    for (const auto& service : services_) {
+      if (auto* t = dynamic_cast<T*>(service.get())) return *t;
+    }
+    auto made = std::make_unique<T>(*this);
+    T& ref = *made;
+    services_.push_back(std::move(made));
+    return ref;
+  }
+
   void AddStepSystem(StepSystem& system);
   void RemoveStepSystem(StepSystem& system);
 
@@ -107,6 +125,7 @@ class Scene {
   std::vector<Component*> live_;  // started components, in start order
   std::vector<Ref<SceneObject>> destroyQueue_;
   std::vector<StepSystem*> systems_;
+  std::vector<std::unique_ptr<SceneService>> services_;
   int batchDepth_ = 0;
   double stepAccumulator_ = 0;
   std::uint64_t frameCount_ = 0;
