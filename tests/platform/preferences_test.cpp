@@ -1,0 +1,468 @@
+#include "platform/preferences.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <random>
+
+#include "platform/log.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private folder per test: ctest runs tests in parallel processes.
+class PreferencesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dronesim-prefs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    file = folder / "preferences.db";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  static std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // Files in the folder whose name starts with this text.
+  std::vector<fs::path> FilesStartingWith(const std::string& prefix) const {
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  fs::path folder;
+  fs::path file;
+};
+
+// True when a warning line contains every one of these texts.
+bool Warned(const LogCapture& log, std::initializer_list<std::string> parts) {
+  for (const LogLine& line : log.Lines()) {
+    bool all = line.level == LogLevel::Warning;
+    for (const std::string& part : parts) all = all && line.text.find(part) != std::string::npos;
+    if (all) return true;
+  }
+  return false;
+}
+
+// A plain connection to a store file, standing for another program or another game instance.
+class RawDb {
+ public:
+  explicit RawDb(const fs::path& path) { sqlite3_open(path.c_str(), &db_); }
+  ~RawDb() { sqlite3_close(db_); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+  // Constant SQL written by the test itself.
+  void Exec(const char* sql) {
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << error;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST_F(PreferencesTest, ValuesReadBackExactlyAfterReopening) {
+  const std::vector<float> floats = {95.25f,  3.4028235e38f,         0.1f, 1.0f / 3.0f, -FLT_MAX,
+                                     FLT_TRUE_MIN, -0.0f, std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity()};
+  const std::vector<int> ints = {0, -1, 42, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  const std::vector<std::string> strings = {"", "pilot", "ünïcödé ✈",
+                                            "it's \"quoted\"'); DROP TABLE preferences; --",
+                                            std::string("nul\0inside", 10)};
+  {
+    Preferences store(file);
+    ASSERT_FALSE(store.IsInMemory());
+    for (std::size_t i = 0; i < floats.size(); ++i) store.SetFloat("float." + std::to_string(i), floats[i]);
+    for (std::size_t i = 0; i < ints.size(); ++i) store.SetInt("int." + std::to_string(i), ints[i]);
+    for (std::size_t i = 0; i < strings.size(); ++i) store.SetString("string." + std::to_string(i), strings[i]);
+  }
+  Preferences store(file);
+  for (std::size_t i = 0; i < floats.size(); ++i) {
+    // Bit for bit, so -0.0 and 0.0 are told apart.
+    float read = store.GetFloat("float." + std::to_string(i), 12345.0f);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(floats[i]))
+        << "stored " << floats[i] << ", read " << read;
+  }
+  for (std::size_t i = 0; i < ints.size(); ++i) EXPECT_EQ(store.GetInt("int." + std::to_string(i), 7), ints[i]);
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    EXPECT_EQ(store.GetString("string." + std::to_string(i), "fallback"), strings[i]);
+  }
+}
+
+TEST_F(PreferencesTest, MissingKeyOrOtherTypeGivesFallback) {
+  Preferences store(file);
+  store.SetInt("int", 42);
+  store.SetFloat("float", 1.5f);
+  store.SetString("text", "42");
+
+  EXPECT_EQ(store.GetInt("missing", -3), -3);
+  EXPECT_EQ(store.GetFloat("missing", 2.5f), 2.5f);
+  EXPECT_EQ(store.GetString("missing", "none"), "none");
+  EXPECT_FALSE(store.HasKey("missing"));
+
+  // No conversion between types: "42" is not the int 42, nor 1.5 an int.
+  EXPECT_EQ(store.GetFloat("int", -1.0f), -1.0f);
+  EXPECT_EQ(store.GetString("int", "fb"), "fb");
+  EXPECT_EQ(store.GetInt("float", -1), -1);
+  EXPECT_EQ(store.GetString("float", "fb"), "fb");
+  EXPECT_EQ(store.GetInt("text", -1), -1);
+  EXPECT_EQ(store.GetFloat("text", -1.0f), -1.0f);
+  EXPECT_TRUE(store.HasKey("int"));
+
+  // Writing another type replaces the value and its type.
+  store.SetString("int", "now text");
+  EXPECT_EQ(store.GetString("int"), "now text");
+  EXPECT_EQ(store.GetInt("int", -1), -1);
+}
+
+TEST_F(PreferencesTest, ValuesWrittenByHandOutsideTheTypesRangeGiveFallback) {
+  { Preferences create(file); }
+  {
+    RawDb raw(file);
+    raw.Exec("INSERT INTO preferences (key, value) VALUES ('big', 5000000000), ('huge', 1e300), "
+             "('blob', x'00ff')");
+  }
+  Preferences store(file);
+  EXPECT_EQ(store.GetInt("big", 9), 9);
+  EXPECT_EQ(store.GetFloat("huge", 9.0f), 9.0f);
+  EXPECT_EQ(store.GetString("blob", "fb"), "fb");
+  EXPECT_TRUE(store.HasKey("blob"));
+}
+
+TEST_F(PreferencesTest, DeleteKeyAndDeleteAllLast) {
+  {
+    Preferences store(file);
+    store.SetInt("a", 1);
+    store.SetInt("b", 2);
+    store.SetInt("c", 3);
+    store.DeleteKey("b");
+    store.DeleteKey("never-set");
+    EXPECT_FALSE(store.HasKey("b"));
+    EXPECT_EQ(store.GetInt("a"), 1);
+    EXPECT_EQ(store.GetInt("c"), 3);
+  }
+  {
+    Preferences store(file);
+    EXPECT_FALSE(store.HasKey("b"));
+    EXPECT_TRUE(store.HasKey("a"));
+    store.DeleteAll();
+    EXPECT_TRUE(store.Entries().empty());
+  }
+  Preferences store(file);
+  EXPECT_TRUE(store.Entries().empty());
+}
+
+TEST_F(PreferencesTest, EntriesAreSortedByKeyWithValuesAsText) {
+  Preferences store;
+  store.SetInt("video.width", 1920);
+  store.SetFloat("audio.volume", 0.1f);
+  store.SetString("pilot.name", "Ana");
+  store.SetFloat("Zoom", -2.0f);
+  store.SetInt("video.width", -1280);  // overwritten, listed once
+
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(store.Entries(), (Entries{{"Zoom", "-2"},
+                                      {"audio.volume", "0.1"},
+                                      {"pilot.name", "Ana"},
+                                      {"video.width", "-1280"}}));
+}
+
+TEST_F(PreferencesTest, NaNIsRefusedAndTheOldValueKept) {
+  Preferences store;
+  store.SetFloat("fov", 1.5f);
+  LogCapture log;
+  store.SetFloat("fov", std::nanf(""));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Preferences: refused to save NaN for fov"));
+  EXPECT_EQ(store.GetFloat("fov"), 1.5f);
+}
+
+TEST_F(PreferencesTest, CommittedValuesAreSeenByASecondConnectionAtOnce) {
+  Preferences writer(file);
+  writer.SetInt("laps", 3);
+  writer.SetString("track", "canyon");
+  // The writer stays open: nothing may be waiting for a close or a later commit.
+  Preferences reader(file);
+  EXPECT_EQ(reader.GetInt("laps"), 3);
+  EXPECT_EQ(reader.GetString("track"), "canyon");
+}
+
+TEST_F(PreferencesTest, ValuesSurviveAKilledProcess) {
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    Preferences store(file);
+    store.SetInt("laps", 7);
+    store.SetFloat("rate", 95.25f);
+    store.SetString("track", "harbour");
+    kill(getpid(), SIGKILL);  // no close, no checkpoint, no destructors
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  // The values are still only in the write-ahead log, so reading them back exercises recovery.
+  EXPECT_TRUE(fs::exists(file.string() + "-wal"));
+
+  Preferences store(file);
+  EXPECT_EQ(store.GetInt("laps"), 7);
+  EXPECT_EQ(store.GetFloat("rate"), 95.25f);
+  EXPECT_EQ(store.GetString("track"), "harbour");
+}
+
+// Files that are not a usable store, each made by a small recipe.
+struct DamagedCase {
+  const char* name;
+  void (*make)(const fs::path& file);
+};
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+void WriteText(const fs::path& file) { std::ofstream(file, std::ios::binary) << "this is not a database\n"; }
+
+void WriteRandomBytes(const fs::path& file) {
+  std::mt19937 random(1234);
+  std::string bytes(4096, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+void WriteTornHeader(const fs::path& file) {
+  // The right magic text followed by noise, as a half-written file might be.
+  std::string bytes("SQLite format 3", 16);
+  bytes.resize(4096, '\x5a');
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+void WriteBrokenSchema(const fs::path& file) {
+  RawDb raw(file);
+  raw.Exec("CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)");
+  raw.Exec("PRAGMA writable_schema=ON");
+  raw.Exec("UPDATE sqlite_schema SET sql = 'CREATE TABLE preferences (key TEXT PRIM' WHERE name = 'preferences'");
+}
+
+void WriteOtherTable(const fs::path& file) {
+  RawDb raw(file);
+  raw.Exec("CREATE TABLE preferences (name TEXT, setting INTEGER)");
+  raw.Exec("INSERT INTO preferences VALUES ('volume', 3)");
+}
+
+void WriteIntegerKeyTable(const fs::path& file) {
+  RawDb raw(file);
+  raw.Exec("CREATE TABLE preferences (key INTEGER PRIMARY KEY, value)");
+}
+
+class DamagedStoreTest : public PreferencesTest, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedStoreTest, IsMovedAsideAndAFreshStoreTakesItsPlace) {
+  GetParam().make(file);
+  const std::string original = ReadBytes(file);
+  ASSERT_FALSE(original.empty());
+
+  LogCapture log;
+  {
+    Preferences store(file);
+    ASSERT_FALSE(store.IsInMemory());
+    EXPECT_EQ(store.GetInt("volume", 5), 5);
+    store.SetInt("volume", 8);
+  }
+
+  std::vector<fs::path> aside = FilesStartingWith("preferences.db.damaged-");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(ReadBytes(aside[0]) == original) << "the old bytes must be kept as they were";
+
+  EXPECT_TRUE(Warned(log, {"Preferences: " + file.string() + " is damaged", "moved it to " + aside[0].string()}));
+
+  Preferences reopened(file);
+  EXPECT_EQ(reopened.GetInt("volume"), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedStoreTest,
+                         testing::Values(DamagedCase{"Text", WriteText},
+                                         DamagedCase{"RandomBytes", WriteRandomBytes},
+                                         DamagedCase{"TornHeader", WriteTornHeader},
+                                         DamagedCase{"BrokenSchema", WriteBrokenSchema},
+                                         DamagedCase{"OtherTable", WriteOtherTable},
+                                         DamagedCase{"IntegerKeyTable", WriteIntegerKeyTable}),
+                         [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+TEST_F(PreferencesTest, SecondDamagedFileGetsItsOwnName) {
+  WriteText(file);
+  { Preferences store(file); }
+  WriteText(file);
+  { Preferences store(file); }
+  EXPECT_EQ(FilesStartingWith("preferences.db.damaged-").size(), 2u);
+}
+
+TEST_F(PreferencesTest, StoreLockedByAnotherProgramIsLeftAlone) {
+  {
+    RawDb raw(file);
+    raw.Exec("CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)");
+    raw.Exec("INSERT INTO preferences VALUES ('volume', 3)");
+  }
+  {
+    RawDb other(file);
+    other.Exec("BEGIN EXCLUSIVE");
+    LogCapture log;
+    Preferences store(file);
+    // Busy is not damage: the file must not be moved aside, the game runs on defaults.
+    EXPECT_TRUE(store.IsInMemory());
+    EXPECT_EQ(store.GetInt("volume", 5), 5);
+    EXPECT_TRUE(Warned(log, {"Preferences: cannot use " + file.string(), "kept in memory"}));
+    other.Exec("COMMIT");
+  }
+  EXPECT_TRUE(FilesStartingWith("preferences.db.damaged-").empty());
+  Preferences store(file);
+  EXPECT_EQ(store.GetInt("volume"), 3);
+}
+
+TEST_F(PreferencesTest, WriteThatCannotBeSavedIsReported) {
+  Preferences store(file);
+  RawDb other(file);
+  other.Exec("BEGIN IMMEDIATE");  // holds the write lock
+  LogCapture log;
+  store.SetInt("laps", 4);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Preferences: could not save laps: database is locked"));
+  other.Exec("ROLLBACK");
+  EXPECT_FALSE(store.HasKey("laps"));
+  store.SetInt("laps", 5);  // the statement is usable again after the failure
+  EXPECT_EQ(store.GetInt("laps"), 5);
+}
+
+TEST_F(PreferencesTest, FolderThatCannotBeCreatedFallsBackToMemory) {
+  WriteBytes(folder / "blocker", "a file where a folder should be");
+  LogCapture log;
+  Preferences store(folder / "blocker" / "dronesim" / "preferences.db");
+  EXPECT_TRUE(store.IsInMemory());
+  EXPECT_TRUE(Warned(log, {"Preferences: cannot create folder " + (folder / "blocker" / "dronesim").string(),
+                           "kept in memory"}));
+  store.SetInt("laps", 2);
+  EXPECT_EQ(store.GetInt("laps"), 2);
+}
+
+// Open, OpenDefault and DefaultFile read HOME and XDG_DATA_HOME; each test puts them back.
+class CurrentPreferencesTest : public PreferencesTest {
+ protected:
+  void SetUp() override {
+    PreferencesTest::SetUp();
+    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    Preferences::OpenInMemory();
+    for (const auto& [name, value] : saved) {
+      if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
+    }
+    PreferencesTest::TearDown();
+  }
+  static void Set(const char* name, const char* value) {
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(CurrentPreferencesTest, DefaultFileFollowsTheEnvironment) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::optional<fs::path> expected;
+  };
+  const Case cases[] = {
+      {"/data", "/home/ana", fs::path("/data/dronesim/preferences.db")},
+      {nullptr, "/home/ana", fs::path("/home/ana/.local/share/dronesim/preferences.db")},
+      {"", "/home/ana", fs::path("/home/ana/.local/share/dronesim/preferences.db")},
+      {"relative/data", "/home/ana", fs::path("/home/ana/.local/share/dronesim/preferences.db")},
+      {nullptr, nullptr, std::nullopt},
+      {nullptr, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Set("XDG_DATA_HOME", c.xdg);
+    Set("HOME", c.home);
+    EXPECT_EQ(Preferences::DefaultFile(), c.expected)
+        << "XDG_DATA_HOME=" << (c.xdg ? c.xdg : "(unset)") << " HOME=" << (c.home ? c.home : "(unset)");
+  }
+}
+
+TEST_F(CurrentPreferencesTest, OpenDefaultCreatesTheStoreInTheDataFolder) {
+  Set("XDG_DATA_HOME", (folder / "data").c_str());
+  Preferences::OpenDefault();
+  Preferences::Current().SetInt("laps", 9);
+  EXPECT_EQ(Preferences::Current().File(), folder / "data" / "dronesim" / "preferences.db");
+  Preferences::OpenInMemory();
+  Preferences store(folder / "data" / "dronesim" / "preferences.db");
+  EXPECT_EQ(store.GetInt("laps"), 9);
+}
+
+TEST_F(CurrentPreferencesTest, OpenDefaultWithoutDataFolderStaysInMemory) {
+  Set("XDG_DATA_HOME", nullptr);
+  Set("HOME", nullptr);
+  Preferences::OpenDefault();
+  EXPECT_TRUE(Preferences::Current().IsInMemory());
+}
+
+TEST_F(CurrentPreferencesTest, OpenSwitchesTheStoreBehindTheSameObject) {
+  Preferences& held = Preferences::Current();
+  Preferences::Open(file);
+  EXPECT_EQ(&held, &Preferences::Current());
+  EXPECT_EQ(held.File(), file);
+  held.SetString("track", "canyon");
+
+  Preferences::OpenInMemory();
+  EXPECT_TRUE(held.IsInMemory());
+  EXPECT_FALSE(held.HasKey("track"));  // a new, empty store
+  Preferences store(file);
+  EXPECT_EQ(store.GetString("track"), "canyon");
+}
+
+// Only a process that never opened a store can show what Current() does first, so the test runs
+// itself again in a new process with HOME pointing at an empty folder.
+TEST_F(CurrentPreferencesTest, BeforeAnyOpenCurrentIsInMemoryAndTouchesNoFiles) {
+  if (std::getenv("DRONESIM_FRESH_PROCESS") != nullptr) {
+    EXPECT_TRUE(Preferences::Current().IsInMemory());
+    Preferences::Current().SetInt("laps", 1);
+    EXPECT_EQ(Preferences::Current().GetInt("laps"), 1);
+    return;
+  }
+  fs::create_directories(folder / "home");
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    setenv("DRONESIM_FRESH_PROCESS", "1", 1);
+    setenv("HOME", (folder / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder / "home" / "data").c_str(), 1);
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    execl("/proc/self/exe", "dronesim_tests", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(fs::is_empty(folder / "home"));
+}
+
+}  // namespace
+}  // namespace platform
