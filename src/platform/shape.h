@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace platform {
+
+/// A visible primitive drawn by the renderer at its object's world pose and scale. Content
+/// builds scenery, gates and the drone from these; nothing else needs to know how they're drawn.
+class Shape : public Component {
+ public:
+  enum class Kind {
+    Box,        ///< size = width, height, depth
+    Cylinder,   ///< along y: size.x = diameter, size.y = height (a thin one is a disc)
+    Sphere,     ///< size.x = diameter
+    GateFrame,  ///< a square frame in the xy plane: size = outer width, outer height, depth;
+                ///< `thickness` = width of the frame's bars
+    Ground,     ///< a flat plane at y = 0 of size.x by size.z, drawn with a faint grid
+  };
+
+  Shape() = default;
+  Shape(Kind kind, const Vec3& size, const Color& color, float thickness = 0.1f)
+      : kind(kind), size(size), color(color), thickness(thickness) {}
+
+  Kind kind = Kind::Box;
+  Vec3 size{1, 1, 1};
+  Color color{0.8f, 0.8f, 0.8f, 1};
+  float thickness = 0.1f;
+  /// Drawn without lighting or fog, at full colour (markers that must read at a glance).
+  bool unlit = false;
+};
+
+}  // namespace platform
