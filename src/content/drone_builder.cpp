@@ -7,7 +7,8 @@
 #include "flight/quadrocopter.h"
 #include "flight/rotate_prop.h"
 #include "platform/camera.h"
-#include "platform/collider.h"
+#include "platform/box_collider.h"
+#include "platform/sphere_collider.h"
 #include "platform/rigid_body.h"
 #include "platform/scene.h"
 

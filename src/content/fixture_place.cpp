@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/collider.h"
+#include "platform/box_collider.h"
 #include "platform/scene.h"
 #include "world/fly_place.h"
 #include "world/free_fly.h"
