@@ -24,7 +24,8 @@ platform::ObjectTemplate FixturePlace(const char* placeName) {
     menuCam.SetLocalPosition({0, 2, -5});
 
     platform::SceneObject& track = place.AddChild("FreeFlight");
-    track.Add<FreeFly>().trackNumber = "1";
+    // Assigned as a std::string: the const char* form trips a false -Wrestrict in GCC 12.
+    track.Add<FreeFly>().trackNumber = std::string(1, '1');
     platform::SceneObject& start = track.AddChild("Start");
     start.SetLocalPosition({0, 1, 0});
     start.Add<StartPosition>();
