@@ -222,13 +222,14 @@ TEST_F(OnScreenStickPointers, HidingAHeldStickLetsItGo) {
 
   flightScreen.SetShown(false);
   EXPECT_EQ(stick.Input(), Vec2(0, 0)) << "a stick hidden under the thumb is released";
-  layer.PointerMove(0, {300, 400});
-  EXPECT_EQ(stick.Input(), Vec2(0, 0));
+  EXPECT_FALSE(stick.Held());
 
+  // Shown again before the thumb moves: the old press does not come back with the screen.
   flightScreen.SetShown(true);
   layer.PointerMove(0, {300, 400});
+  EXPECT_EQ(stick.Input(), Vec2(0, 0));
+  EXPECT_EQ(layer.HeldBy(0), nullptr);
   layer.PointerUp(0, {300, 400});
-  EXPECT_EQ(stick.Input(), Vec2(0, 0)) << "the old press does not come back with the screen";
   layer.PointerDown(0, {300, 400});
   EXPECT_EQ(stick.Input(), Vec2(0, 1)) << "a new press works";
 }
