@@ -5,8 +5,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
+#include "app/script_driver.h"
 #include "content/fixture_place.h"
 #include "content/game_scene.h"
 #include "platform/frame_clock.h"
@@ -16,6 +18,7 @@
 #include "platform/preferences.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/url_opener.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ struct Options {
   long long frames = -1;
   double frameMs = 0;
   std::string dataDir;
+  std::string script;
   bool verbose = false;
 };
 
@@ -37,12 +41,17 @@ int main(int argc, char** argv) {
   Options options;
   CLI::App app{"dronesim: fly a small quadcopter through gates."};
   app.add_flag("--headless", options.headless, "Run the game loop without a window");
-  app.add_option("--frames", options.frames, "Run this many frames, then exit")->check(CLI::NonNegativeNumber);
+  auto* framesOption =
+      app.add_option("--frames", options.frames, "Run this many frames, then exit")->check(CLI::NonNegativeNumber);
   app.add_option("--frame-ms", options.frameMs,
                  "Give every frame this many milliseconds of real time (deterministic runs)")
       ->check(CLI::PositiveNumber);
   app.add_option("--data-dir", options.dataDir,
                  "Keep the preference store and analytics in this folder instead of the user's data folder");
+  app.add_option("--script", options.script,
+                 "Drive the game from this script of commands, one a line (- for standard input); frames "
+                 "last 1/60 s unless --frame-ms says otherwise")
+      ->excludes(framesOption);
   app.add_flag("-v,--verbose", options.verbose, "Write debug lines to the log");
   try {
     app.parse(argc, argv);
@@ -66,24 +75,34 @@ int main(int argc, char** argv) {
   platform::GameControllers::Init();
 
   if (!options.headless) platform::Log::Info("no window yet: running headless");
+  // Without a window nobody would see a browser open: the addresses are written down instead.
+  if (options.headless) platform::UrlOpener::SetRecording(true);
 
   std::unique_ptr<platform::FrameClock> clock;
   if (options.frameMs > 0) {
     clock = std::make_unique<platform::FixedFrameClock>(options.frameMs / 1000.0);
+  } else if (!options.script.empty()) {
+    clock = std::make_unique<platform::FixedFrameClock>();
   } else {
     clock = std::make_unique<platform::SteadyFrameClock>();
   }
   long long frames = 0;
+  int status = 0;
   {
     platform::Scene scene(std::move(clock));
     content::BuildGameScene(scene, {content::FixturePlace()});
-    for (; !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
-      platform::GameControllers::Update();
-      scene.RunFrame();
+    if (!options.script.empty()) {
+      status = app::ScriptDriver(scene, std::cout, std::cerr, &quitRequested).RunFile(options.script);
+      frames = static_cast<long long>(scene.FrameCount());
+    } else {
+      for (; !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
+        platform::GameControllers::Update();
+        scene.RunFrame();
+      }
     }
   }
   platform::RoutineScheduler::Main().StopAll();
   platform::GameControllers::Shutdown();
   platform::Log::Info("ran {} frames", frames);
-  return 0;
+  return status;
 }

@@ -1,0 +1,343 @@
+#include "app/script_driver.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+#include "app/element_name.h"
+#include "app/script_words.h"
+#include "app/state_report.h"
+#include "platform/analytics.h"
+#include "platform/game_controllers.h"
+#include "platform/input_field.h"
+#include "platform/interface_layer.h"
+#include "platform/local_clock.h"
+#include "platform/on_screen_stick.h"
+#include "platform/scene.h"
+#include "platform/slider.h"
+#include "platform/time.h"
+
+using platform::InterfaceLayer;
+using platform::SceneObject;
+using platform::Vec2;
+using platform::Widget;
+
+namespace app {
+namespace {
+
+/// Ends the script at the line being run; the message is printed after "line N: ".
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+template <typename... Args>
+[[noreturn]] void Fail(fmt::format_string<Args...> format, Args&&... args) {
+  throw ScriptError(fmt::format(format, std::forward<Args>(args)...));
+}
+
+std::string Quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+
+long long ParseInteger(const std::string& word, const char* what) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size()) Fail("{} must be a whole number, not {}", what, Quoted(word));
+  return value;
+}
+
+double ParseNumber(const std::string& word, const char* what) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) {
+    Fail("{} must be a number, not {}", what, Quoted(word));
+  }
+  return value;
+}
+
+double ParseInRange(const std::string& word, const char* what, float lo, float hi) {
+  const double value = ParseNumber(word, what);
+  if (value < lo || value > hi) Fail("{} must be in {} to {}, not {}", what, lo, hi, word);
+  return value;
+}
+
+/// Digits at `text[from..from+count)` as a number, or -1.
+int Digits(const std::string& text, std::size_t from, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = from; i < from + count; ++i) {
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+struct Command {
+  const char* name;
+  std::size_t minArgs;
+  std::size_t maxArgs;
+  const char* usage;
+  void (ScriptDriver::*run)(const std::vector<std::string>&);
+};
+
+}  // namespace
+
+ScriptDriver::ScriptDriver(platform::Scene& scene, std::ostream& out, std::ostream& err,
+                           const std::atomic<bool>* stop)
+    : scene_(scene), out_(out), err_(err), stop_(stop) {}
+
+ScriptDriver::~ScriptDriver() {
+  InterfaceLayer& layer = scene_.Service<InterfaceLayer>();
+  for (Stick& stick : sticks_) {
+    if (stick.held) layer.PointerUp(stick.pointerId, stick.point);
+  }
+  if (joystickAttached_) platform::GameControllers::DetachVirtual();
+  if (clockFaked_) platform::LocalClock::UseRealTime();
+}
+
+int ScriptDriver::RunFile(const std::string& path) {
+  if (path == "-") return Run(std::cin);
+  std::ifstream file(path);
+  if (!file) {
+    err_ << "cannot read the script " << path << '\n';
+    return 1;
+  }
+  return Run(file);
+}
+
+int ScriptDriver::Run(std::istream& input) {
+  std::string line;
+  for (long long number = 1; std::getline(input, line); ++number) {
+    try {
+      if (stop_ && *stop_) Fail("stopped by a signal");
+      const ScriptWords split = ScriptWords::Split(line);
+      if (!split.Ok()) Fail("{}", split.error);
+      if (!split.words.empty()) Execute(split.words);
+    } catch (const ScriptError& error) {
+      err_ << "line " << number << ": " << error.what() << std::endl;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void ScriptDriver::Execute(const std::vector<std::string>& words) {
+  static const Command commands[] = {
+      {"frames", 1, 1, "frames N", &ScriptDriver::Frames},
+      {"seconds", 1, 1, "seconds S", &ScriptDriver::Seconds},
+      {"press", 1, 1, "press NAME", &ScriptDriver::Press},
+      {"slider", 2, 2, "slider NAME VALUE", &ScriptDriver::SetSlider},
+      {"type", 2, 2, "type NAME TEXT", &ScriptDriver::Type},
+      {"stick", 3, 3, "stick left|right X Y", &ScriptDriver::MoveStick},
+      {"release", 1, 1, "release left|right", &ScriptDriver::ReleaseStick},
+      {"joystick", 1, 2, "joystick connect [NAME] | joystick disconnect", &ScriptDriver::Joystick},
+      {"axis", 2, 2, "axis N VALUE", &ScriptDriver::Axis},
+      {"clock", 1, 2, "clock YYYY-MM-DD HH:MM | clock +Nd | clock +Nh", &ScriptDriver::Clock},
+      {"state", 0, 0, "state", &ScriptDriver::State},
+      {"screenshot", 1, 1, "screenshot FILE", &ScriptDriver::Screenshot},
+  };
+  const std::string& name = words.front();
+  const std::vector<std::string> args(words.begin() + 1, words.end());
+  for (const Command& command : commands) {
+    if (name != command.name) continue;
+    if (args.size() < command.minArgs || args.size() > command.maxArgs) {
+      Fail("{} takes {}{} argument{}, not {} (usage: {})", name, command.minArgs,
+           command.maxArgs > command.minArgs ? fmt::format(" to {}", command.maxArgs) : std::string(),
+           command.maxArgs == 1 ? "" : "s", args.size(), command.usage);
+    }
+    (this->*command.run)(args);
+    return;
+  }
+  Fail("unknown command {}", Quoted(name));
+}
+
+void ScriptDriver::RunFrame() {
+  if (stop_ && *stop_) Fail("stopped by a signal");
+  // The same order as the game's own loop: the controllers are read, then the frame runs.
+  platform::GameControllers::Update();
+  scene_.RunFrame();
+  if (!framesRun_) {
+    // The first frame starts the analytics check on a worker thread, and events are dropped
+    // until it has enabled collection: waiting for it once keeps a script's runs alike.
+    platform::Analytics::WaitForDependencyCheck();
+    framesRun_ = true;
+  }
+}
+
+void ScriptDriver::Frames(const std::vector<std::string>& args) {
+  const long long count = ParseInteger(args[0], "the number of frames");
+  if (count < 0) Fail("the number of frames must not be negative, not {}", count);
+  for (long long i = 0; i < count; ++i) RunFrame();
+}
+
+void ScriptDriver::Seconds(const std::vector<std::string>& args) {
+  const double seconds = ParseNumber(args[0], "the number of seconds");
+  if (seconds < 0) Fail("the number of seconds must not be negative, not {}", args[0]);
+  // As the scene counts real time: by the frame clock, so a fixed step gives the same frames
+  // on every machine.
+  const double end = platform::Time::RealTime() + seconds - 1e-9;
+  while (platform::Time::RealTime() < end) RunFrame();
+}
+
+SceneObject& ScriptDriver::Element(const std::string& word) const {
+  const std::optional<ElementName> name = ElementName::Parse(word);
+  if (!name) Fail("an element name must not be empty");
+  SceneObject* object = name->Find(scene_);
+  if (object) return *object;
+  const std::size_t shown = name->CountShown(scene_);
+  if (shown == 0) Fail("no shown element named {}", Quoted(name->name));
+  Fail("no shown element {}: {} shown named {}", Quoted(word), shown, Quoted(name->name));
+}
+
+Widget& ScriptDriver::PressableWidget(SceneObject& object, const std::string& word) const {
+  for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
+    auto* widget = dynamic_cast<Widget*>(&object.ComponentAt(i));
+    if (widget && widget->blocksPointer) return *widget;
+  }
+  Fail("{} has no element that takes the pointer", Quoted(word));
+}
+
+void ScriptDriver::CheckReachable(SceneObject& object, const std::string& word, Vec2 point) const {
+  // A player's press goes to whatever is on top there: when that is not the named element (or
+  // one inside it), the script's press would silently land elsewhere.
+  const Widget* top = InterfaceLayer::HitTest(scene_, point);
+  if (top && (&top->Object() == &object || object.IsAncestorOf(top->Object()))) return;
+  if (!top) Fail("nothing takes the pointer at ({}, {}) on {}", point.x, point.y, Quoted(word));
+  Fail("{} is covered by {} at ({}, {})", Quoted(word), Quoted(top->Object().Name()), point.x, point.y);
+}
+
+void ScriptDriver::Press(const std::vector<std::string>& args) {
+  SceneObject& object = Element(args[0]);
+  Widget& widget = PressableWidget(object, args[0]);
+  const Vec2 centre = widget.ScreenRect().Centre();
+  CheckReachable(object, args[0], centre);
+  InterfaceLayer& layer = scene_.Service<InterfaceLayer>();
+  layer.PointerDown(kPressPointer, centre);
+  if (!layer.HeldBy(kPressPointer)) Fail("{} is held by another pointer", Quoted(args[0]));
+  layer.PointerUp(kPressPointer, centre);
+}
+
+void ScriptDriver::SetSlider(const std::vector<std::string>& args) {
+  SceneObject& object = Element(args[0]);
+  auto* slider = object.Get<platform::Slider>();
+  if (!slider) Fail("{} is not a slider", Quoted(args[0]));
+  const float lo = std::min(slider->min, slider->max);
+  const float hi = std::max(slider->min, slider->max);
+  const double value = ParseInRange(args[1], "the slider value", lo, hi);
+  const platform::Rect rect = slider->ScreenRect();
+  const double fraction = slider->max == slider->min ? 0.0 : (value - slider->min) / (slider->max - slider->min);
+  const Vec2 point(rect.x + static_cast<float>(fraction) * rect.width, rect.Centre().y);
+  CheckReachable(object, args[0], point);
+  InterfaceLayer& layer = scene_.Service<InterfaceLayer>();
+  layer.PointerDown(kPressPointer, point);
+  if (layer.HeldBy(kPressPointer) != slider) Fail("{} did not take the press", Quoted(args[0]));
+  layer.PointerMove(kPressPointer, point);
+  layer.PointerUp(kPressPointer, point);
+}
+
+void ScriptDriver::Type(const std::vector<std::string>& args) {
+  auto* field = Element(args[0]).Get<platform::InputField>();
+  if (!field) Fail("{} is not an input field", Quoted(args[0]));
+  field->SetText(args[1]);
+}
+
+ScriptDriver::Stick& ScriptDriver::StickNamed(const std::string& side) {
+  for (Stick& stick : sticks_) {
+    if (side == stick.side) return stick;
+  }
+  Fail("a stick is left or right, not {}", Quoted(side));
+}
+
+void ScriptDriver::MoveStick(const std::vector<std::string>& args) {
+  Stick& stick = StickNamed(args[0]);
+  const auto x = static_cast<float>(ParseInRange(args[1], "the stick's x", -1, 1));
+  const auto y = static_cast<float>(ParseInRange(args[2], "the stick's y", -1, 1));
+  SceneObject& object = Element(stick.objectName);
+  auto* widget = object.Get<platform::OnScreenStick>();
+  if (!widget) Fail("{} is not a stick", Quoted(stick.objectName));
+  const platform::Rect rect = widget->ScreenRect();
+  const Vec2 point = rect.Centre() + Vec2(x, y) * rect.Size() * 0.5f;
+  InterfaceLayer& layer = scene_.Service<InterfaceLayer>();
+  if (layer.HeldBy(stick.pointerId) == widget) {
+    layer.PointerMove(stick.pointerId, point);
+  } else {
+    // Not yet pressed, or let go since (a stick hidden under the thumb lets go): a new press.
+    CheckReachable(object, stick.objectName, point);
+    layer.PointerDown(stick.pointerId, point);
+    if (layer.HeldBy(stick.pointerId) != widget) Fail("{} did not take the press", Quoted(stick.objectName));
+  }
+  stick.held = true;
+  stick.point = point;
+}
+
+void ScriptDriver::ReleaseStick(const std::vector<std::string>& args) {
+  Stick& stick = StickNamed(args[0]);
+  if (!stick.held) Fail("the {} stick is not pressed", stick.side);
+  scene_.Service<InterfaceLayer>().PointerUp(stick.pointerId, stick.point);
+  stick.held = false;
+}
+
+void ScriptDriver::Joystick(const std::vector<std::string>& args) {
+  if (args[0] == "connect") {
+    if (joystickAttached_) Fail("a virtual joystick is already connected");
+    const std::string name = args.size() > 1 ? args[1] : "Virtual joystick";
+    if (platform::GameControllers::AttachVirtual(name, 16) < 0) Fail("cannot connect a virtual joystick");
+    joystickAttached_ = true;
+  } else if (args[0] == "disconnect") {
+    if (args.size() > 1) Fail("joystick disconnect takes no name");
+    if (!joystickAttached_) Fail("no virtual joystick is connected");
+    joystickAttached_ = false;
+    if (!platform::GameControllers::DetachVirtual()) Fail("cannot disconnect the virtual joystick");
+  } else {
+    Fail("joystick takes connect or disconnect, not {}", Quoted(args[0]));
+  }
+}
+
+void ScriptDriver::Axis(const std::vector<std::string>& args) {
+  const long long axis = ParseInteger(args[0], "the axis number");
+  if (axis < 1 || axis > 16) Fail("the axis number must be in 1 to 16, not {}", axis);
+  const auto value = static_cast<float>(ParseInRange(args[1], "the axis value", -1, 1));
+  if (!joystickAttached_) Fail("no virtual joystick is connected (joystick connect)");
+  if (!platform::GameControllers::SetVirtualAxis(static_cast<int>(axis - 1), value)) Fail("cannot set axis {}", axis);
+}
+
+void ScriptDriver::Clock(const std::vector<std::string>& args) {
+  if (args.size() == 2) {
+    const std::string& date = args[0];
+    const std::string& time = args[1];
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || time.size() != 5 || time[2] != ':') {
+      Fail("the clock takes YYYY-MM-DD HH:MM, not {} {}", date, time);
+    }
+    const platform::DateTime now{Digits(date, 0, 4), Digits(date, 5, 2), Digits(date, 8, 2),
+                                 Digits(time, 0, 2), Digits(time, 3, 2), 0};
+    if (!now.IsValid()) Fail("{} {} is not a date and time", date, time);
+    platform::LocalClock::SetFake(now);
+  } else {
+    const std::string& step = args[0];
+    const char unit = step.size() >= 3 ? step.back() : '\0';
+    if (unit == '\0' || step.front() != '+' || (unit != 'd' && unit != 'h')) {
+      Fail("the clock takes YYYY-MM-DD HH:MM, +Nd or +Nh, not {}", step);
+    }
+    const long long count = ParseInteger(step.substr(1, step.size() - 2), "the clock step");
+    if (count < 0) Fail("the clock step must not be negative, not {}", step);
+    platform::LocalClock::AdvanceFake(unit == 'd' ? std::chrono::seconds(std::chrono::days(count))
+                                                  : std::chrono::seconds(std::chrono::hours(count)));
+  }
+  clockFaked_ = true;
+}
+
+void ScriptDriver::State(const std::vector<std::string>&) {
+  out_ << StateReport::Build(scene_).dump() << std::endl;
+}
+
+void ScriptDriver::Screenshot(const std::vector<std::string>&) {
+  // Nothing is drawn without a window; the desktop build adds this.
+  Fail("screenshot needs a window");
+}
+
+}  // namespace app

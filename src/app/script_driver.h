@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace platform {
+class Scene;
+class SceneObject;
+class Widget;
+}  // namespace platform
+
+namespace app {
+
+/// Drives a running game from a script, one command a line, the way a player and a test bench
+/// would: frames of the frame clock, pointer presses and drags through the widget layer, typed
+/// text, a virtual joystick, the local clock, and the observable state printed as JSON. It holds
+/// no game logic of its own. The commands are listed in the README ("Script driver").
+class ScriptDriver {
+ public:
+  /// Reports go to `out` (one JSON line per `state`), errors to `err`. `stop`, when given, is
+  /// checked before every line and every frame (the signal handler's flag).
+  ScriptDriver(platform::Scene& scene, std::ostream& out, std::ostream& err,
+               const std::atomic<bool>* stop = nullptr);
+  /// Lets go of the sticks, unplugs the virtual joystick and gives the real clock back.
+  ~ScriptDriver();
+  ScriptDriver(const ScriptDriver&) = delete;
+  ScriptDriver& operator=(const ScriptDriver&) = delete;
+
+  /// Runs the script line by line, each command as soon as its line is read (so standard input
+  /// can be fed as the game goes). Returns the exit status: 0 when every line ran, 1 at the first
+  /// one that could not, after writing "line N: why" to `err`.
+  int Run(std::istream& input);
+  /// Runs the script in this file, or standard input for "-".
+  int RunFile(const std::string& path);
+
+  /// The pointer id the `press` and `slider` commands use (the sticks use 1 and 2).
+  static constexpr int kPressPointer = 0;
+
+ private:
+  struct Stick {
+    const char* side;
+    const char* objectName;
+    int pointerId;
+    bool held = false;
+    platform::Vec2 point{0, 0};
+  };
+
+  void Execute(const std::vector<std::string>& words);
+  void RunFrame();
+
+  void Frames(const std::vector<std::string>& args);
+  void Seconds(const std::vector<std::string>& args);
+  void Press(const std::vector<std::string>& args);
+  void SetSlider(const std::vector<std::string>& args);
+  void Type(const std::vector<std::string>& args);
+  void MoveStick(const std::vector<std::string>& args);
+  void ReleaseStick(const std::vector<std::string>& args);
+  void Joystick(const std::vector<std::string>& args);
+  void Axis(const std::vector<std::string>& args);
+  void Clock(const std::vector<std::string>& args);
+  void State(const std::vector<std::string>& args);
+  void Screenshot(const std::vector<std::string>& args);
+
+  /// The shown object the word names; an error when there is none.
+  platform::SceneObject& Element(const std::string& word) const;
+  /// The first widget on the object that takes pointer presses.
+  platform::Widget& PressableWidget(platform::SceneObject& object, const std::string& word) const;
+  /// An error unless a press at `point` reaches `object` or an element inside it.
+  void CheckReachable(platform::SceneObject& object, const std::string& word, platform::Vec2 point) const;
+  Stick& StickNamed(const std::string& side);
+
+  platform::Scene& scene_;
+  std::ostream& out_;
+  std::ostream& err_;
+  const std::atomic<bool>* stop_;
+  std::array<Stick, 2> sticks_{{{"left", "JoystickLeft", 1}, {"right", "JoystickRight", 2}}};
+  bool joystickAttached_ = false;
+  bool clockFaked_ = false;
+  bool framesRun_ = false;
+};
+
+}  // namespace app

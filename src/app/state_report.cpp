@@ -1,0 +1,157 @@
+#include "app/state_report.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "flight/prop_health.h"
+#include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
+#include "input/my_input.h"
+#include "platform/analytics.h"
+#include "platform/button.h"
+#include "platform/image.h"
+#include "platform/input_field.h"
+#include "platform/interface_layer.h"
+#include "platform/label.h"
+#include "platform/on_screen_stick.h"
+#include "platform/preferences.h"
+#include "platform/rigid_body.h"
+#include "platform/scene.h"
+#include "platform/slider.h"
+#include "platform/time.h"
+#include "platform/url_opener.h"
+#include "world/fly_place.h"
+#include "world/track.h"
+
+using nlohmann::json;
+
+namespace app {
+namespace {
+
+// A float widened to double prints as 0.30000001192092896; going through its shortest text
+// keeps the report as readable as the value was written.
+double Clean(float value) { return std::strtod(fmt::format("{}", value).c_str(), nullptr); }
+double Clean(double value) { return value; }
+
+json Array(const platform::Vec2& v) { return json::array({Clean(v.x), Clean(v.y)}); }
+json Array(const platform::Vec3& v) { return json::array({Clean(v.x), Clean(v.y), Clean(v.z)}); }
+json Array(const platform::Color& c) { return json::array({Clean(c.r), Clean(c.g), Clean(c.b), Clean(c.a)}); }
+
+json Drone(const Quadrocopter* drone) {
+  if (!drone) return nullptr;
+  const platform::SceneObject& object = drone->Object();
+  json out = {
+      {"position", Array(object.Position())},
+      {"localPosition", Array(object.LocalPosition())},
+      {"eulerAngles", Array(object.EulerAngles())},
+      {"velocity", nullptr},
+      {"angularVelocity", nullptr},
+  };
+  if (const platform::RigidBody* body = drone->Body()) {
+    out["velocity"] = Array(body->Velocity());
+    out["angularVelocity"] = Array(body->AngularVelocity());
+  }
+  return out;
+}
+
+json Props(const Quadrocopter* drone) {
+  const PropHealth* props = drone ? drone->GetPropHealth() : nullptr;
+  if (!props) return nullptr;
+  return {{"fr", Clean(props->FR())}, {"fl", Clean(props->FL())}, {"br", Clean(props->BR())}, {"bl", Clean(props->BL())}};
+}
+
+json Preferences() {
+  json out = json::object();
+  for (const auto& [key, value] : platform::Preferences::Current().Entries()) out[key] = value;
+  return out;
+}
+
+json AnalyticsEvents() {
+  json out = json::array();
+  for (const platform::AnalyticsEvent& event : platform::Analytics::Events()) {
+    out.push_back({{"name", event.name}, {"parameter", event.parameter}, {"value", event.value}});
+  }
+  return out;
+}
+
+}  // namespace
+
+json StateReport::Describe(const platform::Widget& widget) {
+  const platform::SceneObject& object = widget.Object();
+  const platform::Rect rect = widget.ScreenRect();
+  json out = {{"name", object.Name()}};
+  if (const auto* button = dynamic_cast<const platform::Button*>(&widget)) {
+    out["type"] = "button";
+    const platform::Label* caption = button->Caption();
+    out["text"] = caption ? json(caption->text) : json(nullptr);
+    out["usable"] = button->usable;
+    out["colour"] = Array(button->color);
+  } else if (const auto* slider = dynamic_cast<const platform::Slider*>(&widget)) {
+    out["type"] = "slider";
+    out["value"] = Clean(slider->Value());
+    out["min"] = Clean(slider->min);
+    out["max"] = Clean(slider->max);
+  } else if (const auto* label = dynamic_cast<const platform::Label*>(&widget)) {
+    out["type"] = "label";
+    out["text"] = label->text;
+    out["colour"] = Array(label->color);
+  } else if (const auto* image = dynamic_cast<const platform::Image*>(&widget)) {
+    out["type"] = "image";
+    out["colour"] = Array(image->color);
+    if (!image->picturePath.empty()) out["picture"] = image->picturePath;
+  } else if (const auto* input = dynamic_cast<const platform::InputField*>(&widget)) {
+    out["type"] = "input";
+    out["text"] = input->Text();
+    out["colour"] = Array(input->color);
+  } else if (const auto* stick = dynamic_cast<const platform::OnScreenStick*>(&widget)) {
+    out["type"] = "stick";
+    out["value"] = Array(stick->Input());
+    out["held"] = stick->Held();
+  } else {
+    out["type"] = "widget";
+  }
+  out["position"] = Array(widget.ScreenPosition());
+  out["size"] = json::array({Clean(rect.width), Clean(rect.height)});
+  out["rotation"] = Clean(platform::math::WrapAngle180(object.EulerAngles().z));
+  return out;
+}
+
+json StateReport::Widgets(const platform::Scene& scene) {
+  json out = json::array();
+  platform::InterfaceLayer::ForEachShownWidget(scene, [&](platform::Widget& widget) { out.push_back(Describe(widget)); });
+  return out;
+}
+
+json StateReport::Build(platform::Scene& scene) {
+  const MainController* main = MainController::Instance();
+  const ScreenController* screens = main ? main->screenController.Get() : nullptr;
+  const platform::SceneObject* screen = screens ? screens->Current() : nullptr;
+  const Quadrocopter* drone = main ? main->GetQuadrocopter() : nullptr;
+  const PropHealth* props = drone ? drone->GetPropHealth() : nullptr;
+  const MyInput* input = MyInput::Instance();
+  const FlyPlace* place = main ? main->SelectedPlace.Get() : nullptr;
+  const Track* track = main ? main->SelectedTrack.Get() : nullptr;
+
+  json out;
+  out["screen"] = screen ? json(screen->Name()) : json(nullptr);
+  out["timeScale"] = Clean(platform::Time::Scale());
+  out["gameIsOn"] = main ? json(main->GameIsOn()) : json(nullptr);
+  out["frame"] = scene.FrameCount();
+  out["realTime"] = Clean(platform::Time::RealTime());
+  out["drone"] = Drone(drone);
+  out["props"] = Props(drone);
+  out["propsActive"] = props ? json(props->PropsIsActive()) : json(nullptr);
+  out["controls"] = input ? json{{"yawThrottle", Array(input->YawThrottle())}, {"rollPitch", Array(input->RollPitch())}}
+                          : json(nullptr);
+  out["selectedPlace"] = place ? json(place->placeName) : json(nullptr);
+  out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
+  out["prefs"] = Preferences();
+  out["analytics"] = AnalyticsEvents();
+  out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
+  out["widgets"] = Widgets(scene);
+  return out;
+}
+
+}  // namespace app
