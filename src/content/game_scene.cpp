@@ -1,0 +1,61 @@
+#include "content/game_scene.h"
+
+#include "analytics/analytics_init.h"
+#include "audio/audio.h"
+#include "analytics/fly_time_counter.h"
+#include "content/drone_builder.h"
+#include "content/screens/screen_builders.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
+#include "input/my_input.h"
+#include "platform/camera.h"
+#include "platform/scene.h"
+#include "world/area.h"
+
+using platform::Ref;
+using platform::SceneObject;
+
+namespace content {
+
+MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::ObjectTemplate> places) {
+  platform::Scene::Batch batch(scene);
+
+  // Starts run in creation order and the area's start (making the places) must precede the
+  // game controller's (which opens the main menu on the first place), so the area comes first.
+  SceneObject& areaObject = scene.Create("Area");
+  Area& area = areaObject.Add<Area>();
+  area.FlyPlacesPref = std::move(places);
+
+  SceneObject& hub = scene.Create("Main");
+  // Created before everything that reaches it through its Instance.
+  MainController& main = hub.Add<MainController>();
+  ScreenController& screens = hub.Add<ScreenController>();
+  main.screenController = screens;
+  main._area = area;
+  // After the game controller: it joins the screen manager's events through Instance.
+  main.sound = hub.Add<Audio>();
+  hub.Add<AnalyticsInit>();
+  hub.Add<FlyTimeCounter>();
+
+  content::BuildDrone(scene, nullptr);
+
+  SceneObject& menuCamera = scene.Create("MenuCamera");
+  main._camera = menuCamera.Add<platform::Camera>();
+
+  // The input router before the screens: the game screen hands it its sticks.
+  SceneObject& input = scene.Create("Input");
+  MyInput& router = input.Add<MyInput>();
+
+  SceneObject& canvas = scene.Create("Canvas");
+  screens.mainMenu = BuildMainMenuScreen(canvas);
+  screens.selectLocation = BuildSelectLocationScreen(canvas);
+  screens.selectRacingTrack = BuildSelectRacingTrackScreen(canvas);
+  screens.options = BuildOptionsScreen(canvas);
+  screens.game = BuildGameScreen(canvas, router);
+  screens.selectController = BuildSelectControllerScreen(canvas);
+  screens.rate = BuildRateScreen(canvas);
+  screens.finish = BuildFinishScreen(canvas);
+  return main;
+}
+
+}  // namespace content
