@@ -25,7 +25,7 @@
 #include "world/fly_place.h"
 #include "world/track.h"
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace app {
 namespace {

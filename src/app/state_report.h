@@ -15,11 +15,11 @@ namespace app {
 /// scene lacks read as null, so the report also works on a bare scene.
 class StateReport {
  public:
-  static nlohmann::json Build(platform::Scene& scene);
+  static nlohmann::ordered_json Build(platform::Scene& scene);
   /// One entry per shown widget, in draw order.
-  static nlohmann::json Widgets(const platform::Scene& scene);
+  static nlohmann::ordered_json Widgets(const platform::Scene& scene);
   /// One widget's entry: name, type and what applies to its type.
-  static nlohmann::json Describe(const platform::Widget& widget);
+  static nlohmann::ordered_json Describe(const platform::Widget& widget);
 };
 
 }  // namespace app

@@ -136,20 +136,30 @@ TEST(ElementNameFind, CountsOnlyShownObjectsDepthFirstInSceneOrder) {
   a.AddChild("Item").SetShown(false);
   SceneObject& third = scene.Create("c").AddChild("Item");
 
-  EXPECT_EQ(ElementName{"Item", 0}.Find(scene), &first);
-  EXPECT_EQ(ElementName{"Item", 1}.Find(scene), &second);
-  EXPECT_EQ(ElementName{"Item", 2}.Find(scene), &third);
-  EXPECT_EQ(ElementName{"Item", 3}.Find(scene), nullptr);
-  EXPECT_EQ(ElementName{"Item", 0}.CountShown(scene), 3u);
-  EXPECT_EQ(ElementName{"Nothing", 0}.Find(scene), nullptr);
+  EXPECT_EQ((ElementName{"Item", 0}).Find(scene), &first);
+  EXPECT_EQ((ElementName{"Item", 1}).Find(scene), &second);
+  EXPECT_EQ((ElementName{"Item", 2}).Find(scene), &third);
+  EXPECT_EQ((ElementName{"Item", 3}).Find(scene), nullptr);
+  EXPECT_EQ((ElementName{"Item", 0}).CountShown(scene), 3u);
+  EXPECT_EQ((ElementName{"Nothing", 0}).Find(scene), nullptr);
 
   first.SetShown(false);
-  EXPECT_EQ(ElementName{"Item", 0}.Find(scene), &second);
+  EXPECT_EQ((ElementName{"Item", 0}).Find(scene), &second);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The driver on a small interface of its own: a screen with buttons, a slider, a text field and
 // the two sticks, laid out on a 1280 x 720 screen.
+
+/// A right stick that counts its releases, to tell a drag from a new press.
+class CountingStick : public platform::OnScreenStick {
+ public:
+  int releases = 0;
+  void PointerUp() override {
+    ++releases;
+    OnScreenStick::PointerUp();
+  }
+};
 
 class ScriptDriverTest : public testsupport::InterfaceFixture {
  protected:
@@ -185,7 +195,7 @@ class ScriptDriverTest : public testsupport::InterfaceFixture {
     field->onValueChanged.Join([this](const std::string& text) { fieldChanges.push_back(text); });
 
     left = &Place<YawThrottleJoystick>("JoystickLeft", {150, 150}, {200, 200});
-    right = &Place<platform::OnScreenStick>("JoystickRight", {1130, 150}, {200, 200});
+    right = &Place<CountingStick>("JoystickRight", {1130, 150}, {200, 200});
     scene.RunFrame();  // the sticks place their handles at start
   }
 
@@ -218,7 +228,7 @@ class ScriptDriverTest : public testsupport::InterfaceFixture {
   platform::Slider* camera = nullptr;
   platform::InputField* field = nullptr;
   YawThrottleJoystick* left = nullptr;
-  platform::OnScreenStick* right = nullptr;
+  CountingStick* right = nullptr;
   int okClicks = 0, disabledClicks = 0, coveredClicks = 0;
   std::vector<int> itemClicks;
   std::vector<float> volumeChanges;
@@ -288,9 +298,11 @@ TEST_F(ScriptDriverTest, AStickStaysHeldAcrossFramesUntilReleased) {
   ASSERT_EQ(Run("stick right -1 0\n"), 0) << err.str();
   EXPECT_NEAR(right->Input().x, -1.0f, 1e-5);
   EXPECT_EQ(layer.HeldBy(2), right);
+  EXPECT_EQ(right->releases, 0);
 
   ASSERT_EQ(Run("release right\n"), 0) << err.str();
   EXPECT_EQ(right->Input(), Vec2(0, 0));
+  EXPECT_EQ(right->releases, 1);
   EXPECT_EQ(layer.HeldBy(2), nullptr);
 }
 

@@ -1,0 +1,110 @@
+// Scripts run through the real game binary, headless, as a person or a test bench would run it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+using testing::HasSubstr;
+
+namespace {
+
+struct ScriptRun {
+  int status;
+  std::string out;  // standard output: the state lines
+  std::string err;  // standard error: the log and the script's errors
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+/// A data folder of its own per test, so no run reads or writes the player's settings.
+class ScriptBinary : public testing::Test {
+ protected:
+  ScriptBinary() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dronesim-script-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+  }
+  ~ScriptBinary() override { std::filesystem::remove_all(folder_); }
+
+  /// Runs the game on `script`, from a file or fed through standard input.
+  ScriptRun Run(const std::string& script, const std::string& options = "", bool standardInput = false) {
+    const std::filesystem::path scriptFile = folder_ / "test.script";
+    std::ofstream(scriptFile) << script;
+    const std::filesystem::path outFile = folder_ / "out.txt";
+    const std::filesystem::path errFile = folder_ / "err.txt";
+    const std::string source = standardInput ? "- < '" + scriptFile.string() + "'" : "'" + scriptFile.string() + "'";
+    const std::string command = std::string(DRONESIM_BINARY) + " --headless --data-dir '" + (folder_ / "data").string() +
+                                "' " + options + " --script " + source + " > '" + outFile.string() + "' 2> '" +
+                                errFile.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile), ReadFile(errFile)};
+  }
+
+  /// Every line of standard output, parsed.
+  static std::vector<json> States(const ScriptRun& run) {
+    std::vector<json> states;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) states.push_back(json::parse(line));
+    return states;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(ScriptBinary, StandardInputDrivesTheGameAndStatePrintsOneJsonLineEach) {
+  const ScriptRun run = Run("# the menu opens on the first frame\nframes 2\nstate\n\nframes 58\nstate\n", "", true);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 2u) << run.out;
+  EXPECT_EQ(states[0]["screen"], "mainMenu");
+  EXPECT_EQ(states[0]["gameIsOn"], false);
+  EXPECT_EQ(states[0]["frame"], 2);
+  EXPECT_NEAR(states[0]["realTime"].get<double>(), 2.0 / 60, 1e-9);
+  EXPECT_EQ(states[0]["props"], (json{{"fr", 1}, {"fl", 1}, {"br", 1}, {"bl", 1}}));
+  EXPECT_EQ(states[0]["propsActive"], true);
+  ASSERT_TRUE(states[0]["drone"]["position"].is_array());
+  EXPECT_EQ(states[0]["drone"]["position"].size(), 3u);
+  EXPECT_TRUE(states[0]["prefs"].is_object());
+  EXPECT_TRUE(states[0]["widgets"].is_array());
+  // A default frame lasts 1/60 s of real time.
+  EXPECT_EQ(states[1]["frame"], 60);
+  EXPECT_NEAR(states[1]["realTime"].get<double>(), 1.0, 1e-9);
+  EXPECT_THAT(run.err, HasSubstr("ran 60 frames"));
+}
+
+TEST_F(ScriptBinary, FrameLengthComesFromTheFrameMsOption) {
+  const ScriptRun run = Run("seconds 1\nstate\n", "--frame-ms 50");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 1u) << run.out;
+  EXPECT_EQ(states[0]["frame"], 20);
+}
+
+TEST_F(ScriptBinary, AnErrorStopsTheGameWithStatus1AndTheLineNumber) {
+  const ScriptRun run = Run("frames 1\nstate\npress NoSuchBtn\nstate\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("line 3: no shown element named \"NoSuchBtn\""));
+  // The state before the bad line was printed; the one after it never ran.
+  EXPECT_EQ(States(run).size(), 1u) << run.out;
+}
+
+TEST_F(ScriptBinary, ScriptAndFramesCannotBeGivenTogether) {
+  const ScriptRun run = Run("frames 1\n", "--frames 10");
+  EXPECT_EQ(run.status, 2) << run.err;
+}
+
+}  // namespace
