@@ -15,9 +15,11 @@
 #include "app/script_words.h"
 #include "app/state_report.h"
 #include "platform/analytics.h"
+#include "platform/button.h"
 #include "platform/game_controllers.h"
 #include "platform/input_field.h"
 #include "platform/interface_layer.h"
+#include "platform/label.h"
 #include "platform/local_clock.h"
 #include "platform/on_screen_stick.h"
 #include "platform/scene.h"
@@ -139,6 +141,7 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"axis", 2, 2, "axis N VALUE", &ScriptDriver::Axis},
       {"clock", 1, 2, "clock YYYY-MM-DD HH:MM | clock +Nd | clock +Nh", &ScriptDriver::Clock},
       {"state", 0, 0, "state", &ScriptDriver::State},
+      {"print", 1, 1, "print NAME", &ScriptDriver::Print},
       {"screenshot", 1, 1, "screenshot FILE", &ScriptDriver::Screenshot},
   };
   const std::string& name = words.front();
@@ -333,6 +336,20 @@ void ScriptDriver::Clock(const std::vector<std::string>& args) {
 
 void ScriptDriver::State(const std::vector<std::string>&) {
   out_ << StateReport::Build(scene_).dump() << std::endl;
+}
+
+void ScriptDriver::Print(const std::vector<std::string>& args) {
+  SceneObject& object = Element(args[0]);
+  const std::string* text = nullptr;
+  if (const auto* label = object.Get<platform::Label>()) {
+    text = &label->text;
+  } else if (const auto* field = object.Get<platform::InputField>()) {
+    text = &field->Text();
+  } else if (const auto* button = object.Get<platform::Button>(); button && button->Caption()) {
+    text = &button->Caption()->text;
+  }
+  if (!text) Fail("{} shows no text", Quoted(args[0]));
+  out_ << *text << std::endl;
 }
 
 void ScriptDriver::Screenshot(const std::vector<std::string>&) {

@@ -65,6 +65,7 @@ class ScriptDriver {
   void Axis(const std::vector<std::string>& args);
   void Clock(const std::vector<std::string>& args);
   void State(const std::vector<std::string>& args);
+  void Print(const std::vector<std::string>& args);
   void Screenshot(const std::vector<std::string>& args);
 
   /// The shown object the word names; an error when there is none.

@@ -427,6 +427,16 @@ TEST_F(ScriptDriverTest, StateReportsTheWidgetsAndTheProcessWideStores) {
   EXPECT_NE(WidgetNamed(later, "sendBtn"), nullptr);
 }
 
+TEST_F(ScriptDriverTest, PrintWritesTheTextAnElementShowsAsItIs) {
+  Place<platform::Label>("finishInfo", {640, 400}, {400, 100}).text = "Your time:\n01:02:03";
+  field->SetText("typed");
+  ASSERT_EQ(Run("print finishInfo\nprint OkBtn\nprint inputField\n"), 0) << err.str();
+  EXPECT_EQ(out.str(), "Your time:\n01:02:03\nOK\ntyped\n");
+
+  EXPECT_EQ(Run("print volumeSlider\n"), 1);
+  EXPECT_THAT(err.str(), HasSubstr("line 1: \"volumeSlider\" shows no text"));
+}
+
 struct ErrorCase {
   const char* script;
   const char* message;  // what the error line says
