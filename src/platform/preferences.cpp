@@ -4,28 +4,24 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <memory>
 
+#include "platform/data_folder.h"
 #include "platform/log.h"
+#include "platform/sqlite_store.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A second game instance (or a backup tool) may hold the write lock for a moment.
-// Waiting a little longer than that would stall the frame that saves a setting.
-constexpr int kBusyTimeoutMs = 250;
-
-constexpr const char* kCreateTable =
-    "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
 // `value` has no declared type on purpose: with no type affinity SQLite keeps every value in
 // the storage class it was written with (INTEGER, REAL or TEXT), which is the value's type.
-constexpr const char* kTableShape =
-    "SELECT name, type, pk FROM pragma_table_info('preferences') ORDER BY cid";
+constexpr SqliteStoreTable kTable = {
+    "Preferences", "settings", "preferences",
+    "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)",
+    "key TEXT 1;value  0;"};
 constexpr const char* kGet = "SELECT value FROM preferences WHERE key = ?1";
 constexpr const char* kSet =
     "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
@@ -67,50 +63,6 @@ std::optional<float> AsFloat(double value) {
   return static_cast<float>(value);
 }
 
-// Codes that mean the file itself is unusable, as opposed to busy, read-only or out of space.
-bool IsDamage(int code) {
-  switch (code & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_CANTOPEN:
-      return true;
-    default:
-      return false;
-  }
-}
-
-std::string Timestamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
-// Moves a damaged store, and the journal files that belong to it, out of the way so a fresh
-// store can take its place without losing the old bytes. Returns the new name.
-std::optional<fs::path> MoveAside(const fs::path& file, std::string& problem) {
-  std::string base = file.string() + ".damaged-" + Timestamp();
-  fs::path aside = base;
-  std::error_code ec;
-  for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = base + "-" + std::to_string(n);
-  fs::rename(file, aside, ec);
-  if (ec) {
-    problem = ec.message();
-    return {};
-  }
-  // A journal left beside the fresh store would be replayed into it, so none may stay.
-  for (const char* suffix : {"-wal", "-journal"}) {
-    fs::path journal = file.string() + suffix;
-    if (!fs::exists(fs::symlink_status(journal, ec))) continue;
-    fs::rename(journal, aside.string() + suffix, ec);
-    if (ec) fs::remove(journal, ec);
-  }
-  fs::remove(file.string() + "-shm", ec);  // only a cache of the journal's index
-  return aside;
-}
-
 }  // namespace
 
 Preferences& Preferences::Current() {
@@ -133,17 +85,11 @@ void Preferences::OpenDefault() {
 void Preferences::OpenInMemory() { Current().Connect({}); }
 
 std::optional<std::filesystem::path> Preferences::DefaultFile() {
-  auto absolute = [](const char* name) -> std::optional<fs::path> {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0' || !fs::path(value).is_absolute()) return {};
-    return fs::path(value);
-  };
-  if (auto data = absolute("XDG_DATA_HOME")) return *data / "dronesim" / "preferences.db";
-  if (auto home = absolute("HOME")) return *home / ".local" / "share" / "dronesim" / "preferences.db";
+  if (std::optional<fs::path> folder = DataFolder()) return *folder / "preferences.db";
   return {};
 }
 
-Preferences::Preferences() { ConnectInMemory(); }
+Preferences::Preferences() { Connect({}); }
 
 Preferences::Preferences(const std::filesystem::path& file) { Connect(file); }
 
@@ -151,142 +97,22 @@ Preferences::~Preferences() { Disconnect(); }
 
 void Preferences::Connect(const std::filesystem::path& file) {
   Disconnect();
-  if (file.empty()) {
-    ConnectInMemory();
-    return;
-  }
-  std::error_code ec;
-  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-  if (ec) {
-    Log::Warning("Preferences: cannot create folder {} ({}); settings are kept in memory for this session",
-                 file.parent_path().string(), ec.message());
-    ConnectInMemory();
-    return;
-  }
-
-  std::string problem;
-  bool damaged = false;
-  if (TryConnect(file.string(), true, problem, damaged)) {
-    file_ = file;
-    return;
-  }
-  if (!damaged) {
-    // Busy, read-only or full: the file may be fine, so it is left alone.
-    Log::Warning("Preferences: cannot use {} ({}); settings are kept in memory for this session",
-                 file.string(), problem);
-    ConnectInMemory();
-    return;
-  }
-
-  std::string moveProblem;
-  std::optional<fs::path> aside = MoveAside(file, moveProblem);
-  if (!aside) {
-    Log::Warning("Preferences: {} is damaged ({}) and could not be moved aside ({}); settings are kept in memory for this session",
-                 file.string(), problem, moveProblem);
-    ConnectInMemory();
-    return;
-  }
-  Log::Warning("Preferences: {} is damaged ({}); moved it to {} and started with default settings",
-               file.string(), problem, aside->string());
-  if (TryConnect(file.string(), true, problem, damaged)) {
-    file_ = file;
-    return;
-  }
-  Log::Warning("Preferences: cannot create a fresh store at {} ({}); settings are kept in memory for this session",
-               file.string(), problem);
-  ConnectInMemory();
-}
-
-void Preferences::ConnectInMemory() {
-  Disconnect();
-  std::string problem;
-  bool damaged = false;
-  if (!TryConnect(":memory:", false, problem, damaged)) {
-    Log::Error("Preferences: cannot create an in-memory store ({}); settings are not kept", problem);
-  }
-}
-
-bool Preferences::TryConnect(const std::string& name, bool onDisk, std::string& problem, bool& damaged) {
-  sqlite3* db = nullptr;
-  std::vector<sqlite3_stmt*> statements;
-  auto fail = [&](int code, const std::string& why) {
-    damaged = IsDamage(code);
-    problem = why;
-    for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return false;
-  };
-  auto failDb = [&]() { return fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); };
-
-  if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    if (db == nullptr) return fail(SQLITE_NOMEM, "out of memory");
-    return failDb();
-  }
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-
-  // Runs one statement to its first row and returns the first column as text ("" when none).
-  auto firstText = [&](const char* sql, std::string& out) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
-    int rc = sqlite3_step(statement);
-    const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(statement, 0) : nullptr;
-    out = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-    sqlite3_finalize(statement);
-    return rc == SQLITE_ROW || rc == SQLITE_DONE;
-  };
-
-  // Only reads until the file is known to be a store of ours: a file that gets moved aside
-  // keeps exactly the bytes it had. The store is tiny, so the check costs next to nothing and
-  // finds damage now rather than as odd failures mid-flight.
-  std::string result;
-  if (!firstText("PRAGMA quick_check", result)) return failDb();
-  if (result != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + result);
-  // A table of this name from something else (or an older layout) is as unusable as garbage.
-  // No table at all is a new store.
-  {
-    sqlite3_stmt* shape = nullptr;
-    if (sqlite3_prepare_v2(db, kTableShape, -1, &shape, nullptr) != SQLITE_OK) return failDb();
-    std::string columns;
-    while (sqlite3_step(shape) == SQLITE_ROW) {
-      for (int c = 0; c < 3; ++c) {
-        const unsigned char* text = sqlite3_column_text(shape, c);
-        columns += text != nullptr ? reinterpret_cast<const char*>(text) : "";
-        columns += c < 2 ? " " : ";";
-      }
-    }
-    sqlite3_finalize(shape);
-    if (!columns.empty() && columns != "key TEXT 1;value  0;") {
-      return fail(SQLITE_CORRUPT, "the preferences table has an unexpected layout: " + columns);
-    }
-  }
-  if (sqlite3_db_readonly(db, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
-
-  if (onDisk) {
-    // WAL: a commit is one append, readers never block the writer, and a killed process loses
-    // nothing that was committed. synchronous=NORMAL is durable against a crash of the game; only
-    // a power cut can drop the last few commits, never corrupt the file. FULL would fsync on
-    // every setting change, which shows up as a hitch when a slider is dragged in flight.
-    if (!firstText("PRAGMA journal_mode=WAL", result)) return failDb();
-    if (result != "wal") return fail(SQLITE_ERROR, "cannot switch to write-ahead logging (" + result + ")");
-    if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return failDb();
-  }
-  if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) return failDb();
-
+  bool onDisk = false;
+  db_ = OpenSqliteStore(file, kTable, onDisk);
+  if (db_ == nullptr) return;
   // Prepared once for the life of the connection: reads are a bind and a step.
   sqlite3_stmt** targets[] = {&get_, &set_, &delete_, &deleteAll_, &entries_};
   const char* sql[] = {kGet, kSet, kDelete, kDeleteAll, kEntries};
   for (std::size_t i = 0; i < std::size(sql); ++i) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-      for (sqlite3_stmt** target : targets) *target = nullptr;
-      return failDb();
+    if (sqlite3_prepare_v3(db_, sql[i], -1, SQLITE_PREPARE_PERSISTENT, targets[i], nullptr) != SQLITE_OK) {
+      // The table was just checked, so only a lack of memory gets here; the store then keeps nothing.
+      Log::Error("Preferences: cannot prepare the store's statements ({}); settings are not kept",
+                 sqlite3_errmsg(db_));
+      Disconnect();
+      return;
     }
-    statements.push_back(statement);
-    *targets[i] = statement;
   }
-  db_ = db;
-  return true;
+  if (onDisk) file_ = file;
 }
 
 void Preferences::Disconnect() {

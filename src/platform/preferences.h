@@ -36,8 +36,7 @@ class Preferences {
   static void OpenDefault();
   /// Makes an empty in-memory store current.
   static void OpenInMemory();
-  /// `$XDG_DATA_HOME/dronesim/preferences.db`, else `$HOME/.local/share/dronesim/preferences.db`;
-  /// nothing when neither variable gives an absolute path.
+  /// `preferences.db` in the DataFolder(); nothing when there is none.
   static std::optional<std::filesystem::path> DefaultFile();
 
   /// An empty store in memory.
@@ -70,9 +69,7 @@ class Preferences {
   using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
   void Connect(const std::filesystem::path& file);
-  void ConnectInMemory();
   void Disconnect();
-  bool TryConnect(const std::string& name, bool onDisk, std::string& problem, bool& damaged);
   /// Nothing when the key is absent; monostate when its value is of a type this class never writes.
   std::optional<Value> Find(const std::string& key);
   static Value ReadColumn(sqlite3_stmt* statement, int column);

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "platform/log.h"
+#include "support/raw_db.h"
 
 namespace platform {
 namespace {
@@ -65,22 +66,7 @@ bool Warned(const LogCapture& log, std::initializer_list<std::string> parts) {
   return false;
 }
 
-// A plain connection to a store file, standing for another program or another game instance.
-class RawDb {
- public:
-  explicit RawDb(const fs::path& path) { sqlite3_open(path.c_str(), &db_); }
-  ~RawDb() { sqlite3_close(db_); }
-  RawDb(const RawDb&) = delete;
-  RawDb& operator=(const RawDb&) = delete;
-  // Constant SQL written by the test itself.
-  void Exec(const char* sql) {
-    char* error = nullptr;
-    ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << error;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using testsupport::RawDb;
 
 TEST_F(PreferencesTest, ValuesReadBackExactlyAfterReopening) {
   const std::vector<float> floats = {95.25f,  3.4028235e38f,         0.1f, 1.0f / 3.0f, -FLT_MAX,

@@ -1,0 +1,85 @@
+#include "platform/camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/log.h"
+#include "platform/scene_object.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+void Camera::SetFieldOfView(float degrees) {
+  // NaN fails the test too. 0 or 180 would make a degenerate projection.
+  if (!(degrees > 0 && degrees < 180)) {
+    Log::Warning("Camera: refused field of view {}; it stays {}", degrees, fieldOfView_);
+    return;
+  }
+  fieldOfView_ = degrees;
+}
+
+void Camera::SetClipDistances(float nearDistance, float farDistance) {
+  if (!(nearDistance > 0 && farDistance > nearDistance && std::isfinite(farDistance))) {
+    Log::Warning("Camera: refused clip distances {} to {}; they stay {} to {}", nearDistance, farDistance, near_,
+                 far_);
+    return;
+  }
+  near_ = nearDistance;
+  far_ = farDistance;
+}
+
+void Camera::SetPixelSize(int width, int height) {
+  pixelWidth_ = std::max(width, 1);
+  pixelHeight_ = std::max(height, 1);
+}
+
+int Camera::PixelWidth() const { return pixelWidth_ > 0 ? pixelWidth_ : Screen::Width(); }
+
+int Camera::PixelHeight() const { return pixelHeight_ > 0 ? pixelHeight_ : Screen::Height(); }
+
+float Camera::Aspect() const { return static_cast<float>(PixelWidth()) / static_cast<float>(PixelHeight()); }
+
+Vec3 Camera::Position() const { return Object().Position(); }
+
+Vec3 Camera::Forward() const { return glm::normalize(Object().Forward()); }
+
+Mat4 Camera::ViewMatrix() const {
+  // The object's own up, not the world's: a camera looking straight up or down stays defined,
+  // and a banked drone banks the view.
+  const Vec3 eye = Position();
+  return glm::lookAtLH(eye, eye + Forward(), Object().Up());
+}
+
+Mat4 Camera::ProjectionMatrix() const {
+  return glm::perspectiveLH_NO(fieldOfView_ * math::kDegToRad, Aspect(), near_, far_);
+}
+
+std::array<Plane, 6> Camera::FrustumPlanes() const {
+  // Built from the angles rather than read off the projection matrix: at a far / near ratio of
+  // 10000 the matrix's far row loses most of its float precision.
+  const float tanV = std::tan(fieldOfView_ * math::kDegToRad / 2);
+  const float tanH = tanV * Aspect();
+  const Quat rotation = Object().Rotation();
+  const Vec3 eye = Position();
+  const Vec3 forward = Forward();
+  // Each side plane holds the eye and one edge of the view; its view-space normal is
+  // perpendicular to that edge and points toward the centre line.
+  auto side = [&](const Vec3& viewNormal) { return Plane::Through(rotation * viewNormal, eye); };
+  return {side({1, 0, tanH}),  side({-1, 0, tanH}), side({0, 1, tanV}), side({0, -1, tanV}),
+          Plane::Through(forward, eye + forward * near_), Plane::Through(-forward, eye + forward * far_)};
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
+  const Vec4 view = ViewMatrix() * Vec4(world, 1);
+  const Vec4 clip = ProjectionMatrix() * view;
+  // w is the view depth. At 0 (a point beside the eye) the point is off at infinity in its
+  // direction; a tiny w keeps that direction without producing inf or NaN.
+  constexpr float kTiny = 1e-7f;
+  const float w = std::abs(clip.w) > kTiny ? clip.w : kTiny;
+  return {(clip.x / w + 1) / 2 * static_cast<float>(PixelWidth()),
+          (clip.y / w + 1) / 2 * static_cast<float>(PixelHeight()), view.z};
+}
+
+}  // namespace platform

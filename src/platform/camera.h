@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+
+#include "platform/component.h"
+#include "platform/math.h"
+#include "platform/plane.h"
+
+namespace platform {
+
+/// A perspective view of the scene from its object: looking along the object's +z, with the
+/// object's +y as up. The object's scale does not change the view. On while the object is shown.
+class Camera : public Component {
+ public:
+  /// Vertical field of view in degrees.
+  float FieldOfView() const { return fieldOfView_; }
+  /// Refused with a warning (the old value stays) unless strictly between 0 and 180.
+  void SetFieldOfView(float degrees);
+
+  float NearClip() const { return near_; }
+  float FarClip() const { return far_; }
+  /// Both at once, so a range can move past the old one. Refused with a warning (the old values
+  /// stay) unless 0 < nearDistance < farDistance.
+  void SetClipDistances(float nearDistance, float farDistance);
+
+  /// Views a surface of this size instead of the screen (tests, off-screen views); sizes below 1
+  /// count as 1.
+  void SetPixelSize(int width, int height);
+  /// The size in use: the one set on the camera, else the screen's.
+  int PixelWidth() const;
+  int PixelHeight() const;
+  /// PixelWidth / PixelHeight.
+  float Aspect() const;
+
+  /// The camera is on while its object is shown in hierarchy.
+  bool IsOn() const { return Shown(); }
+
+  /// World position.
+  Vec3 Position() const;
+  /// Unit viewing direction in world space.
+  Vec3 Forward() const;
+
+  /// World to view space (glm::lookAtLH): the camera at the origin looking along +z, +y up.
+  Mat4 ViewMatrix() const;
+  /// View to clip space (glm::perspectiveLH_NO): depth -1 at the near plane, 1 at the far one,
+  /// as OpenGL expects.
+  Mat4 ProjectionMatrix() const;
+
+  /// The view volume's bounding planes in world space, in the order left, right, bottom, top,
+  /// near, far, each facing into the volume: inside points are at a positive distance from all six.
+  std::array<Plane, 6> FrustumPlanes() const;
+
+  /// x and y in pixels from the bottom-left corner of the PixelWidth by PixelHeight surface;
+  /// z the distance in front of the camera along Forward (negative behind). Points outside the
+  /// view volume, beyond the far plane too, get where they would fall. Points behind the camera
+  /// come out mirrored through the centre, as the projection has them, so check z.
+  Vec3 WorldToScreenPoint(const Vec3& world) const;
+
+ private:
+  float fieldOfView_ = 60;
+  float near_ = 0.1f;
+  float far_ = 1000;
+  int pixelWidth_ = 0;  // 0: follow the screen
+  int pixelHeight_ = 0;
+};
+
+}  // namespace platform
