@@ -5,11 +5,16 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 #include <memory>
 
+#include "app/desktop_shell.h"
 #include "app/script_driver.h"
+#include "app/window.h"
 #include "content/fixture_place.h"
+#include "render/screenshot.h"
 #include "platform/analytics.h"
 #include "content/game_scene.h"
 #include "platform/frame_clock.h"
@@ -32,6 +37,7 @@ struct Options {
   long long frames = -1;
   double frameMs = 0;
   std::string dataDir;
+  std::string screenshot;
   std::string script;
   bool verbose = false;
 };
@@ -49,6 +55,8 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   app.add_option("--data-dir", options.dataDir,
                  "Keep the preference store and analytics in this folder instead of the user's data folder");
+  app.add_option("--screenshot", options.screenshot,
+                 "With --frames: save the last frame drawn as a PNG (needs a window)");
   app.add_option("--script", options.script,
                  "Drive the game from this script of commands, one a line (- for standard input); frames "
                  "last 1/60 s unless --frame-ms says otherwise")
@@ -79,7 +87,12 @@ int main(int argc, char** argv) {
   platform::Analytics::SetCollectionEnabled(false);
   platform::GameControllers::Init();
 
-  if (!options.headless) platform::Log::Info("no window yet: running headless");
+  const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+                           (std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen");
+  if (!options.headless && !haveDisplay) {
+    std::puts("No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): running the game headless.");
+    options.headless = true;
+  }
   // Without a window nobody would see a browser open: the addresses are written down instead.
   if (options.headless) platform::UrlOpener::SetRecording(true);
 
@@ -95,16 +108,39 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     platform::Scene scene(std::move(clock));
-    content::BuildGameScene(scene, {content::FixturePlace()});
+    MainController& main = content::BuildGameScene(scene, {content::FixturePlace()});
+    std::unique_ptr<app::Window> window;
+    if (!options.headless) {
+      window = app::Window::Create();
+      if (!window) return 1;  // the reason is logged
+    }
+    std::unique_ptr<app::DesktopShell> shell;
+    if (window) shell = std::make_unique<app::DesktopShell>(*window, scene, main);
     if (!options.script.empty()) {
-      status = app::ScriptDriver(scene, std::cout, std::cerr, &quitRequested).RunFile(options.script);
+      app::ScriptDriver driver(scene, std::cout, std::cerr, &quitRequested);
+      if (shell) {
+        driver.SetFrameRunner([&] { return shell->RunFrame(); });
+        driver.SetScreenshotTaker([&](const std::string& file) {
+          shell->Draw();
+          return render::SaveScreenshot(file, window->Width(), window->Height());
+        });
+      }
+      status = driver.RunFile(options.script);
       frames = static_cast<long long>(scene.FrameCount());
-    } else {
-      for (; !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
+    }
+    for (; options.script.empty() && !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
+      if (shell) {
+        if (!shell->RunFrame()) break;
+      } else {
         platform::GameControllers::Update();
         scene.RunFrame();
       }
     }
+    if (shell && !options.screenshot.empty()) {
+      shell->Draw();
+      if (!render::SaveScreenshot(options.screenshot, window->Width(), window->Height())) return 1;
+    }
+    shell.reset();
   }
   platform::RoutineScheduler::Main().StopAll();
   platform::Analytics::WaitForDependencyCheck();

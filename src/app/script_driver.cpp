@@ -161,9 +161,13 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
 
 void ScriptDriver::RunFrame() {
   if (stop_ && *stop_) Fail("stopped by a signal");
-  // The same order as the game's own loop: the controllers are read, then the frame runs.
-  platform::GameControllers::Update();
-  scene_.RunFrame();
+  if (frameRunner_) {
+    if (!frameRunner_()) Fail("the game was closed");
+  } else {
+    // The same order as the game's own loop: the controllers are read, then the frame runs.
+    platform::GameControllers::Update();
+    scene_.RunFrame();
+  }
   if (!framesRun_) {
     // The first frame starts the analytics check on a worker thread, and events are dropped
     // until it has enabled collection: waiting for it once keeps a script's runs alike.
@@ -352,9 +356,10 @@ void ScriptDriver::Print(const std::vector<std::string>& args) {
   out_ << *text << std::endl;
 }
 
-void ScriptDriver::Screenshot(const std::vector<std::string>&) {
-  // Nothing is drawn without a window; the desktop build adds this.
-  Fail("screenshot needs a window");
+void ScriptDriver::Screenshot(const std::vector<std::string>& args) {
+  // Nothing is drawn without a window.
+  if (!screenshotTaker_) Fail("screenshot needs a window");
+  if (!screenshotTaker_(args[0])) Fail("cannot save the screenshot {}", Quoted(args[0]));
 }
 
 }  // namespace app

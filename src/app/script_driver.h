@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -31,6 +32,16 @@ class ScriptDriver {
   ~ScriptDriver();
   ScriptDriver(const ScriptDriver&) = delete;
   ScriptDriver& operator=(const ScriptDriver&) = delete;
+
+  /// Runs one frame of the game; false once it must end (its window was closed).
+  using FrameRunner = std::function<bool()>;
+  /// Saves what the window shows into the file; false when it could not.
+  using ScreenshotTaker = std::function<bool(const std::string& file)>;
+  /// Replaces the headless frame (controllers read, then the scene's frame), e.g. with the
+  /// desktop shell's, which also pumps the window and draws.
+  void SetFrameRunner(FrameRunner runner) { frameRunner_ = std::move(runner); }
+  /// Without one, `screenshot` is an error: there is nothing drawn to save.
+  void SetScreenshotTaker(ScreenshotTaker taker) { screenshotTaker_ = std::move(taker); }
 
   /// Runs the script line by line, each command as soon as its line is read (so standard input
   /// can be fed as the game goes). Returns the exit status: 0 when every line ran, 1 at the first
@@ -80,6 +91,8 @@ class ScriptDriver {
   std::ostream& out_;
   std::ostream& err_;
   const std::atomic<bool>* stop_;
+  FrameRunner frameRunner_;
+  ScreenshotTaker screenshotTaker_;
   std::array<Stick, 2> sticks_{{{"left", "JoystickLeft", 1}, {"right", "JoystickRight", 2}}};
   bool joystickAttached_ = false;
   bool clockFaked_ = false;
