@@ -437,6 +437,28 @@ TEST_F(ScriptDriverTest, PrintWritesTheTextAnElementShowsAsItIs) {
   EXPECT_THAT(err.str(), HasSubstr("line 1: \"volumeSlider\" shows no text"));
 }
 
+TEST_F(ScriptDriverTest, AWindowsFrameRunnerAndScreenshotTakerReplaceTheHeadlessOnes) {
+  int frames = 0;
+  std::vector<std::string> shots;
+  driver.SetFrameRunner([&] {
+    scene.RunFrame();
+    return ++frames < 5;  // the player closes the window during the fifth frame
+  });
+  driver.SetScreenshotTaker([&](const std::string& file) {
+    shots.push_back(file);
+    return file != "/unwritable.png";
+  });
+  EXPECT_EQ(Run("frames 2\nscreenshot \"menu shot.png\"\nframes 2\nscreenshot /unwritable.png\n"), 1);
+  EXPECT_EQ(frames, 4);
+  EXPECT_THAT(shots, ElementsAre("menu shot.png", "/unwritable.png"));
+  EXPECT_THAT(err.str(), HasSubstr("line 4: cannot save the screenshot \"/unwritable.png\""));
+
+  EXPECT_EQ(Run("frames 3\nstate\n"), 1);
+  EXPECT_EQ(frames, 5);
+  EXPECT_THAT(err.str(), HasSubstr("line 1: the game was closed"));
+  EXPECT_EQ(out.str(), "");
+}
+
 struct ErrorCase {
   const char* script;
   const char* message;  // what the error line says
