@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "content/fixture_place.h"
+#include "platform/analytics.h"
 #include "content/game_scene.h"
 #include "platform/frame_clock.h"
 #include "platform/game_controllers.h"
@@ -60,9 +61,13 @@ int main(int argc, char** argv) {
   platform::LocalClock::UseDeviceLocale();
   if (options.dataDir.empty()) {
     platform::Preferences::OpenDefault();
+    platform::Analytics::OpenDefault();
   } else {
     platform::Preferences::Open(std::filesystem::path(options.dataDir) / "preferences.db");
+    platform::Analytics::Open(std::filesystem::path(options.dataDir) / "analytics.db");
   }
+  // Nothing is recorded until the analytics start-up has checked the event log.
+  platform::Analytics::SetCollectionEnabled(false);
   platform::GameControllers::Init();
 
   if (!options.headless) platform::Log::Info("no window yet: running headless");
@@ -83,6 +88,7 @@ int main(int argc, char** argv) {
     }
   }
   platform::RoutineScheduler::Main().StopAll();
+  platform::Analytics::WaitForDependencyCheck();
   platform::GameControllers::Shutdown();
   platform::Log::Info("ran {} frames", frames);
   return 0;
