@@ -14,7 +14,8 @@ using platform::GameControllers;
 using RCS = RadioControllerSettings;
 
 void SelectControllerScreen::OnCreate() {
-  GetScreenController()->SetClickSound({cancelBtn.Get(), selectDisplay.Get(), selectRadio.Get(), startCalibration.Get()});
+  GetScreenController()->SetClickSound(
+      {cancelBtn.Get(), selectDisplay.Get(), selectRadio.Get(), startCalibration.Get()});
   steps_ = {step_0, step_1, step_2, step_3, step_4, step_5};
   selectDisplay->onClick.Join(this, [this] { SelectTouchscreen(); });
   selectRadio->onClick.Join(this, [this] { SelectRadio(); });

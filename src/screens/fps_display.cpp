@@ -8,7 +8,8 @@
 
 FpsDisplay::FpsDisplay() {
   for (int n = 0; n < 100; ++n) {
-    stringsFrom00To99_[static_cast<std::size_t>(n)] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    const char digits[] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    stringsFrom00To99_[static_cast<std::size_t>(n)].assign(digits, 2);
   }
 }
 

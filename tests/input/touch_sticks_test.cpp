@@ -169,4 +169,19 @@ TEST_F(TouchSticks, TheSizeSliderResizesBothSticksAndResetsTheLeftOne) {
   EXPECT_EQ(MyInput::Instance()->YawThrottle(), Vec2(0, 0));
 }
 
+TEST_F(TouchSticks, TheLargestSticksStayOnScreenAndApart) {
+  PlayerSettings::SetJoystickSize(1);
+  StartGame();
+  Step();
+  const platform::Rect left = Left().ScreenRect();
+  const platform::Rect right = Right().ScreenRect();
+  for (const platform::Rect& r : {left, right}) {
+    EXPECT_GE(r.x, 0);
+    EXPECT_GE(r.y, 0);
+    EXPECT_LE(r.x + r.width, 1280);
+    EXPECT_LE(r.y + r.height, 720);
+  }
+  EXPECT_LT(left.x + left.width, right.x);
+}
+
 }  // namespace

@@ -5,12 +5,8 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "input/my_input.h"
 #include "input/select_controller_screen.h"
-#include "input/yaw_throttle_joystick.h"
 #include "platform/button.h"
-#include "platform/label.h"
-#include "platform/on_screen_stick.h"
 #include "platform/slider.h"
 #include "platform/sound_source.h"
 #include "support/game_scene_fixture.h"
@@ -27,7 +23,7 @@ bool Overlap(const Rect& a, const Rect& b) {
 
 bool Inside(const Rect& r) { return r.x >= 0 && r.y >= 0 && r.x + r.width <= 1280 && r.y + r.height <= 720; }
 
-class ScreenLayout : public testsupport::GameSceneFixture {
+class MenuScreensLayout : public testsupport::GameSceneFixture {
  protected:
   /// Every shown element of the screen lies on the screen, and no two elements the pointer
   /// stops at cover each other.
@@ -50,7 +46,7 @@ class ScreenLayout : public testsupport::GameSceneFixture {
   SelectControllerScreen& Wizard() const { return Find<SelectControllerScreen>("selectController"); }
 };
 
-TEST_F(ScreenLayout, MenuOptionsAndWizardFitTheScreenWithoutCoveringEachOther) {
+TEST_F(MenuScreensLayout, MenuOptionsAndWizardFitTheScreenWithoutCoveringEachOther) {
   Tap(Find<platform::Button>("MultiplayerBtn"));
   ExpectLaidOut(*Shown());
 
@@ -76,19 +72,8 @@ TEST_F(ScreenLayout, MenuOptionsAndWizardFitTheScreenWithoutCoveringEachOther) {
   }
 }
 
-TEST_F(ScreenLayout, TheLargestSticksStayOnScreenAndApart) {
-  PlayerSettings::SetJoystickSize(1);
-  StartGame();
-  Frame();
-  const Rect left = MyInput::Instance()->JL->ScreenRect();
-  const Rect right = MyInput::Instance()->JR->ScreenRect();
-  EXPECT_TRUE(Inside(left));
-  EXPECT_TRUE(Inside(right));
-  EXPECT_FALSE(Overlap(left, right));
-}
-
 // Every button of these screens gives the tap when pressed.
-TEST_F(ScreenLayout, EveryButtonTaps) {
+TEST_F(MenuScreensLayout, EveryButtonTaps) {
   struct Case {
     std::function<void()> show;
     const char* button;
