@@ -1,6 +1,4 @@
 #include "content/screens/screen_builders.h"
-#include "input/my_input.h"
-#include "input/yaw_throttle_joystick.h"
 #include "screens/game_screen.h"
 
 namespace content {
@@ -10,8 +8,7 @@ platform::Ref<platform::SceneObject> BuildGameScreen(platform::SceneObject& canv
   screen.Add<GameScreen>();
   screen.SetShown(false);
   // The sticks live on the game screen, so they show only in flight.
-  router.JL = screen.AddChild("JoystickLeft").Add<YawThrottleJoystick>();
-  router.JR = screen.AddChild("JoystickRight").Add<platform::OnScreenStick>();
+  BuildTouchSticks(screen, router);
   return screen;
 }
 
