@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using nlohmann::json;
@@ -100,6 +101,93 @@ TEST_F(ScriptBinary, AnErrorStopsTheGameWithStatus1AndTheLineNumber) {
   EXPECT_THAT(run.err, HasSubstr("line 3: no shown element named \"NoSuchBtn\""));
   // The state before the bad line was printed; the one after it never ran.
   EXPECT_EQ(States(run).size(), 1u) << run.out;
+}
+
+/// The entry of the shown widget of that name, or null.
+const json* Widget(const json& state, const std::string& name) {
+  for (const json& widget : state["widgets"]) {
+    if (widget["name"] == name) return &widget;
+  }
+  return nullptr;
+}
+
+TEST_F(ScriptBinary, TheMultiplayerNoticeShowsAndGoesAfterFiveSeconds) {
+  const ScriptRun run = Run(
+      "frames 2\n"
+      "press MultiplayerBtn\n"
+      "frames 1\n"
+      "state\n"
+      "seconds 4.5\n"
+      "state\n"
+      "seconds 1\n"
+      "state\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 3u) << run.out;
+  for (const json& state : states) EXPECT_EQ(state["screen"], "mainMenu");
+  ASSERT_NE(Widget(states[0], "message"), nullptr) << states[0].dump();
+  EXPECT_THAT((*Widget(states[0], "message"))["text"].get<std::string>(), HasSubstr("Multiplayer"));
+  EXPECT_NE(Widget(states[1], "message"), nullptr);
+  EXPECT_EQ(Widget(states[2], "message"), nullptr);
+}
+
+TEST_F(ScriptBinary, OptionsSlidersReachTheStoreAndBackReturnsToTheMenu) {
+  const ScriptRun run = Run(
+      "frames 2\n"
+      "press SettingsBtn\n"
+      "slider volumeSlider 0.25\n"
+      "slider joystickSensitivitySlider 0.5\n"
+      "frames 1\n"
+      "state\n"
+      "press backBtn\n"
+      "frames 1\n"
+      "state\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 2u) << run.out;
+  EXPECT_EQ(states[0]["screen"], "options");
+  EXPECT_EQ(states[0]["prefs"]["Volume"], "0.25");
+  EXPECT_EQ(states[0]["prefs"]["Sens"], "0.5");
+  EXPECT_EQ((*Widget(states[0], "volumeSlider"))["value"], 0.25);
+  EXPECT_EQ(states[1]["screen"], "mainMenu");
+  EXPECT_EQ(states[1]["prefs"]["Volume"], "0.25");
+}
+
+// The controller set-up, driven as a player with a transmitter would: each function is mapped to
+// the axis moved, with the sign of the way it was moved.
+TEST_F(ScriptBinary, TheControllerWizardMapsTheAxesMovedOnTheVirtualJoystick) {
+  const ScriptRun run = Run(
+      "frames 2\n"
+      "joystick connect \"Script radio\"\n"
+      "press SettingsBtn\n"
+      "press selectInputController\n"
+      "press selectRadio\n"
+      "press startCalibration\n"
+      "frames 1\n"
+      "state\n"
+      "axis 1 1\n"
+      "seconds 0.3\n"
+      "axis 2 -1\n"
+      "seconds 0.3\n"
+      "axis 3 1\n"
+      "seconds 0.3\n"
+      "axis 4 -0.9\n"
+      "seconds 0.3\n"
+      "state\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 2u) << run.out;
+  EXPECT_EQ(states[0]["screen"], "selectController");
+  EXPECT_EQ(states[0]["timeScale"], 0);
+  const json& prefs = states[1]["prefs"];
+  EXPECT_EQ(states[1]["screen"], "options");
+  EXPECT_EQ(prefs["InputController"], "Radio");
+  const std::pair<const char*, const char*> expected[] = {
+      {"throttleAxle", "Axis 1"}, {"throttleFactor", "1"}, {"yawAxle", "Axis 2"}, {"yawFactor", "-1"},
+      {"pitchAxle", "Axis 3"},    {"pitchFactor", "1"},    {"rollAxle", "Axis 4"}, {"rollFactor", "-1"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(prefs[key], value) << key;
+  EXPECT_THAT(run.err, HasSubstr("Controller connected: Script radio"));
 }
 
 TEST_F(ScriptBinary, ScriptAndFramesCannotBeGivenTogether) {
