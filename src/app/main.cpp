@@ -1,4 +1,4 @@
-// The game's entry point: parses the command line and runs the frame loop.
+// The game's entry point: parses the command line, builds the game and runs the frame loop.
 
 #include <CLI/CLI.hpp>
 
@@ -7,8 +7,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "content/fixture_place.h"
+#include "content/game_scene.h"
 #include "platform/frame_clock.h"
+#include "platform/game_controllers.h"
+#include "platform/local_clock.h"
 #include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/routine.h"
 #include "platform/scene.h"
 
 namespace {
@@ -21,6 +27,7 @@ struct Options {
   bool headless = false;
   long long frames = -1;
   double frameMs = 0;
+  std::string dataDir;
   bool verbose = false;
 };
 
@@ -34,6 +41,8 @@ int main(int argc, char** argv) {
   app.add_option("--frame-ms", options.frameMs,
                  "Give every frame this many milliseconds of real time (deterministic runs)")
       ->check(CLI::PositiveNumber);
+  app.add_option("--data-dir", options.dataDir,
+                 "Keep the preference store and analytics in this folder instead of the user's data folder");
   app.add_flag("-v,--verbose", options.verbose, "Write debug lines to the log");
   try {
     app.parse(argc, argv);
@@ -48,6 +57,13 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, RequestQuit);
   std::signal(SIGTERM, RequestQuit);
+  platform::LocalClock::UseDeviceLocale();
+  if (options.dataDir.empty()) {
+    platform::Preferences::OpenDefault();
+  } else {
+    platform::Preferences::Open(std::filesystem::path(options.dataDir) / "preferences.db");
+  }
+  platform::GameControllers::Init();
 
   if (!options.headless) platform::Log::Info("no window yet: running headless");
 
@@ -57,10 +73,17 @@ int main(int argc, char** argv) {
   } else {
     clock = std::make_unique<platform::SteadyFrameClock>();
   }
-  platform::Scene scene(std::move(clock));
-  for (long long frame = 0; !quitRequested && (options.frames < 0 || frame < options.frames); ++frame) {
-    scene.RunFrame();
+  long long frames = 0;
+  {
+    platform::Scene scene(std::move(clock));
+    content::BuildGameScene(scene, {content::FixturePlace()});
+    for (; !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
+      platform::GameControllers::Update();
+      scene.RunFrame();
+    }
   }
-  platform::Log::Info("ran {} frames", scene.FrameCount());
+  platform::RoutineScheduler::Main().StopAll();
+  platform::GameControllers::Shutdown();
+  platform::Log::Info("ran {} frames", frames);
   return 0;
 }

@@ -38,8 +38,13 @@ SceneObject& Scene::Instantiate(const ObjectTemplate& objectTemplate, SceneObjec
 
 void Scene::Destroy(SceneObject& object) {
   if (object.destroying_) return;
-  object.destroying_ = true;
+  MarkSubtreeDestroying(object);
   destroyQueue_.emplace_back(object);
+}
+
+void Scene::MarkSubtreeDestroying(SceneObject& object) {
+  object.destroying_ = true;
+  for (auto& child : object.children_) MarkSubtreeDestroying(*child);
 }
 
 std::vector<std::unique_ptr<SceneObject>>& Scene::SiblingsOf(SceneObject* parent) {
@@ -127,6 +132,7 @@ void Scene::RunStarts() {
   std::size_t keep = 0;
   for (std::size_t i = 0; i < startQueue_.size(); ++i) {
     Component* c = startQueue_[i];
+    if (c->object_->destroying_) continue;  // destroyed before it ever ran: never starts
     if (!c->shownDelivered_) {
       startQueue_[keep++] = c;  // hidden again before its start: starts when next shown
       continue;

@@ -116,6 +116,7 @@ class Scene {
   void RunStarts();
   void RunDestroys();
   void DestroyTree(SceneObject& object);
+  void MarkSubtreeDestroying(SceneObject& object);
   std::vector<std::unique_ptr<SceneObject>>& SiblingsOf(SceneObject* parent);
 
   std::unique_ptr<FrameClock> clock_;

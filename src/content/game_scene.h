@@ -1,0 +1,20 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/object_template.h"
+
+namespace platform {
+class Scene;
+}
+class MainController;
+
+namespace content {
+
+/// Builds the whole game into an empty scene, in the start-up order the game relies on: the
+/// hub (game controller first, then the screen manager and the area), the drone, the menu
+/// camera, the input router with its sticks and the eight screens. Places come as templates.
+/// Everything is created together when the build ends; the first frame opens the main menu.
+MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::ObjectTemplate> places);
+
+}  // namespace content

@@ -1,0 +1,41 @@
+#include "flight/prop_health.h"
+
+#include "flight/prop_collision.h"
+#include "game/main_controller.h"
+#include "input/my_input.h"
+#include "platform/scene_object.h"
+
+void PropHealth::OnStart() {
+  for (PropCollision* volume : Object().GetAllInChildren<PropCollision>()) {
+    volume->TriggerEnter.Join(this, &PropHealth::PropellerCollision);
+  }
+  MainController::Instance()->NewGameIsStart.Join(this, &PropHealth::Reset);
+  Reset();
+}
+
+void PropHealth::Reset() {
+  fr_ = fl_ = br_ = bl_ = 1;
+  propsIsActive_ = true;
+  HealthUpdate.Raise(1, 1, 1, 1);
+}
+
+void PropHealth::SetHealth(float& value, float next) {
+  if (next <= 0 && propsIsActive_) {
+    propsIsActive_ = false;
+    PropsIsDestroyed.Raise();
+  }
+  value = next <= 0 ? 0 : next;
+}
+
+void PropHealth::PropellerCollision(PropPosition position) {
+  const MyInput* input = MyInput::Instance();
+  const float throttle = input ? input->YawThrottle().y : 0;
+  const float amount = throttle > 0.1f ? damage * throttle : 0;
+  switch (position) {
+    case PropPosition::ForwardRight: SetHealth(fr_, fr_ - amount); break;
+    case PropPosition::ForwardLeft: SetHealth(fl_, fl_ - amount); break;
+    case PropPosition::BackRight: SetHealth(br_, br_ - amount); break;
+    case PropPosition::BackLeft: SetHealth(bl_, bl_ - amount); break;
+  }
+  HealthUpdate.Raise(fr_, fl_, br_, bl_);
+}

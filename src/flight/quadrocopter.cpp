@@ -1,0 +1,121 @@
+#include "flight/quadrocopter.h"
+
+#include "flight/prop_health.h"
+#include "game/main_controller.h"
+#include "game/position_and_rotation.h"
+#include "platform/camera.h"
+#include "platform/rigid_body.h"
+#include "platform/time.h"
+
+using platform::Vec2;
+using platform::Vec3;
+namespace math = platform::math;
+
+namespace {
+float SignedSquare(float v) { return v * std::abs(v); }
+}  // namespace
+
+MainController* Quadrocopter::Main() const { return MainController::Instance(); }
+
+void Quadrocopter::OnCreate() {
+  propHealth_ = Object().Get<PropHealth>();
+  PlayerSettings::ChangeSens.Join(this, &Quadrocopter::ChangeSensFactor);
+  PlayerSettings::ChangeCameraAngle.Join(this, &Quadrocopter::SetCameraAngle);
+  rb_ = Object().Get<platform::RigidBody>();
+}
+
+void Quadrocopter::OnStart() {
+  sensFactor_ = constantSensFactor + PlayerSettings::JoystickSens() * constantSensFactor * 0.75f;
+  SetCameraAngle(PlayerSettings::CameraAngle());
+  if (firstPersonCamera) firstPersonCamera->Object().SetShown(false);
+  Main()->ChangedGameState.Join(this, &Quadrocopter::OnGameState);
+  flyMode_ = PlayerSettings::CurrentFlyMode();
+  PlayerSettings::ChangeFlyMode.Join(this, &Quadrocopter::OnFlyMode);
+}
+
+void Quadrocopter::OnDestroy() {
+  PlayerSettings::ChangeSens.Leave(this, &Quadrocopter::ChangeSensFactor);
+  PlayerSettings::ChangeCameraAngle.Leave(this, &Quadrocopter::SetCameraAngle);
+}
+
+void Quadrocopter::ChangeSensFactor(float f) { sensFactor_ = constantSensFactor + constantSensFactor * f * 0.75f; }
+
+void Quadrocopter::OnGameState(bool on) { rb_->SetUseGravity(on); }
+
+void Quadrocopter::OnFlyMode(FlyMode mode) { flyMode_ = mode; }
+
+void Quadrocopter::SetCameraAngle(float f) {
+  if (firstPersonCamera) firstPersonCamera->Object().SetLocalRotation(math::Euler(f, 0, 0));
+}
+
+void Quadrocopter::ControlQuad(const Vec2& yawThrottle, const Vec2& rollPitch) {
+  if (!Main() || !Main()->GameIsOn()) return;
+  const float yaw = yawThrottle.x;
+  const float throttle = yawThrottle.y;
+  const float roll = rollPitch.x;
+  const float pitch = rollPitch.y;
+  if (throttle != lastThrottle_) ChangeThrottle.Raise(throttle * throttle);
+  lastThrottle_ = throttle;
+  if (!propHealth_->PropsIsActive()) return;
+
+  platform::SceneObject& self = Object();
+  const float height = self.Position().y;
+  const float k = sensFactor_;
+  const float dt = platform::Time::Delta();
+  const platform::Quat rotation = self.Rotation();
+  const Vec3 forward = math::Forward(rotation);
+  const Vec3 right = math::Right(rotation);
+  const Vec3 up = math::Up(rotation);
+  platform::RigidBody& body = *rb_;
+
+  if (flyMode_ == FlyMode::ACR) {
+    body.AddAngularVelocityChange(forward * -(SignedSquare(roll) * k * dt));
+    body.AddAngularVelocityChange(right * (SignedSquare(pitch) * k * dt));
+  } else if (flyMode_ == FlyMode::ANG) {
+    // Both angles are read before either spin; relative to the parent, as the law is written.
+    const Vec3 angles = self.LocalEulerAngles();
+    const float ax = math::WrapAngle180(angles.x);
+    const float az = math::WrapAngle180(angles.z);
+    body.AddAngularVelocityChange(right * ((ax - pitch * maxAngle) * -1.25f * dt));
+    body.AddAngularVelocityChange(forward * ((roll * maxAngle + az) * -1.25f * dt));
+  }
+  body.AddAngularVelocityChange(up * (SignedSquare(yaw) * k * dt));
+  body.AddForce(height < maxFlyHeight ? up * (throttle * throttle * 250.0f * dt) : Vec3(0, 0, 0));
+}
+
+void Quadrocopter::OnFrame() {
+  platform::RigidBody& body = *rb_;
+  const Vec3 v = body.Velocity();
+  const float s = glm::length(v);
+  body.SetVelocity(s > maxSpeed ? v / s * maxSpeed : v);
+}
+
+void Quadrocopter::SetActiveDroneCamera(bool value) {
+  if (!firstPersonCamera) return;
+  firstPersonCamera->Object().SetShown(value);
+  firstPersonCamera->SetFieldOfView(math::VerticalFov(100, firstPersonCamera->Aspect()));
+}
+
+void Quadrocopter::GoToPosition(const PositionAndRotation& pr) {
+  Object().SetPosition(pr.Position());
+  Object().SetRotation(pr.Rotation());
+  StopMove();
+  Restarting.Raise();
+}
+
+void Quadrocopter::StopMove() { rb_->SetVelocity(Vec3(0, 0, 0)); }
+
+void Quadrocopter::MoveOnMainMenu(const Vec3& startPos, const Vec3& targetPos) {
+  Object().SetLocalPosition(startPos);
+  StartRoutine(MoveAnim(targetPos));
+}
+
+platform::Routine Quadrocopter::MoveAnim(Vec3 targetPos) {
+  for (;;) {
+    const Vec3 position = Object().LocalPosition();
+    const Vec3 toTarget = targetPos - position;
+    if (glm::dot(toTarget, toTarget) < 9.9999994e-11f) co_return;
+    Object().SetLocalPosition(math::MoveTowards(position, targetPos, platform::Time::UnscaledDelta()));
+    co_await platform::EndOfFrame{};
+  }
+}

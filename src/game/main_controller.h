@@ -1,0 +1,61 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/event.h"
+#include "platform/ref.h"
+
+namespace platform {
+class Camera;
+}
+class Area;
+class Audio;
+class FlyPlace;
+class Quadrocopter;
+class ScreenController;
+class Track;
+
+/// The hub of the game: holds the references the rest of the game reaches through Instance,
+/// the chosen place and track, and the game-on state, and performs the three transitions
+/// (main menu, new game, track completed).
+class MainController : public platform::Component {
+ public:
+  static MainController* Instance() { return instance_; }
+
+  // Set by the scene set-up.
+  platform::Ref<platform::Camera> _camera;  ///< the menu camera
+  platform::Ref<Area> _area;
+  platform::Ref<ScreenController> screenController;
+  platform::Ref<Audio> sound;
+
+  Quadrocopter* GetQuadrocopter() const { return quadrocopter_.Get(); }
+  platform::Ref<FlyPlace> SelectedPlace;
+  platform::Ref<Track> SelectedTrack;
+
+  /// Raised with the new game-on state on every transition (also when unchanged).
+  platform::Event<bool> ChangedGameState;
+  /// Raised once per started (or restarted) game.
+  platform::Event<> NewGameIsStart;
+
+  bool GameIsOn() const { return gameIsOn_; }
+
+  std::vector<FlyPlace*> GetFlyPlaces() const;
+  void OpenMainMenu();
+  void StartNewGame();
+  void TrackCompleted();
+
+ protected:
+  void OnCreate() override;
+  void OnStart() override;
+  void OnDestroy() override;
+
+ private:
+  void CreateFlyPlace();
+  void SetCameraHorizontalFOV(float angle);
+  void SetGameIsOn(bool on) { gameIsOn_ = on; }
+
+  static inline MainController* instance_ = nullptr;
+  platform::Ref<Quadrocopter> quadrocopter_;
+  bool gameIsOn_ = false;
+};

@@ -1,0 +1,55 @@
+#include "game/screen_controller.h"
+
+#include "game/i_screen.h"
+#include "game/main_controller.h"
+#include "platform/time.h"
+
+using platform::Ref;
+using platform::SceneObject;
+
+void ScreenController::OnCreate() {
+  allScreens = {mainMenu, selectLocation, selectRacingTrack, options, game, selectController, rate, finish};
+  for (const Ref<SceneObject>& screen : allScreens) {
+    if (!screen) continue;
+    if (IScreen* contract = screen->Get<IScreen>()) contract->SetScreenController(this);
+  }
+}
+
+MainController* ScreenController::Main() const { return MainController::Instance(); }
+
+void ScreenController::ShowScreen(const Ref<SceneObject>& screen) {
+  for (const Ref<SceneObject>& s : allScreens) {
+    if (s) s->SetShown(false);
+  }
+  if (!screen) {
+    // A missing screen shows nothing and pauses the game.
+    current_ = nullptr;
+    platform::Time::SetScale(0);
+    return;
+  }
+  IScreen* contract = screen->Get<IScreen>();
+  // Read before the screen is shown, so the options screen sees the caller's game state.
+  platform::Time::SetScale(contract->TimeScale());
+  if (NeedPropSound.HasListeners()) NeedPropSound.Raise(contract->PropSoundActive());
+  if (NeedBackGroundMusic.HasListeners()) NeedBackGroundMusic.Raise(contract->BackgroundMusicActive());
+  current_ = screen;
+  screen->SetShown(true);
+}
+
+void ScreenController::Finish(const std::string& finishMessage) {
+  ShowScreen(finish);
+  if (!finish) return;
+  if (auto* screen = finish->Get<IFinishScreen>()) screen->SetInfo(finishMessage);
+}
+
+void ScreenController::SelectInputController() {
+  ShowScreen(selectController);
+  if (!selectController) return;
+  if (auto* wizard = selectController->Get<IControllerSetupScreen>()) wizard->SelectInputController();
+}
+
+void ScreenController::AxesCalibration() {
+  ShowScreen(selectController);
+  if (!selectController) return;
+  if (auto* wizard = selectController->Get<IControllerSetupScreen>()) wizard->StartAxesCalibration();
+}

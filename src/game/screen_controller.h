@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/event.h"
+#include "platform/ref.h"
+#include "platform/scene_object.h"
+
+class MainController;
+
+/// Shows one screen at a time and applies its time scale and sound wishes. The only way to
+/// switch screens.
+class ScreenController : public platform::Component {
+ public:
+  // The screens, set by the scene set-up.
+  platform::Ref<platform::SceneObject> mainMenu, selectLocation, selectRacingTrack, options, game,
+      selectController, rate, finish;
+  /// Every screen, filled at creation in the order above.
+  std::vector<platform::Ref<platform::SceneObject>> allScreens;
+
+  /// Raised on every screen change that shows a screen, with its PropSoundActive.
+  platform::Event<bool> NeedPropSound;
+  /// Raised likewise with the screen's BackgroundMusicActive.
+  platform::Event<bool> NeedBackGroundMusic;
+
+  void MainMenu() { ShowScreen(mainMenu); }
+  void SelectLocation() { ShowScreen(selectLocation); }
+  void SelectRacingTrack() { ShowScreen(selectRacingTrack); }
+  void Options() { ShowScreen(options); }
+  void Game() { ShowScreen(game); }
+  void Rate() { ShowScreen(rate); }
+  /// Shows the finish screen, then sets its information text.
+  void Finish(const std::string& finishMessage);
+  /// Shows the controller set-up and begins with the choice of controller type.
+  void SelectInputController();
+  /// Shows the controller set-up and begins the axis calibration.
+  void AxesCalibration();
+
+  MainController* Main() const;
+
+  /// The screen shown last (empty before the first change, or after showing an empty one).
+  platform::SceneObject* Current() const { return current_.Get(); }
+
+ protected:
+  void OnCreate() override;
+
+ private:
+  void ShowScreen(const platform::Ref<platform::SceneObject>& screen);
+
+  platform::Ref<platform::SceneObject> current_;
+};

@@ -1,0 +1,59 @@
+#include "input/my_input.h"
+
+#include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "input/radio_controller_settings.h"
+#include "input/yaw_throttle_joystick.h"
+#include "platform/scene.h"
+#include "settings/player_settings.h"
+
+using platform::Vec2;
+
+void MyInput::OnCreate() {
+  if (instance_ && instance_ != this) {
+    GetScene().Destroy(Object());
+    return;
+  }
+  instance_ = this;
+  RadioControllerSettings::Init();
+  PlayerSettings::ChangeInputController.Join(this, &MyInput::SwitchController);
+}
+
+void MyInput::OnStart() {
+  quad_ = MainController::Instance()->GetQuadrocopter();
+  quad_->Restarting.Join(this, &MyInput::ResetLeftStick);
+  PlayerSettings::ChangeJoystickSize.Join(this, [this](float) { ResetLeftStick(); });
+}
+
+void MyInput::OnDestroy() {
+  PlayerSettings::ChangeInputController.Leave(this, &MyInput::SwitchController);
+  if (instance_ == this) instance_ = nullptr;
+}
+
+void MyInput::ResetLeftStick() { JL->SetStikPosition(Vec2(0, -1)); }
+
+void MyInput::SwitchController(const std::string& controller) {
+  const bool touch = controller == "Touchscreen";
+  JL->Object().SetShown(touch);
+  JR->Object().SetShown(touch);
+  inputFromRadio_ = controller == "Radio";
+}
+
+void MyInput::OnStep() {
+  if (inputFromRadio_) {
+    ListenRadio();
+  } else {
+    ListenDisplay();
+  }
+  quad_->ControlQuad(yawThrottle_, rollPitch_);
+}
+
+void MyInput::ListenRadio() {
+  yawThrottle_ = Vec2(RadioControllerSettings::Yaw(), (RadioControllerSettings::Throttle() + 1) * 0.5f);
+  rollPitch_ = Vec2(RadioControllerSettings::Roll(), RadioControllerSettings::Pitch());
+}
+
+void MyInput::ListenDisplay() {
+  yawThrottle_ = Vec2(JL->Horizontal(), (JL->Vertical() + 1) * 0.5f);
+  rollPitch_ = Vec2(JR->Horizontal(), JR->Vertical());
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "platform/component.h"
+#include "platform/math.h"
+#include "platform/ref.h"
+
+namespace platform {
+class OnScreenStick;
+}
+class Quadrocopter;
+class YawThrottleJoystick;
+
+/// The one component through which every control input reaches the drone: once per physics
+/// step it reads the sticks or the transmitter and hands yaw, throttle, roll and pitch to the
+/// drone's control law.
+class MyInput : public platform::Component {
+ public:
+  static MyInput* Instance() { return instance_; }
+
+  // Scene set-up.
+  platform::Ref<YawThrottleJoystick> JL;      ///< left stick: yaw, throttle
+  platform::Ref<platform::OnScreenStick> JR;  ///< right stick: roll, pitch
+
+  /// x = yaw -1..1, y = throttle 0..1, as of the latest physics step.
+  const platform::Vec2& YawThrottle() const { return yawThrottle_; }
+  /// x = roll, y = pitch, -1..1.
+  const platform::Vec2& RollPitch() const { return rollPitch_; }
+  bool InputFromRadio() const { return inputFromRadio_; }
+
+  /// Follows the controller type: "Touchscreen" shows the sticks, "Radio" reads the transmitter.
+  void SwitchController(const std::string& controller);
+
+ protected:
+  void OnCreate() override;
+  void OnStart() override;
+  void OnStep() override;
+  void OnDestroy() override;
+
+ private:
+  void ResetLeftStick();
+  void ListenRadio();
+  void ListenDisplay();
+
+  static inline MyInput* instance_ = nullptr;
+  platform::Ref<Quadrocopter> quad_;
+  platform::Vec2 yawThrottle_{0, 0};
+  platform::Vec2 rollPitch_{0, 0};
+  bool inputFromRadio_ = false;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "platform/event.h"
+
+/// The player's settings, kept in the preference store. Every read goes to the store (nothing
+/// is cached); every setter writes the store and then raises the setting's event with the value
+/// given, also when it equals the stored one. No clamping: the ranges come from the controls.
+class PlayerSettings {
+ public:
+  enum class FlyMode : int { ACR = 0, ANG = 1, HRZ = 2 };
+
+  /// Master volume, 0 to 1 ("Volume", default 0.8).
+  static float Volume();
+  static void SetVolume(float value);
+  /// First-person camera tilt in degrees, positive looks down ("CameraAngle", default 0).
+  static float CameraAngle();
+  static void SetCameraAngle(float value);
+  /// Stick sensitivity ("Sens", default -0.5).
+  static float JoystickSens();
+  static void SetJoystickSens(float value);
+  /// On-screen stick size ("JoystickSize", default 0).
+  static float JoystickSize();
+  static void SetJoystickSize(float value);
+  /// "Touchscreen" or "Radio" ("InputController", default "Touchscreen").
+  static std::string InputController();
+  static void SetInputController(const std::string& value);
+  /// Flight mode, stored by name ("FlyMode", default "ANG"); a text naming no mode reads as ACR.
+  static FlyMode CurrentFlyMode();
+  static void SetCurrentFlyMode(FlyMode mode);
+
+  static const char* FlyModeName(FlyMode mode);
+
+  static inline platform::Event<float> ChangeVolume;
+  static inline platform::Event<float> ChangeCameraAngle;
+  static inline platform::Event<float> ChangeSens;
+  static inline platform::Event<float> ChangeJoystickSize;
+  static inline platform::Event<const std::string&> ChangeInputController;
+  static inline platform::Event<FlyMode> ChangeFlyMode;
+
+  /// Leaves every listener of the six events (test teardown).
+  static void ClearListeners();
+};
+
+using FlyMode = PlayerSettings::FlyMode;

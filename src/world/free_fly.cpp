@@ -1,0 +1,9 @@
+#include "world/free_fly.h"
+
+namespace {
+const std::string kName = "Free fly";
+const std::string kDescription = "Just free flight, for fun and learning";
+}  // namespace
+
+const std::string& FreeFly::TrackName() const { return kName; }
+const std::string& FreeFly::TrackDescription() const { return kDescription; }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+class MainController;
+namespace platform {
+class Camera;
+}
+
+/// The marker on the game screen that shows where the next gate of a race is: on the gate when it
+/// is in view, else on the screen border where the line of sight to it leaves the view. Sets its
+/// object's position in screen pixels (from the bottom left; z the depth).
+class GatePointer : public platform::Component {
+ public:
+  const platform::Vec3& Target() const { return target_; }
+
+ protected:
+  void OnShow() override;
+  void OnFrame() override;
+
+ private:
+  MainController* Main() const;
+  platform::Camera* CurrentCam() const;
+
+  platform::Vec3 target_{0, 0, 0};
+  platform::Vec3 forward_{0, 0, 0};
+  platform::Vec3 fromPlaerToEnemy_{0, 0, 0};
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/component.h"
+#include "platform/ref.h"
+
+class Gate;
+
+/// On the trigger volume in a gate's opening: the drone (tag "Player") entering it passes the
+/// gate, in either direction.
+class Hole : public platform::Component {
+ public:
+  platform::Ref<Gate> gate;
+  void OnTriggerBegin(platform::Collider& other) override;
+};
