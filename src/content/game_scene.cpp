@@ -1,6 +1,7 @@
 #include "content/game_scene.h"
 
 #include "analytics/analytics_init.h"
+#include "audio/audio.h"
 #include "analytics/fly_time_counter.h"
 #include "content/drone_builder.h"
 #include "content/screens/screen_builders.h"
@@ -31,6 +32,8 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
   ScreenController& screens = hub.Add<ScreenController>();
   main.screenController = screens;
   main._area = area;
+  // After the game controller: it joins the screen manager's events through Instance.
+  main.sound = hub.Add<Audio>();
   hub.Add<AnalyticsInit>();
   hub.Add<FlyTimeCounter>();
 
