@@ -16,6 +16,7 @@
 #include "platform/preferences.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/url_opener.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
   platform::GameControllers::Init();
 
   if (!options.headless) platform::Log::Info("no window yet: running headless");
+  // A headless run has nobody to look at a browser: addresses the game opens are only noted.
+  if (options.headless) platform::UrlOpener::SetRecording(true);
 
   std::unique_ptr<platform::FrameClock> clock;
   if (options.frameMs > 0) {
