@@ -5,9 +5,15 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 
+#include "app/desktop_shell.h"
+#include "app/window.h"
 #include "content/fixture_place.h"
+#include "render/screenshot.h"
+#include "platform/analytics.h"
 #include "content/game_scene.h"
 #include "platform/frame_clock.h"
 #include "platform/game_controllers.h"
@@ -29,6 +35,7 @@ struct Options {
   long long frames = -1;
   double frameMs = 0;
   std::string dataDir;
+  std::string screenshot;
   bool verbose = false;
 };
 
@@ -44,6 +51,8 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   app.add_option("--data-dir", options.dataDir,
                  "Keep the preference store and analytics in this folder instead of the user's data folder");
+  app.add_option("--screenshot", options.screenshot,
+                 "With --frames: save the last frame drawn as a PNG (needs a window)");
   app.add_flag("-v,--verbose", options.verbose, "Write debug lines to the log");
   try {
     app.parse(argc, argv);
@@ -61,12 +70,21 @@ int main(int argc, char** argv) {
   platform::LocalClock::UseDeviceLocale();
   if (options.dataDir.empty()) {
     platform::Preferences::OpenDefault();
+    platform::Analytics::OpenDefault();
   } else {
     platform::Preferences::Open(std::filesystem::path(options.dataDir) / "preferences.db");
+    platform::Analytics::Open(std::filesystem::path(options.dataDir) / "analytics.db");
   }
+  // Nothing is recorded until the analytics start-up has checked the event log.
+  platform::Analytics::SetCollectionEnabled(false);
   platform::GameControllers::Init();
 
-  if (!options.headless) platform::Log::Info("no window yet: running headless");
+  const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+                           (std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen");
+  if (!options.headless && !haveDisplay) {
+    std::puts("No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): running the game headless.");
+    options.headless = true;
+  }
   // A headless run has nobody to look at a browser: addresses the game opens are only noted.
   if (options.headless) platform::UrlOpener::SetRecording(true);
 
@@ -79,13 +97,30 @@ int main(int argc, char** argv) {
   long long frames = 0;
   {
     platform::Scene scene(std::move(clock));
-    content::BuildGameScene(scene, {content::FixturePlace()});
-    for (; !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
-      platform::GameControllers::Update();
-      scene.RunFrame();
+    MainController& main = content::BuildGameScene(scene, {content::FixturePlace()});
+    std::unique_ptr<app::Window> window;
+    if (!options.headless) {
+      window = app::Window::Create();
+      if (!window) return 1;  // the reason is logged
     }
+    std::unique_ptr<app::DesktopShell> shell;
+    if (window) shell = std::make_unique<app::DesktopShell>(*window, scene, main);
+    for (; !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
+      if (shell) {
+        if (!shell->RunFrame()) break;
+      } else {
+        platform::GameControllers::Update();
+        scene.RunFrame();
+      }
+    }
+    if (shell && !options.screenshot.empty()) {
+      shell->Draw();
+      if (!render::SaveScreenshot(options.screenshot, window->Width(), window->Height())) return 1;
+    }
+    shell.reset();
   }
   platform::RoutineScheduler::Main().StopAll();
+  platform::Analytics::WaitForDependencyCheck();
   platform::GameControllers::Shutdown();
   platform::Log::Info("ran {} frames", frames);
   return 0;

@@ -11,7 +11,9 @@
 #include "platform/sphere_collider.h"
 #include "platform/rigid_body.h"
 #include "platform/scene.h"
+#include "platform/shape.h"
 
+using platform::Shape;
 using platform::Vec3;
 
 namespace content {
@@ -27,22 +29,54 @@ namespace {
 constexpr float kMass = 0.29f;
 constexpr float kLinearDrag = 0.3f;
 constexpr float kAngularDrag = 12.0f;
-// Frame 30 cm across and 8 cm thick; propeller contact volumes reach past the frame so that a
-// propeller, not the frame, touches a wall first.
-constexpr Vec3 kBodySize{0.24f, 0.08f, 0.24f};
-constexpr float kPropRadius = 0.075f;
-constexpr float kPropOffset = 0.14f;
+// Every length of the drone is drawn at this scale: about 0.9 units across the propellers, big
+// enough to fill the corner of the menu view where it hovers, and still small beside the gates.
+constexpr float kScale = 2.2f;
+// The frame's collider; the propeller contact volumes reach past it so that a propeller, not the
+// frame, touches a wall first.
+constexpr Vec3 kBodySize = Vec3(0.24f, 0.08f, 0.24f) * kScale;
+constexpr float kPropRadius = 0.075f * kScale;
+constexpr float kPropOffset = 0.14f * kScale;
 
 struct Propeller {
   const char* name;
   Vec3 position;
 };
 constexpr std::array<Propeller, 4> kPropellers{{
-    {"PropellerFR", {kPropOffset, 0.02f, kPropOffset}},
-    {"PropellerFL", {-kPropOffset, 0.02f, kPropOffset}},
-    {"PropellerBR", {kPropOffset, 0.02f, -kPropOffset}},
-    {"PropellerBL", {-kPropOffset, 0.02f, -kPropOffset}},
+    {"PropellerFR", {kPropOffset, 0.02f * kScale, kPropOffset}},
+    {"PropellerFL", {-kPropOffset, 0.02f * kScale, kPropOffset}},
+    {"PropellerBR", {kPropOffset, 0.02f * kScale, -kPropOffset}},
+    {"PropellerBL", {-kPropOffset, 0.02f * kScale, -kPropOffset}},
 }};
+
+constexpr platform::Color kFrameColour{0.12f, 0.12f, 0.14f, 1};
+constexpr platform::Color kCanopyColour{0.95f, 0.45f, 0.1f, 1};
+constexpr platform::Color kMotorColour{0.55f, 0.55f, 0.6f, 1};
+constexpr platform::Color kBladeColour{0.85f, 0.85f, 0.9f, 1};
+constexpr platform::Color kBlurColour{0.8f, 0.8f, 0.85f, 0.25f};
+
+/// The visible frame: a centre plate with a canopy, two crossed arms, lights front and back.
+void BuildFrame(platform::SceneObject& drone) {
+  drone.AddChild("Plate").Add<Shape>(Shape::Kind::Box, Vec3(0.11f, 0.025f, 0.16f) * kScale, kFrameColour);
+  platform::SceneObject& canopy = drone.AddChild("Canopy");
+  canopy.SetLocalPosition(Vec3(0, 0.025f, 0.01f) * kScale);
+  canopy.Add<Shape>(Shape::Kind::Box, Vec3(0.07f, 0.03f, 0.1f) * kScale, kCanopyColour);
+  for (float yaw : {45.0f, -45.0f}) {
+    platform::SceneObject& arm = drone.AddChild("Arm");
+    arm.SetLocalRotation(platform::math::Euler(0, yaw, 0));
+    arm.Add<Shape>(Shape::Kind::Box, Vec3(0.025f, 0.015f, 0.4f) * kScale, kFrameColour);
+  }
+  struct Light {
+    Vec3 position;
+    platform::Color colour;
+  };
+  for (const Light& light : {Light{{0, 0.01f, 0.085f}, {1, 1, 1, 1}}, Light{{0, 0.01f, -0.085f}, {1, 0.1f, 0.1f, 1}}}) {
+    platform::SceneObject& led = drone.AddChild("Light");
+    led.SetLocalPosition(light.position * kScale);
+    Shape& shape = led.Add<Shape>(Shape::Kind::Sphere, Vec3(0.015f) * kScale, light.colour);
+    shape.unlit = true;
+  }
+}
 
 }  // namespace
 
@@ -66,12 +100,19 @@ platform::SceneObject& BuildDrone(platform::Scene& scene, platform::SceneObject*
     volume.SetLocalPosition(p.position);
     volume.Add<platform::SphereCollider>(kPropRadius, Vec3(0, 0, 0), true);
     volume.Add<PropCollision>();
+    // The motor, and the spinning model: a two-blade propeller over a faint disc of blur.
+    platform::SceneObject& motor = volume.AddChild("Motor");
+    motor.SetLocalPosition(Vec3(0, -0.02f, 0) * kScale);
+    motor.Add<Shape>(Shape::Kind::Cylinder, Vec3(0.035f, 0.03f, 0.035f) * kScale, kMotorColour);
     platform::SceneObject& model = volume.AddChild(std::string(p.name) + "Model");
     model.Add<RotateProp>();
+    model.Add<Shape>(Shape::Kind::Box, Vec3(0.14f, 0.004f, 0.016f) * kScale, kBladeColour);
+    volume.AddChild("Blur").Add<Shape>(Shape::Kind::Cylinder, Vec3(0.14f, 0.002f, 0.14f) * kScale, kBlurColour);
   }
+  BuildFrame(drone);
 
   platform::SceneObject& cameraObject = drone.AddChild("FirstPersonCamera");
-  cameraObject.SetLocalPosition({0, 0.05f, 0.1f});
+  cameraObject.SetLocalPosition(Vec3(0, 0.05f, 0.1f) * kScale);
   quad.firstPersonCamera = cameraObject.Add<platform::Camera>();
   return drone;
 }

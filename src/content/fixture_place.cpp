@@ -4,6 +4,7 @@
 
 #include "platform/box_collider.h"
 #include "platform/scene.h"
+#include "platform/shape.h"
 #include "world/fly_place.h"
 #include "world/free_fly.h"
 #include "world/start_position.h"
@@ -19,6 +20,9 @@ platform::ObjectTemplate FixturePlace(const char* placeName) {
     platform::SceneObject& ground = place.AddChild("Ground");
     ground.SetLocalPosition({0, -0.5f, 0});
     ground.Add<platform::BoxCollider>(platform::Vec3(200, 1, 200));
+    platform::SceneObject& surface = place.AddChild("GroundSurface");
+    surface.Add<platform::Shape>(platform::Shape::Kind::Ground, platform::Vec3(200, 0, 200),
+                                 platform::Color{0.4f, 0.6f, 0.35f, 1});
 
     platform::SceneObject& menuCam = place.AddChild("mainMenuCamPosition");
     menuCam.SetLocalPosition({0, 2, -5});

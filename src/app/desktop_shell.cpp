@@ -1,0 +1,184 @@
+#include "app/desktop_shell.h"
+
+#include <epoxy/gl.h>
+
+#include "app/window.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
+#include "input/my_input.h"
+#include "input/yaw_throttle_joystick.h"
+#include "platform/button.h"
+#include "platform/game_controllers.h"
+#include "platform/input_field.h"
+#include "platform/interface_layer.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "render/renderer.h"
+#include "render/widget_drawer.h"
+
+namespace app {
+
+namespace {
+// Pointer ids: the mouse is 0; fingers get ids of their own so two thumbs work at once.
+constexpr int kMousePointer = 0;
+constexpr int kFirstFingerPointer = 100;
+
+int FingerPointer(SDL_FingerID finger) { return kFirstFingerPointer + static_cast<int>(finger % 1000); }
+}  // namespace
+
+DesktopShell::DesktopShell(Window& window, platform::Scene& scene, MainController& main)
+    : window_(window), scene_(scene), main_(main) {
+  renderer_ = render::Renderer::Create();
+  widgets_ = std::make_unique<render::WidgetDrawer>();
+  if (!widgets_->Init(render::WidgetDrawer::DefaultFont())) widgets_.reset();
+  window_.SetEventHandler([this](const SDL_Event& event) { HandleEvent(event); });
+}
+
+DesktopShell::~DesktopShell() { SDL_StopTextInput(); }
+
+void DesktopShell::ToInterface(float windowX, float windowY, float& x, float& y) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_.Handle(), &w, &h);
+  const float sx = w > 0 ? static_cast<float>(window_.Width()) / static_cast<float>(w) : 1.0f;
+  const float sy = h > 0 ? static_cast<float>(window_.Height()) / static_cast<float>(h) : 1.0f;
+  x = windowX * sx;
+  y = static_cast<float>(window_.Height()) - windowY * sy;
+}
+
+void DesktopShell::FocusInput(platform::InputField* field) {
+  focused_ = field;
+  if (field) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
+}
+
+void DesktopShell::Press(int pointerId, float x, float y) {
+  auto& layer = scene_.Service<platform::InterfaceLayer>();
+  // A press on a text field gives it the keyboard; a press anywhere else takes it away.
+  platform::Widget* hit = platform::InterfaceLayer::HitTest(scene_, {x, y});
+  FocusInput(dynamic_cast<platform::InputField*>(hit));
+  layer.PointerDown(pointerId, {x, y});
+}
+
+void DesktopShell::HandleEvent(const SDL_Event& event) {
+  auto& layer = scene_.Service<platform::InterfaceLayer>();
+  float x = 0, y = 0;
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+      ToInterface(static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
+      Press(kMousePointer, x, y);
+      break;
+    case SDL_MOUSEMOTION:
+      if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) break;
+      ToInterface(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y), x, y);
+      layer.PointerMove(kMousePointer, {x, y});
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+      ToInterface(static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
+      layer.PointerUp(kMousePointer, {x, y});
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      x = event.tfinger.x * static_cast<float>(window_.Width());
+      y = (1.0f - event.tfinger.y) * static_cast<float>(window_.Height());
+      const int id = FingerPointer(event.tfinger.fingerId);
+      if (event.type == SDL_FINGERDOWN) Press(id, x, y);
+      if (event.type == SDL_FINGERMOTION) layer.PointerMove(id, {x, y});
+      if (event.type == SDL_FINGERUP) layer.PointerUp(id, {x, y});
+      break;
+    }
+    case SDL_TEXTINPUT:
+      if (platform::InputField* field = focused_.Get(); field && field->Shown()) {
+        field->SetText(field->Text() + event.text.text);
+      }
+      break;
+    case SDL_KEYDOWN:
+      HandleKey(event.key);
+      break;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+      platform::GameControllers::HandleEvent(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopShell::HandleKey(const SDL_KeyboardEvent& key) {
+  if (key.keysym.sym == SDLK_F11) {
+    window_.ToggleFullscreen();
+    return;
+  }
+  if (platform::InputField* field = focused_.Get(); field && field->Shown()) {
+    if (key.keysym.sym == SDLK_BACKSPACE && !field->Text().empty()) {
+      std::string text = field->Text();
+      // Drop one whole UTF-8 character.
+      std::size_t end = text.size() - 1;
+      while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+      text.erase(end);
+      field->SetText(std::move(text));
+    } else if (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_ESCAPE) {
+      FocusInput(nullptr);
+    }
+    return;
+  }
+  if (key.keysym.sym != SDLK_ESCAPE || key.repeat) return;
+  ScreenController& screens = *main_.screenController;
+  platform::SceneObject* current = screens.Current();
+  if (current == screens.mainMenu.Get()) {
+    quit_ = true;  // Escape on the main menu quits at once
+  } else if (current == screens.options.Get()) {
+    // On the options screen Escape is its back button.
+    if (platform::SceneObject* back = scene_.Find("backBtn")) {
+      if (auto* button = back->Get<platform::Button>()) button->OnClick();
+    }
+  } else {
+    screens.Options();
+  }
+}
+
+void DesktopShell::UpdateKeyboardSticks() {
+  MyInput* input = MyInput::Instance();
+  if (!input || !input->JL || !input->JR || !input->JL->Shown()) return;
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  KeyboardSticks::Keys k;
+  k.throttleUp = keys[SDL_SCANCODE_W];
+  k.throttleDown = keys[SDL_SCANCODE_S];
+  k.yawLeft = keys[SDL_SCANCODE_A];
+  k.yawRight = keys[SDL_SCANCODE_D];
+  k.pitchForward = keys[SDL_SCANCODE_UP];
+  k.pitchBack = keys[SDL_SCANCODE_DOWN];
+  k.rollLeft = keys[SDL_SCANCODE_LEFT];
+  k.rollRight = keys[SDL_SCANCODE_RIGHT];
+  keyboard_.Update(k, platform::Time::UnscaledDelta(), *input->JL, *input->JR);
+}
+
+bool DesktopShell::RunFrame() {
+  if (!window_.PollEvents() || quit_) return false;
+  platform::GameControllers::Update();
+  UpdateKeyboardSticks();
+  scene_.RunFrame();
+  Draw();
+  window_.SwapBuffers();
+  return !quit_;
+}
+
+void DesktopShell::Draw() {
+  const int width = window_.Width();
+  const int height = window_.Height();
+  glViewport(0, 0, width, height);
+  if (renderer_) {
+    if (const platform::Camera* camera = render::Renderer::FindActiveCamera(scene_)) {
+      renderer_->Render(scene_, *camera, width, height);
+    }
+  }
+  if (widgets_) widgets_->Draw(scene_, width, height);
+}
+
+}  // namespace app

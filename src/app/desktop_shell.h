@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include <SDL.h>
+
+#include "input/keyboard_sticks.h"
+#include "platform/ref.h"
+
+namespace platform {
+class InputField;
+class Scene;
+}  // namespace platform
+namespace render {
+class Renderer;
+class WidgetDrawer;
+}  // namespace render
+class MainController;
+
+namespace app {
+
+class Window;
+
+/// The desktop game: pumps the window's events into the game (mouse and touch into the
+/// interface layer's pointer path, the keyboard onto the on-screen sticks, game controllers),
+/// runs a frame, draws the 3D view and the interface, and presents it.
+class DesktopShell {
+ public:
+  DesktopShell(Window& window, platform::Scene& scene, MainController& main);
+  ~DesktopShell();
+
+  /// One frame; false once the player has quit (window closed, or Escape on the main menu).
+  bool RunFrame();
+  /// Draws the scene as it is now (after RunFrame, or for a screenshot).
+  void Draw();
+
+ private:
+  void HandleEvent(const SDL_Event& event);
+  void HandleKey(const SDL_KeyboardEvent& key);
+  void Press(int pointerId, float x, float y);
+  /// Window coordinates (top left, window units) to interface pixels (bottom left, drawable).
+  void ToInterface(float windowX, float windowY, float& x, float& y) const;
+  void FocusInput(platform::InputField* field);
+  void UpdateKeyboardSticks();
+
+  Window& window_;
+  platform::Scene& scene_;
+  MainController& main_;
+  std::unique_ptr<render::Renderer> renderer_;
+  std::unique_ptr<render::WidgetDrawer> widgets_;
+  KeyboardSticks keyboard_;
+  platform::Ref<platform::InputField> focused_;
+  bool quit_ = false;
+};
+
+}  // namespace app

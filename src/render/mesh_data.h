@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace render {
+
+/// Triangles of a unit primitive on the CPU, before upload. Every builder makes a shape of
+/// size 1 centred on the origin, so one mesh serves every size (scaled at draw time).
+struct MeshData {
+  struct Vertex {
+    platform::Vec3 position;
+    platform::Vec3 normal;
+  };
+
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+
+  /// A cube from -0.5 to 0.5 with a flat normal per face.
+  static MeshData Box();
+  /// A cylinder along y of diameter 1 and height 1, smooth sides and flat caps.
+  static MeshData Cylinder(int segments);
+  /// A sphere of diameter 1.
+  static MeshData Sphere(int rings, int segments);
+  /// A square in the xz plane at y = 0 from -0.5 to 0.5, facing up.
+  static MeshData Plane();
+
+  /// Winds every triangle so that it is a front face seen from the side its vertex normals
+  /// point to. The world is left-handed: such a triangle turns counter-clockwise on screen, so
+  /// its numeric cross product points away from the viewer.
+  void OrientToNormals();
+};
+
+}  // namespace render

@@ -1,0 +1,43 @@
+#include "render/screenshot.h"
+
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+
+#include "platform/log.h"
+
+namespace render {
+
+std::vector<std::uint8_t> ReadPixels(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  const auto rowBytes = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL's first row is the bottom one; images start at the top.
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(top * rowBytes),
+                     pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * rowBytes),
+                     pixels.begin() + static_cast<std::ptrdiff_t>(bottom * rowBytes));
+  }
+  return pixels;
+}
+
+bool SaveScreenshot(const std::filesystem::path& file, int width, int height) {
+  if (width <= 0 || height <= 0) {
+    platform::Log::Error("cannot save a screenshot of {}x{} pixels", width, height);
+    return false;
+  }
+  std::vector<std::uint8_t> pixels = ReadPixels(width, height);
+  // The default framebuffer may have no alpha, or a meaningless one: the picture is opaque.
+  for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  if (stbi_write_png(file.c_str(), width, height, 4, pixels.data(), width * 4) == 0) {
+    platform::Log::Error("cannot write the screenshot {}", file.string());
+    return false;
+  }
+  platform::Log::Info("screenshot saved to {}", file.string());
+  return true;
+}
+
+}  // namespace render

@@ -1,0 +1,185 @@
+#include "render/widget_drawer.h"
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/button.h"
+#include "platform/image.h"
+#include "platform/input_field.h"
+#include "platform/interface_layer.h"
+#include "platform/label.h"
+#include "platform/log.h"
+#include "platform/on_screen_stick.h"
+#include "platform/picture.h"
+#include "platform/resources.h"
+#include "platform/scene_object.h"
+#include "platform/slider.h"
+
+namespace render {
+
+namespace {
+
+// The atlas is rasterised large and scaled down per label, so big and small texts stay crisp.
+constexpr float kAtlasFontSize = 48.0f;
+
+ImU32 ToImGui(const platform::Color& c, float alphaScale = 1.0f) {
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a * alphaScale));
+}
+
+/// Widget space is in pixels from the bottom left; ImGui's from the top left.
+struct Frame {
+  float height;
+  ImVec2 P(float x, float y) const { return ImVec2(x, height - y); }
+  ImVec2 Min(const platform::Rect& r) const { return ImVec2(r.x, height - (r.y + r.height)); }
+  ImVec2 Max(const platform::Rect& r) const { return ImVec2(r.x + r.width, height - r.y); }
+};
+
+/// Rotation about the screen normal, from the object's world rotation.
+float ScreenAngleRadians(const platform::SceneObject& object) {
+  return object.EulerAngles().z * platform::math::kDegToRad;
+}
+
+void RotatedCorners(const platform::Widget& widget, const Frame& f, ImVec2 out[4]) {
+  const platform::Rect r = widget.ScreenRect();
+  const platform::Vec2 pivot = widget.ScreenPosition();
+  const float a = ScreenAngleRadians(widget.Object());
+  const float c = std::cos(a), s = std::sin(a);
+  const platform::Vec2 corners[4] = {{r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}, {r.x, r.y}};
+  for (int i = 0; i < 4; ++i) {
+    const platform::Vec2 d = corners[i] - pivot;
+    out[i] = f.P(pivot.x + d.x * c - d.y * s, pivot.y + d.x * s + d.y * c);
+  }
+}
+
+void DrawText(ImDrawList& list, const std::string& text, const platform::Rect& rect, float size,
+              platform::Label::Alignment alignment, ImU32 colour, const Frame& f) {
+  if (text.empty()) return;
+  ImFont* font = ImGui::GetFont();
+  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str());
+  float x = rect.x;
+  if (alignment == platform::Label::Alignment::Centre) x = rect.x + (rect.width - extent.x) * 0.5f;
+  if (alignment == platform::Label::Alignment::Right) x = rect.x + rect.width - extent.x;
+  const float top = rect.y + (rect.height + extent.y) * 0.5f;
+  list.AddText(font, size, f.P(x, top), colour, text.c_str());
+}
+
+}  // namespace
+
+std::filesystem::path WidgetDrawer::DefaultFont() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+
+bool WidgetDrawer::Init(const std::filesystem::path& fontFile) {
+  // A missing font file would abort inside ImGui: check first.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fontFile, error)) {
+    platform::Log::Error("font {} not found: the interface is not drawn (install fonts-dejavu-core)",
+                         fontFile.string());
+    return false;
+  }
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kAtlasFontSize);
+  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    platform::Log::Error("the interface drawer could not start on this OpenGL context");
+    ImGui::DestroyContext();
+    return false;
+  }
+  ready_ = true;
+  return true;
+}
+
+WidgetDrawer::~WidgetDrawer() {
+  if (!ready_) return;
+  for (auto& [path, texture] : textures_) glDeleteTextures(1, &texture.id);
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext();
+}
+
+unsigned WidgetDrawer::TextureFor(const std::string& picturePath, int& width, int& height) {
+  auto it = textures_.find(picturePath);
+  if (it == textures_.end()) {
+    Texture texture;
+    const platform::Picture picture = platform::Resources::LoadPicture(picturePath);
+    if (!picture.Empty()) {
+      glGenTextures(1, &texture.id);
+      glBindTexture(GL_TEXTURE_2D, texture.id);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   picture.rgba.data());
+      texture.width = picture.width;
+      texture.height = picture.height;
+    }
+    it = textures_.emplace(picturePath, texture).first;
+  }
+  width = it->second.width;
+  height = it->second.height;
+  return it->second.id;
+}
+
+void WidgetDrawer::Draw(const platform::Scene& scene, int width, int height) {
+  if (!ready_) return;
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui::NewFrame();
+  ImDrawList& list = *ImGui::GetBackgroundDrawList();
+  const Frame f{static_cast<float>(height)};
+  const float scale = platform::InterfaceLayer::ScaleFactor();
+
+  platform::InterfaceLayer::ForEachShownWidget(scene, [&](platform::Widget& widget) {
+    const platform::Rect r = widget.ScreenRect();
+    const float worldScale = widget.Object().WorldScale().x;
+    if (auto* button = dynamic_cast<platform::Button*>(&widget)) {
+      const float dim = button->usable ? 1.0f : 0.45f;
+      const float rounding = std::min(r.width, r.height) * 0.2f;
+      list.AddRectFilled(f.Min(r), f.Max(r), ToImGui(button->color, dim), rounding);
+      list.AddRect(f.Min(r), f.Max(r), ToImGui({1, 1, 1, 0.25f * dim}), rounding, 0, 2.0f);
+    } else if (auto* label = dynamic_cast<platform::Label*>(&widget)) {
+      DrawText(list, label->text, r, label->fontSize * scale * worldScale, label->alignment, ToImGui(label->color), f);
+    } else if (auto* image = dynamic_cast<platform::Image*>(&widget)) {
+      ImVec2 q[4];
+      RotatedCorners(*image, f, q);
+      int w = 0, h = 0;
+      const unsigned texture = image->picturePath.empty() ? 0 : TextureFor(image->picturePath, w, h);
+      if (texture != 0) {
+        list.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), q[0], q[1], q[2], q[3],
+                          ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1), ToImGui(image->color));
+      } else {
+        list.AddQuadFilled(q[0], q[1], q[2], q[3], ToImGui(image->color));
+      }
+    } else if (auto* slider = dynamic_cast<platform::Slider*>(&widget)) {
+      const float midY = r.y + r.height * 0.5f;
+      const float knobX = r.x + r.width * slider->Fraction();
+      list.AddLine(f.P(r.x, midY), f.P(r.x + r.width, midY), ToImGui({1, 1, 1, 0.3f}), 6.0f);
+      list.AddLine(f.P(r.x, midY), f.P(knobX, midY), ToImGui({0.35f, 0.7f, 1, 1}), 6.0f);
+      list.AddCircleFilled(f.P(knobX, midY), r.height * 0.4f, ToImGui({1, 1, 1, 1}));
+    } else if (auto* field = dynamic_cast<platform::InputField*>(&widget)) {
+      list.AddRectFilled(f.Min(r), f.Max(r), ToImGui(field->color), 6.0f);
+      list.AddRect(f.Min(r), f.Max(r), ToImGui({1, 1, 1, 0.4f}), 6.0f, 0, 2.0f);
+      platform::Rect inner = r;
+      inner.x += 10;
+      inner.width -= 20;
+      const bool empty = field->Text().empty();
+      DrawText(list, empty ? field->placeholder : field->Text(), inner, field->fontSize * scale * worldScale,
+               platform::Label::Alignment::Left, empty ? ToImGui({1, 1, 1, 0.4f}) : ToImGui(field->textColor), f);
+    } else if (auto* stick = dynamic_cast<platform::OnScreenStick*>(&widget)) {
+      const platform::Rect handle = stick->HandleScreenRect();
+      const platform::Vec2 c = r.Centre();
+      list.AddCircleFilled(f.P(c.x, c.y), r.width * 0.5f, ToImGui({0, 0, 0, 0.25f}), 48);
+      list.AddCircle(f.P(c.x, c.y), r.width * 0.5f, ToImGui({1, 1, 1, 0.5f}), 48, 3.0f);
+      const platform::Vec2 hc = handle.Centre();
+      list.AddCircleFilled(f.P(hc.x, hc.y), handle.width * 0.5f, ToImGui({1, 1, 1, 0.7f}), 32);
+    }
+  });
+
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace render

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+
+namespace platform {
+class Scene;
+}
+
+namespace render {
+
+/// Draws the scene's interface layer (every shown widget, in draw order) over the 3D view with
+/// Dear ImGui draw lists and its OpenGL 3 back end, with a TrueType font.
+class WidgetDrawer {
+ public:
+  WidgetDrawer() = default;
+  ~WidgetDrawer();
+  WidgetDrawer(const WidgetDrawer&) = delete;
+  WidgetDrawer& operator=(const WidgetDrawer&) = delete;
+
+  /// Needs a current OpenGL 3.3 context. False (with a logged reason) when the font file is
+  /// missing or the back end cannot start; the game then runs without its interface drawn.
+  bool Init(const std::filesystem::path& fontFile);
+  /// Draws the widgets for a framebuffer of this size in pixels.
+  void Draw(const platform::Scene& scene, int width, int height);
+
+  /// The font the game uses: DejaVu Sans from the system's fonts.
+  static std::filesystem::path DefaultFont();
+
+ private:
+  unsigned TextureFor(const std::string& picturePath, int& width, int& height);
+
+  struct Texture {
+    unsigned id = 0;
+    int width = 0, height = 0;
+  };
+  bool ready_ = false;
+  std::unordered_map<std::string, Texture> textures_;
+};
+
+}  // namespace render
