@@ -32,11 +32,11 @@ void BuildFlightDisplay(SceneObject& screen, GameScreen& game) {
   game.menuBtn = AddButton(screen, "menuBtn", {540, 310}, {180, 64}, "Menu", 28);
 
   const Color prop{1, 1, 1, game.propAlpha};
-  game.body = AddImage(screen, "body", {0, -290}, {44, 44}, {0.85f, 0.85f, 0.85f, 0.6f});
-  game.propFR = AddImage(screen, "propFR", {36, -254}, {36, 36}, prop);
-  game.propFL = AddImage(screen, "propFL", {-36, -254}, {36, 36}, prop);
-  game.propBR = AddImage(screen, "propBR", {36, -326}, {36, 36}, prop);
-  game.propBL = AddImage(screen, "propBL", {-36, -326}, {36, 36}, prop);
+  game.body = AddImage(screen, "body", {0, -290}, {36, 36}, {0.85f, 0.85f, 0.85f, 0.6f});
+  game.propFR = AddImage(screen, "propFR", {40, -250}, {36, 36}, prop);
+  game.propFL = AddImage(screen, "propFL", {-40, -250}, {36, 36}, prop);
+  game.propBR = AddImage(screen, "propBR", {40, -330}, {36, 36}, prop);
+  game.propBL = AddImage(screen, "propBL", {-40, -330}, {36, 36}, prop);
 
   // Placed in screen pixels by its GatePointer every frame.
   SceneObject& pointer = screen.AddChild("pointer");
@@ -57,6 +57,9 @@ platform::Ref<platform::SceneObject> BuildGameScreen(platform::SceneObject& canv
   // The sticks live on the game screen, so they show only in flight.
   router.JL = screen.AddChild("JoystickLeft").Add<YawThrottleJoystick>();
   router.JR = screen.AddChild("JoystickRight").Add<platform::OnScreenStick>();
+  // In the bottom corners (170 px from the bottom and the side edges), under the thumbs.
+  router.JL->Object().SetLocalPosition({-470, -190, 0});
+  router.JR->Object().SetLocalPosition({470, -190, 0});
   return screen;
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "content/screens/screen_builders.h"
 #include "content/screens/widget_factory.h"
 #include "world/location_item.h"
@@ -17,19 +19,22 @@ constexpr Vec2 kCardStep{380, 250};
 // The previews are 16:9.
 constexpr Vec2 kPreviewSize{320, 180};
 
-// Items being destroyed still sit under the container until the frame ends; they hold no place.
-int LiveChildren(const SceneObject& parent) {
-  int count = 0;
-  for (std::size_t i = 0; i < parent.ChildCount(); ++i) count += parent.Child(i).IsDestroying() ? 0 : 1;
-  return count;
+// Places every card of the container on the grid, each row centred on its own cards.
+void LayOut(SceneObject& container) {
+  const int count = static_cast<int>(container.ChildCount());
+  for (int index = 0; index < count; ++index) {
+    const int row = index / kColumns;
+    const int inRow = std::min(kColumns, count - row * kColumns);
+    const float column = static_cast<float>(index % kColumns) - static_cast<float>(inRow - 1) * 0.5f;
+    container.Child(static_cast<std::size_t>(index))
+        .SetLocalPosition({column * kCardStep.x, -static_cast<float>(row) * kCardStep.y, 0});
+  }
 }
 
 SceneObject& MakeLocationItem(SceneObject& container) {
-  const int index = LiveChildren(container);
   SceneObject& object = container.AddChild("LocationItem");
-  const float column = static_cast<float>(index % kColumns) - (kColumns - 1) * 0.5f;
-  const float row = static_cast<float>(index / kColumns);
-  object.SetLocalPosition({column * kCardStep.x, -row * kCardStep.y, 0});
+  // The list only grows (it is built once), so laying out again after each card is enough.
+  LayOut(container);
   LocationItem& item = object.Add<LocationItem>();
   item.size = kCardSize;
   item.Background = AddImage(object, "Background", {0, 0}, kCardSize, item.normalColor);
