@@ -1,5 +1,6 @@
 #include "input/radio_controller_settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/game_controllers.h"
@@ -23,18 +24,39 @@ constexpr float kCandidateLimit = 0.25f;
 constexpr float kDetectionThreshold = 0.8f;
 constexpr double kPollSeconds = 0.1;
 
+using DetectionRun = RadioControllerSettings::DetectionRun;
+
+// The runs under way. A run leaves the list when it ends (also when its routine is destroyed
+// unfinished) or when it is abandoned; it polls only while it is listed.
+std::vector<DetectionRun> runningDetections;
+DetectionRun lastDetectionRun = 0;
+
+bool IsRunning(DetectionRun run) {
+  return std::find(runningDetections.begin(), runningDetections.end(), run) != runningDetections.end();
+}
+
+void Forget(DetectionRun run) { std::erase(runningDetections, run); }
+
+/// Takes the run off the list when the routine's frame goes, however it ends.
+struct RunningDetection {
+  DetectionRun run;
+  ~RunningDetection() { Forget(run); }
+};
+
 float Mapped(const std::string& axle, std::int32_t factor) {
   return GameControllers::Axis(axle) * static_cast<float>(factor);
 }
 
-platform::Routine Detect(Function function) {
+platform::Routine Detect(Function function, DetectionRun run) {
+  const RunningDetection listed{run};
   bool axleIsSelect = false;
   // Candidates are fixed when the run begins: the axes near their centre at that moment.
   std::vector<std::string> selectedAxles;
   for (const std::string& name : RadioControllerSettings::allAxles) {
     if (std::abs(GameControllers::Axis(name)) < kCandidateLimit) selectedAxles.push_back(name);
   }
-  while (!axleIsSelect) {
+  // An abandoned run ends here, before its next scan.
+  while (!axleIsSelect && IsRunning(run)) {
     for (const std::string& name : selectedAxles) {
       const float v = GameControllers::Axis(name);
       if (std::abs(v) > kDetectionThreshold) {
@@ -51,8 +73,11 @@ platform::Routine Detect(Function function) {
   }
 }
 
-void StartDetection(const Function& function) {
-  platform::RoutineScheduler::Main().Start(Detect(function), nullptr);
+DetectionRun StartDetection(const Function& function) {
+  const DetectionRun run = ++lastDetectionRun;
+  runningDetections.push_back(run);
+  platform::RoutineScheduler::Main().Start(Detect(function, run), nullptr);
+  return run;
 }
 
 }  // namespace
@@ -81,20 +106,25 @@ bool RadioControllerSettings::ExistEmptyAxleValue() {
   return throttleAxle.empty() || yawAxle.empty() || pitchAxle.empty() || rollAxle.empty();
 }
 
-void RadioControllerSettings::SetThrottleAxle() {
-  StartDetection({&throttleAxle, &throttleFactor, "throttleAxle", "throttleFactor", &ThrottleIsSelect});
+RadioControllerSettings::DetectionRun RadioControllerSettings::SetThrottleAxle() {
+  return StartDetection({&throttleAxle, &throttleFactor, "throttleAxle", "throttleFactor", &ThrottleIsSelect});
 }
-void RadioControllerSettings::SetYawAxle() {
-  StartDetection({&yawAxle, &yawFactor, "yawAxle", "yawFactor", &YawIsSelect});
+RadioControllerSettings::DetectionRun RadioControllerSettings::SetYawAxle() {
+  return StartDetection({&yawAxle, &yawFactor, "yawAxle", "yawFactor", &YawIsSelect});
 }
-void RadioControllerSettings::SetPitchAxle() {
-  StartDetection({&pitchAxle, &pitchFactor, "pitchAxle", "pitchFactor", &PitchIsSelect});
+RadioControllerSettings::DetectionRun RadioControllerSettings::SetPitchAxle() {
+  return StartDetection({&pitchAxle, &pitchFactor, "pitchAxle", "pitchFactor", &PitchIsSelect});
 }
-void RadioControllerSettings::SetRollAxle() {
-  StartDetection({&rollAxle, &rollFactor, "rollAxle", "rollFactor", &RollIsSelect});
+RadioControllerSettings::DetectionRun RadioControllerSettings::SetRollAxle() {
+  return StartDetection({&rollAxle, &rollFactor, "rollAxle", "rollFactor", &RollIsSelect});
 }
 
+void RadioControllerSettings::AbandonDetection(DetectionRun run) { Forget(run); }
+
+bool RadioControllerSettings::DetectionRunning(DetectionRun run) { return IsRunning(run); }
+
 void RadioControllerSettings::Reset() {
+  runningDetections.clear();
   throttleAxle.clear();
   yawAxle.clear();
   pitchAxle.clear();

@@ -30,13 +30,24 @@ class RadioControllerSettings {
   /// True when at least one function has no axis yet.
   static bool ExistEmptyAxleValue();
 
-  /// Start a detection run for one function; they return at the run's first wait. The result
-  /// arrives as the function's event.
-  static void SetThrottleAxle();
-  static void SetYawAxle();
-  static void SetPitchAxle();
-  static void SetRollAxle();
+  /// Identifies one detection run (never 0).
+  using DetectionRun = std::uint64_t;
 
-  /// Forgets the in-memory mapping, listeners and axis list (test set-up).
+  /// Start a detection run for one function; they return at the run's first wait. The result
+  /// arrives as the function's event. The returned id lets the starter abandon the run.
+  static DetectionRun SetThrottleAxle();
+  static DetectionRun SetYawAxle();
+  static DetectionRun SetPitchAxle();
+  static DetectionRun SetRollAxle();
+
+  /// Abandons a run: it ends at its next check, before scanning again, so it maps nothing, stores
+  /// nothing and raises nothing from then on. A run that has ended (or 0) is ignored. Runs are
+  /// otherwise never stopped; the set-up wizard abandons its run when the player leaves it or
+  /// starts the calibration again, so a forgotten run cannot change the mapping later.
+  static void AbandonDetection(DetectionRun run);
+  /// The run is still under way: neither ended nor abandoned.
+  static bool DetectionRunning(DetectionRun run);
+
+  /// Forgets the in-memory mapping, listeners and axis list, and abandons every run (test set-up).
   static void Reset();
 };

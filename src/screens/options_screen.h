@@ -1,11 +1,48 @@
 #pragma once
 
 #include "game/i_screen.h"
+#include "platform/ref.h"
 
-/// Settings, controller choice and calibration. Freezes a game in progress.
+namespace platform {
+class Button;
+class Slider;
+}  // namespace platform
+
+/// The four slider settings (stick sensitivity, stick size, camera angle, volume), the choice of
+/// controller, the transmitter's calibration, leaving the game for the track list, and back.
+/// Freezes a game in progress. Keeps nothing between shows: every show reads the store again.
 class OptionsScreen : public BasicScreen {
  public:
   OptionsScreen() : BasicScreen(1, false, true) {}
+
+  // Scene set-up.
+  platform::Ref<platform::Button> backBtn;
+  /// Shown only while a game is on.
+  platform::Ref<platform::Button> selectTrackBtn;
+  platform::Ref<platform::Button> selectInputController;
+  /// Shown only while the controller type is "Radio".
+  platform::Ref<platform::Button> calibrateAxis;
+  platform::Ref<platform::Slider> joystickSensitivitySlider;
+  platform::Ref<platform::Slider> joystickSizeSlider;
+  /// Shows the camera angle negated: to the right looks up.
+  platform::Ref<platform::Slider> cameraAngleSlider;
+  platform::Ref<platform::Slider> volumeSlider;
+
   /// 0 while a game is on, else 1 (computed on every read).
   float TimeScale() const override;
+
+  /// Back to the game where it was, or to the main menu when no game is on.
+  void PressBack();
+  /// Ends the game and shows the track list of the selected place.
+  void SelectTrack();
+
+  // Slider listeners: each stores its setting, which raises the setting's event.
+  void CangedJoystickSensitivity(float f);
+  void CangedJoystickSize(float f);
+  void CangedCameraAngle(float f);
+  void CangedVolume(float f);
+
+ protected:
+  void OnCreate() override;
+  void OnShow() override;
 };

@@ -1,7 +1,5 @@
 #include "content/screens/screen_builders.h"
 #include "content/screens/widget_factory.h"
-#include "input/my_input.h"
-#include "input/yaw_throttle_joystick.h"
 #include "screens/game_screen.h"
 #include "world/gate_pointer.h"
 
@@ -55,11 +53,7 @@ platform::Ref<platform::SceneObject> BuildGameScreen(platform::SceneObject& canv
   screen.SetShown(false);
   BuildFlightDisplay(screen, game);
   // The sticks live on the game screen, so they show only in flight.
-  router.JL = screen.AddChild("JoystickLeft").Add<YawThrottleJoystick>();
-  router.JR = screen.AddChild("JoystickRight").Add<platform::OnScreenStick>();
-  // In the bottom corners (170 px from the bottom and the side edges), under the thumbs.
-  router.JL->Object().SetLocalPosition({-470, -190, 0});
-  router.JR->Object().SetLocalPosition({470, -190, 0});
+  BuildTouchSticks(screen, router);
   return screen;
 }
 

@@ -1,12 +1,48 @@
+#include <string>
+
 #include "content/screens/screen_builders.h"
+#include "content/screens/widget_kit.h"
+#include "input/keyboard_sticks.h"
+#include "platform/button.h"
+#include "platform/label.h"
+#include "platform/scene_object.h"
+#include "platform/slider.h"
 #include "screens/options_screen.h"
+
+using platform::Label;
+using platform::SceneObject;
 
 namespace content {
 
-platform::Ref<platform::SceneObject> BuildOptionsScreen(platform::SceneObject& canvas) {
-  platform::SceneObject& screen = canvas.AddChild("options");
-  screen.Add<OptionsScreen>();
-  screen.SetShown(false);
+namespace {
+
+/// One settings row: its caption on the left, the slider on the right.
+platform::Slider& SliderRow(SceneObject& screen, const char* name, const char* caption, float y, float min, float max) {
+  kit::AddLabel(screen, (std::string(name) + "Caption").c_str(), {-230, y}, caption, {260, 40}).alignment =
+      Label::Alignment::Right;
+  return kit::AddSlider(screen, name, {110, y}, min, max);
+}
+
+}  // namespace
+
+platform::Ref<SceneObject> BuildOptionsScreen(SceneObject& canvas) {
+  SceneObject& screen = kit::ScreenObject(canvas, "options");
+  // Dims the frozen flight or the menu behind the settings.
+  kit::AddBackdrop(screen, {1280, 720}, {0.05f, 0.07f, 0.1f, 0.85f});
+  OptionsScreen& options = screen.Add<OptionsScreen>();
+
+  kit::AddLabel(screen, "title", {0, 290}, "Options", {600, 60}, 40);
+  options.joystickSensitivitySlider = SliderRow(screen, "joystickSensitivitySlider", "Stick sensitivity", 200, -1, 1);
+  options.joystickSizeSlider = SliderRow(screen, "joystickSizeSlider", "Stick size", 130, -0.5f, 1);
+  options.cameraAngleSlider = SliderRow(screen, "cameraAngleSlider", "Camera angle", 60, -45, 45);
+  options.volumeSlider = SliderRow(screen, "volumeSlider", "Volume", -10, 0, 1);
+
+  options.selectInputController = kit::AddButton(screen, "selectInputController", {-150, -100}, "Controller type");
+  options.calibrateAxis = kit::AddButton(screen, "calibrateAxis", {150, -100}, "Calibrate axes");
+  options.selectTrackBtn = kit::AddButton(screen, "selectTrackBtn", {-150, -180}, "Select track");
+  options.backBtn = kit::AddButton(screen, "backBtn", {150, -180}, "Back");
+
+  kit::AddLabel(screen, "keyboardHelp", {0, -270}, KeyboardSticks::kHelpText, {900, 36}, 20);
   return screen;
 }
 

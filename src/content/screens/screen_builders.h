@@ -16,6 +16,9 @@ platform::Ref<platform::SceneObject> BuildSelectRacingTrackScreen(platform::Scen
 platform::Ref<platform::SceneObject> BuildOptionsScreen(platform::SceneObject& canvas);
 /// The game screen also carries the two on-screen sticks, which it hands to the input router.
 platform::Ref<platform::SceneObject> BuildGameScreen(platform::SceneObject& canvas, MyInput& router);
+/// The two on-screen sticks on the game screen, each with its size controller, handed to the
+/// input router. Place the game screen before calling it.
+void BuildTouchSticks(platform::SceneObject& gameScreen, MyInput& router);
 platform::Ref<platform::SceneObject> BuildSelectControllerScreen(platform::SceneObject& canvas);
 platform::Ref<platform::SceneObject> BuildRateScreen(platform::SceneObject& canvas);
 platform::Ref<platform::SceneObject> BuildFinishScreen(platform::SceneObject& canvas);

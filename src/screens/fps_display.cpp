@@ -1,0 +1,23 @@
+#include "screens/fps_display.h"
+
+#include <algorithm>
+
+#include "platform/label.h"
+#include "platform/scene_object.h"
+#include "screens/fps_counter.h"
+
+FpsDisplay::FpsDisplay() {
+  for (int n = 0; n < 100; ++n) {
+    const char digits[] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    stringsFrom00To99_[static_cast<std::size_t>(n)].assign(digits, 2);
+  }
+}
+
+void FpsDisplay::OnCreate() { fpsCounter_ = Object().Get<FpsCounter>(); }
+
+void FpsDisplay::OnFrame() { Display(*_averageLabel, fpsCounter_->AverageFPS()); }
+
+void FpsDisplay::Display(platform::Label& label, int fps) const {
+  // Two characters fit the string's own buffer: assigning them allocates nothing.
+  label.text = stringsFrom00To99_[static_cast<std::size_t>(std::clamp(fps, 0, 99))];
+}

@@ -1,0 +1,19 @@
+#include "screens/main_menu_screen.h"
+
+#include "game/screen_controller.h"
+#include "platform/button.h"
+#include "platform/label.h"
+#include "platform/scene_object.h"
+
+void MainMenuScreen::OnStart() {
+  ScreenController& screens = *GetScreenController();
+  screens.SetClickSound({SinglePlayerBtn.Get(), MultiplayerBtn.Get(), SettingsBtn.Get()});
+  SinglePlayerBtn->onClick.Join(this, [this] { GetScreenController()->SelectLocation(); });
+  MultiplayerBtn->onClick.Join(this, [this] { ShowMessage(kMultiplayerMessage); });
+  SettingsBtn->onClick.Join(this, [this] { GetScreenController()->Options(); });
+}
+
+void MainMenuScreen::ShowMessage(const std::string& text) {
+  messageContainer->SetShown(true);
+  message->text = text;
+}

@@ -1,0 +1,294 @@
+#include "input/select_controller_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "input/my_input.h"
+#include "input/radio_controller_settings.h"
+#include "input/yaw_throttle_joystick.h"
+#include "platform/button.h"
+#include "platform/label.h"
+#include "platform/log.h"
+#include "support/game_scene_fixture.h"
+
+namespace {
+
+using platform::Button;
+using platform::GameControllers;
+using platform::LogLevel;
+using platform::Preferences;
+using platform::SceneObject;
+using RCS = RadioControllerSettings;
+
+// The wizard on SDL virtual controllers. The detection polls every 100 ms of real time, so a
+// stick moved is seen within seven frames of 1/60 s.
+class Wizard : public testsupport::GameSceneFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(GameControllers::Init());
+    if (!GameControllers::Names().empty()) GTEST_SKIP() << "a real controller is connected";
+    GameSceneFixture::SetUp();
+  }
+  void TearDown() override {
+    GameSceneFixture::TearDown();
+    GameControllers::Shutdown();
+  }
+
+  SelectControllerScreen& Screen() const { return Find<SelectControllerScreen>("selectController"); }
+  const std::string& Header() const { return Screen().header->text; }
+  /// The names of the panels shown.
+  std::vector<std::string> Panels() const {
+    std::vector<std::string> shown;
+    for (const auto& step : Screen().Steps()) {
+      if (step->Shown()) shown.push_back(step->Name());
+    }
+    return shown;
+  }
+  std::vector<std::string> Only(const char* panel) const { return {panel}; }
+
+  /// Main menu -> options -> controller type.
+  void OpenWizard() {
+    Tap(Find<Button>("SettingsBtn"));
+    Tap(Find<Button>("selectInputController"));
+    ASSERT_EQ(Shown(), &Screen().Object());
+  }
+  /// With no complete mapping, choosing the radio leads to the midpoint step.
+  void OpenCalibration() {
+    OpenWizard();
+    Tap(*Screen().selectRadio);
+    ASSERT_EQ(Panels(), Only("step_1"));
+  }
+  void PlugRadio(const char* name = "Radio") {
+    ASSERT_GE(GameControllers::AttachVirtual(name, 16), 0);
+    Frame();
+  }
+  /// Moves axis "Axis <number>" and lets the detection see it.
+  void Move(int number, float value) {
+    ASSERT_TRUE(GameControllers::SetVirtualAxis(number - 1, value));
+    RunRealSeconds(0.12);
+  }
+  void StoreFullMapping() {
+    Preferences& store = Preferences::Current();
+    const char* keys[] = {"throttleAxle", "yawAxle", "pitchAxle", "rollAxle"};
+    for (int i = 0; i < 4; ++i) store.SetString(keys[i], "Axis " + std::to_string(i + 1));
+  }
+};
+
+TEST_F(Wizard, OpensOnTheControllerTypeStepAndFreezesTheGame) {
+  OpenWizard();
+  EXPECT_EQ(platform::Time::Scale(), 0.0f);
+  EXPECT_EQ(Header(), "Select controller type");
+  EXPECT_EQ(Panels(), Only("step_0"));
+  EXPECT_FALSE(Screen().tryAgain->ShownSelf());
+  Frame(3);
+  EXPECT_EQ(Panels(), Only("step_0")) << "the first frame does not change the step";
+  ASSERT_EQ(Screen().Steps().size(), 6u);
+}
+
+TEST_F(Wizard, TouchSticksAreStoredAndShownAtOnce) {
+  PlayerSettings::SetInputController("Radio");
+  OpenWizard();
+  Tap(*Screen().selectDisplay);
+  EXPECT_EQ(PlayerSettings::InputController(), "Touchscreen");
+  EXPECT_EQ(Shown()->Name(), "options");
+  EXPECT_EQ(Header(), "");
+  EXPECT_TRUE(Panels().empty());
+  EXPECT_TRUE(MyInput::Instance()->JL->Object().ShownSelf());
+  EXPECT_FALSE(MyInput::Instance()->InputFromRadio());
+}
+
+class WizardWithMapping : public Wizard {
+ protected:
+  void Prepare() override { StoreFullMapping(); }
+};
+
+TEST_F(WizardWithMapping, RadioWithACompleteMappingIsStoredWithoutCalibrating) {
+  OpenWizard();
+  Tap(*Screen().selectRadio);
+  EXPECT_EQ(PlayerSettings::InputController(), "Radio");
+  EXPECT_TRUE(MyInput::Instance()->InputFromRadio());
+  EXPECT_EQ(Shown()->Name(), "options");
+  EXPECT_EQ(Header(), "");
+  EXPECT_TRUE(Panels().empty());
+  EXPECT_TRUE(Find<Button>("calibrateAxis").Object().Shown()) << "the options offer the calibration now";
+}
+
+// The options' calibrate button is the first request the wizard gets: it must not be turned into
+// the controller type step by the wizard's own set-up.
+TEST_F(WizardWithMapping, AFirstRequestForTheCalibrationIsHonoured) {
+  PlayerSettings::SetInputController("Radio");
+  Tap(Find<Button>("SettingsBtn"));
+  Tap(Find<Button>("calibrateAxis"));
+  EXPECT_EQ(Header(), "Set sticks midpoint");
+  EXPECT_EQ(Panels(), Only("step_1"));
+  Frame(3);
+  EXPECT_EQ(Header(), "Set sticks midpoint");
+  EXPECT_EQ(Panels(), Only("step_1"));
+}
+
+class WizardWithoutRoll : public Wizard {
+ protected:
+  void Prepare() override {
+    StoreFullMapping();
+    Preferences::Current().SetString("rollAxle", "");
+  }
+};
+
+TEST_F(WizardWithoutRoll, RadioWithAMissingAxisGoesToTheMidpointStepAndStoresNothing) {
+  OpenWizard();
+  Tap(*Screen().selectRadio);
+  EXPECT_EQ(Shown(), &Screen().Object());
+  EXPECT_EQ(Header(), "Set sticks midpoint");
+  EXPECT_EQ(Panels(), Only("step_1"));
+  EXPECT_FALSE(Preferences::Current().HasKey("InputController"));
+}
+
+TEST_F(Wizard, NoControllerConnectedShowsTryAgainAndStaysOnTheMidpointStep) {
+  OpenCalibration();
+  platform::LogCapture log;
+  Tap(*Screen().startCalibration);
+  EXPECT_TRUE(log.Contains(LogLevel::Debug, "JoystickNames length - 0"));
+  EXPECT_TRUE(Screen().tryAgain->Shown());
+  EXPECT_EQ(Header(), "Set sticks midpoint");
+  EXPECT_EQ(Panels(), Only("step_1"));
+  EXPECT_EQ(Screen().CurrentDetection(), 0u) << "no detection started";
+  EXPECT_EQ(RCS::ThrottleIsSelect.ListenerCount(), 0u);
+
+  // Plugged in, the next press goes on and the notice goes.
+  PlugRadio();
+  Tap(*Screen().startCalibration);
+  EXPECT_EQ(Header(), "Move throttle");
+  EXPECT_EQ(Panels(), Only("step_2"));
+  EXPECT_FALSE(Screen().tryAgain->ShownSelf());
+}
+
+TEST_F(Wizard, TheLogListsEveryConnectedController) {
+  PlugRadio("Radio A");
+  PlugRadio("Radio B");
+  OpenCalibration();
+  platform::LogCapture log;
+  Tap(*Screen().startCalibration);
+  EXPECT_TRUE(log.Contains(LogLevel::Debug, "JoystickNames length - 2\nRadio A\nRadio B"));
+}
+
+// The whole chain on a transmitter: each stick is pushed, held while the next step starts (so
+// its axis is no candidate of the next run), then let go. Every step follows by itself.
+TEST_F(Wizard, CalibrationMapsTheFourSticksAndOnlyThenChoosesTheRadio) {
+  PlugRadio();
+  OpenCalibration();
+  Tap(*Screen().startCalibration);
+  ASSERT_EQ(Header(), "Move throttle");
+  ASSERT_EQ(Panels(), Only("step_2"));
+
+  struct Step {
+    int axis;
+    float pushed;
+    const char* nextHeader;
+    const char* nextPanel;
+  };
+  const Step steps[] = {
+      {3, 1, "Move yaw", "step_3"},
+      {1, -1, "Move pitch", "step_4"},
+      {2, 1, "Move roll", "step_5"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.nextHeader);
+    Move(s.axis, s.pushed);
+    EXPECT_EQ(Header(), s.nextHeader);
+    EXPECT_EQ(Panels(), Only(s.nextPanel));
+    EXPECT_EQ(platform::Time::Scale(), 0.0f) << "detection runs while the game is frozen";
+    EXPECT_NE(PlayerSettings::InputController(), "Radio");
+    EXPECT_EQ(Shown(), &Screen().Object());
+    Move(s.axis, 0);
+  }
+  Move(4, 0.9f);
+  EXPECT_EQ(PlayerSettings::InputController(), "Radio");
+  EXPECT_EQ(Shown()->Name(), "options");
+  EXPECT_EQ(Header(), "");
+  EXPECT_TRUE(Panels().empty());
+
+  Preferences& store = Preferences::Current();
+  EXPECT_EQ(store.GetString("throttleAxle"), "Axis 3");
+  EXPECT_EQ(store.GetInt("throttleFactor"), 1);
+  EXPECT_EQ(store.GetString("yawAxle"), "Axis 1");
+  EXPECT_EQ(store.GetInt("yawFactor"), -1);
+  EXPECT_EQ(store.GetString("pitchAxle"), "Axis 2");
+  EXPECT_EQ(store.GetString("rollAxle"), "Axis 4");
+  EXPECT_EQ(RCS::ThrottleIsSelect.ListenerCount() + RCS::YawIsSelect.ListenerCount() +
+                RCS::PitchIsSelect.ListenerCount() + RCS::RollIsSelect.ListenerCount(),
+            0u);
+
+  // The router reads the radio now: the pushed end of yaw reads +1.
+  Move(1, -1);
+  EXPECT_NEAR(RCS::Yaw(), 1, 1e-4);
+}
+
+// Every way out of a calibration under way abandons it: moving the stick afterwards maps
+// nothing, and the wizard does not come back to life.
+TEST_F(Wizard, LeavingACalibrationAbandonsTheDetectionUnderWay) {
+  struct Exit {
+    const char* name;
+    std::function<void()> leave;
+    const char* shownAfter;
+  };
+  const Exit exits[] = {
+      {"cancel", [this] { Tap(*Screen().cancelBtn); }, "options"},
+      {"another screen", [this] { Screens().MainMenu(); }, "mainMenu"},
+      {"the wizard again", [this] { Screens().SelectInputController(); }, "selectController"},
+  };
+  PlugRadio();
+  for (const Exit& exit : exits) {
+    SCOPED_TRACE(exit.name);
+    RCS::Reset();
+    RCS::Init();
+    Screens().MainMenu();
+    OpenCalibration();
+    Tap(*Screen().startCalibration);
+    Move(3, 1);
+    ASSERT_EQ(Header(), "Move yaw");
+    const RCS::DetectionRun yawRun = Screen().CurrentDetection();
+    ASSERT_TRUE(RCS::DetectionRunning(yawRun));
+    Move(3, 0);
+
+    exit.leave();
+    EXPECT_FALSE(RCS::DetectionRunning(yawRun));
+    EXPECT_EQ(RCS::YawIsSelect.ListenerCount(), 0u);
+    Move(1, 1);
+    Move(2, 1);
+    Move(4, 1);
+    RunRealSeconds(1);
+    EXPECT_EQ(RCS::yawAxle, "");
+    EXPECT_FALSE(Preferences::Current().HasKey("yawAxle"));
+    EXPECT_FALSE(Preferences::Current().HasKey("InputController"));
+    EXPECT_EQ(Shown()->Name(), exit.shownAfter);
+    for (int axis = 1; axis <= 4; ++axis) ASSERT_TRUE(GameControllers::SetVirtualAxis(axis - 1, 0));
+    Frame();
+    Preferences::Current().DeleteAll();
+  }
+}
+
+// Starting the calibration again while a detection is under way replaces it: the chain goes on
+// once, not twice.
+TEST_F(Wizard, StartingAgainReplacesTheRunUnderWay) {
+  PlugRadio();
+  OpenCalibration();
+  Tap(*Screen().startCalibration);
+  const RCS::DetectionRun first = Screen().CurrentDetection();
+  Screens().AxesCalibration();
+  ASSERT_EQ(Panels(), Only("step_1"));
+  Tap(*Screen().startCalibration);
+  EXPECT_FALSE(RCS::DetectionRunning(first));
+  EXPECT_EQ(RCS::ThrottleIsSelect.ListenerCount(), 1u);
+
+  int yawRuns = 0;
+  RCS::ThrottleIsSelect.Join([&] { ++yawRuns; });
+  Move(3, 1);
+  EXPECT_EQ(yawRuns, 1) << "only the new run maps the throttle";
+  EXPECT_EQ(Header(), "Move yaw");
+  EXPECT_EQ(RCS::YawIsSelect.ListenerCount(), 1u);
+}
+
+}  // namespace

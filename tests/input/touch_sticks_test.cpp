@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "input/joystick_size_controller.h"
+#include "input/my_input.h"
+#include "input/yaw_throttle_joystick.h"
+#include "platform/button.h"
+#include "platform/interface_layer.h"
+#include "platform/on_screen_stick.h"
+#include "platform/slider.h"
+#include "settings/player_settings.h"
+#include "support/game_scene_fixture.h"
+#include "support/interface_fixture.h"
+
+namespace {
+
+using platform::OnScreenStick;
+using platform::Vec2;
+
+void ExpectNear(Vec2 actual, Vec2 expected, const char* what) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-3f) << what;
+  EXPECT_NEAR(actual.y, expected.y, 1e-3f) << what;
+}
+
+// The size controller on its own: a stick placed anywhere by the set-up.
+class JoystickSize : public testsupport::InterfaceFixture {
+ protected:
+  ~JoystickSize() override { PlayerSettings::ClearListeners(); }
+
+  OnScreenStick& Stick(const char* name, Vec2 position, bool isRight) {
+    OnScreenStick& stick = Place<OnScreenStick>(name, position, {200, 100});
+    stick.handleSize = {80, 40};
+    JoystickSizeController& sizer = stick.Object().Add<JoystickSizeController>();
+    sizer.Joystick = stick;
+    sizer.isRight = isRight;
+    return stick;
+  }
+};
+
+TEST_F(JoystickSize, PlacesEachStickAsFarFromItsSideAsFromTheBottomAndScalesWithTheSetting) {
+  struct Case {
+    float size;
+    Vec2 left, right, stickSize, handleSize;
+  };
+  const Case cases[] = {
+      {0, {150, 150}, {1130, 150}, {200, 100}, {80, 40}},
+      {0.5f, {225, 225}, {1055, 225}, {300, 150}, {120, 60}},
+      {-0.5f, {75, 75}, {1205, 75}, {100, 50}, {40, 20}},
+      {1, {300, 300}, {980, 300}, {400, 200}, {160, 80}},
+  };
+  // The set-up's horizontal positions are not used, only the height.
+  OnScreenStick& left = Stick("left", {600, 150}, false);
+  OnScreenStick& right = Stick("right", {40, 150}, true);
+  scene.RunFrame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    PlayerSettings::SetJoystickSize(c.size);
+    ExpectNear(left.ScreenPosition(), c.left, "left position");
+    ExpectNear(right.ScreenPosition(), c.right, "right position");
+    for (const OnScreenStick* stick : {&left, &right}) {
+      ExpectNear(stick->size, c.stickSize, "stick size");
+      ExpectNear(stick->handleSize, c.handleSize, "handle size");
+    }
+  }
+}
+
+TEST_F(JoystickSize, StartsFromTheStoredSettingAndKeepsTheStickInput) {
+  PlayerSettings::SetJoystickSize(0.5f);
+  OnScreenStick& stick = Stick("stick", {150, 100}, false);
+  scene.RunFrame();
+  ExpectNear(stick.ScreenPosition(), {150, 150}, "position");
+  ExpectNear(stick.size, {300, 150}, "size");
+
+  // The handle is drawn from the new size; the input stays as it was.
+  stick.SetInput({0, 1});
+  PlayerSettings::SetJoystickSize(1);
+  EXPECT_EQ(stick.Input(), Vec2(0, 1));
+  ExpectNear(stick.HandleOffset(), {0, 100}, "handle at the top of the larger stick");
+}
+
+TEST_F(JoystickSize, ADestroyedControllerLeavesTheSetting) {
+  OnScreenStick& stick = Stick("stick", {150, 100}, false);
+  scene.RunFrame();
+  ASSERT_EQ(PlayerSettings::ChangeJoystickSize.ListenerCount(), 1u);
+  scene.Destroy(stick.Object());
+  scene.FlushDestroys();
+  EXPECT_EQ(PlayerSettings::ChangeJoystickSize.ListenerCount(), 0u);
+  PlayerSettings::SetJoystickSize(0.5f);
+}
+
+// The sticks in the game, read by the input router.
+class TouchSticks : public testsupport::GameSceneFixture {
+ protected:
+  YawThrottleJoystick& Left() const { return *MyInput::Instance()->JL; }
+  OnScreenStick& Right() const { return *MyInput::Instance()->JR; }
+  /// One physics step (1.75 x 1/60 s of game time covers at least one).
+  void Step() {
+    const auto steps = scene->StepCount();
+    Frame();
+    ASSERT_GT(scene->StepCount(), steps);
+  }
+  /// The screen point that deflects the stick by `input`.
+  static Vec2 PointFor(const OnScreenStick& stick, Vec2 input) {
+    const platform::Rect rect = stick.ScreenRect();
+    return rect.Centre() + input * rect.Size() * 0.5f;
+  }
+  void TouchAndRelease(const OnScreenStick& stick, Vec2 input) {
+    Layer().PointerDown(2, PointFor(stick, input));
+    Step();
+    Layer().PointerUp(2, PointFor(stick, input));
+  }
+};
+
+TEST_F(TouchSticks, TheFirstGameStartsWithTheLeftStickAtBottomCentreAndTheRightAtCentre) {
+  StartGame();
+  Step();
+  EXPECT_EQ(Left().Input(), Vec2(0, -1));
+  ExpectNear(Left().HandleOffset(), {0, -110}, "left handle at the bottom");
+  EXPECT_EQ(Right().Input(), Vec2(0, 0));
+  EXPECT_EQ(MyInput::Instance()->YawThrottle(), Vec2(0, 0));
+  EXPECT_EQ(MyInput::Instance()->RollPitch(), Vec2(0, 0));
+  ExpectNear(Left().ScreenPosition(), {160, 160}, "left stick");
+  ExpectNear(Right().ScreenPosition(), {1120, 160}, "right stick");
+}
+
+TEST_F(TouchSticks, ReleasingKeepsTheThrottleButCentresYawRollAndPitch) {
+  StartGame();
+  Step();
+  Layer().PointerDown(2, PointFor(Left(), {0.5f, 0.4f}));
+  Layer().PointerDown(3, PointFor(Right(), {-0.3f, 0.6f}));
+  Step();
+  ExpectNear(MyInput::Instance()->YawThrottle(), {0.5f, 0.7f}, "held left");
+  ExpectNear(MyInput::Instance()->RollPitch(), {-0.3f, 0.6f}, "held right");
+  Layer().PointerUp(2, PointFor(Left(), {0.5f, 0.4f}));
+  Layer().PointerUp(3, PointFor(Right(), {-0.3f, 0.6f}));
+  Step();
+  ExpectNear(MyInput::Instance()->YawThrottle(), {0, 0.7f}, "released left");
+  EXPECT_EQ(MyInput::Instance()->RollPitch(), Vec2(0, 0));
+  ExpectNear(Left().HandleOffset(), {0, 0.4f * 110}, "handle on the centre line at its height");
+}
+
+TEST_F(TouchSticks, ATouchInsideTheDeadZoneIsNoDeflection) {
+  StartGame();
+  Step();
+  ASSERT_GT(Left().deadZone, 0.0f);
+  Layer().PointerDown(2, PointFor(Left(), {Left().deadZone * 0.5f, 0}));
+  Step();
+  EXPECT_EQ(MyInput::Instance()->YawThrottle(), Vec2(0, 0.5f));
+  Layer().PointerUp(2, PointFor(Left(), {0, 0}));
+}
+
+// The size slider in flight: both sticks follow at once, and the left one is back at throttle 0.
+TEST_F(TouchSticks, TheSizeSliderResizesBothSticksAndResetsTheLeftOne) {
+  StartGame();
+  Step();
+  TouchAndRelease(Left(), {0, 0.6f});
+  ASSERT_NEAR(MyInput::Instance()->YawThrottle().y, 0.8f, 1e-4);
+
+  Screens().Options();
+  SlideTo(Find<platform::Slider>("joystickSizeSlider"), 0.5f);
+  ASSERT_NEAR(PlayerSettings::JoystickSize(), 0.5f, 1e-4);
+  Tap(Find<platform::Button>("backBtn"));
+  Step();
+  ExpectNear(Left().ScreenPosition(), {240, 240}, "left stick");
+  ExpectNear(Right().ScreenPosition(), {1040, 240}, "right stick");
+  ExpectNear(Left().size, {330, 330}, "left size");
+  ExpectNear(Right().handleSize, {135, 135}, "right handle");
+  EXPECT_EQ(Left().Input(), Vec2(0, -1));
+  ExpectNear(Left().HandleOffset(), {0, -165}, "left handle at the bottom of the larger stick");
+  EXPECT_EQ(MyInput::Instance()->YawThrottle(), Vec2(0, 0));
+}
+
+TEST_F(TouchSticks, TheLargestSticksStayOnScreenAndApart) {
+  PlayerSettings::SetJoystickSize(1);
+  StartGame();
+  Step();
+  const platform::Rect left = Left().ScreenRect();
+  const platform::Rect right = Right().ScreenRect();
+  for (const platform::Rect& r : {left, right}) {
+    EXPECT_GE(r.x, 0);
+    EXPECT_GE(r.y, 0);
+    EXPECT_LE(r.x + r.width, 1280);
+    EXPECT_LE(r.y + r.height, 720);
+  }
+  EXPECT_LT(left.x + left.width, right.x);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "screens/options_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "flight/quadrocopter.h"
+#include "input/my_input.h"
+#include "input/yaw_throttle_joystick.h"
+#include "platform/button.h"
+#include "platform/camera.h"
+#include "platform/rigid_body.h"
+#include "platform/slider.h"
+#include "support/game_scene_fixture.h"
+
+namespace {
+
+using platform::Button;
+using platform::Slider;
+using platform::Vec3;
+
+class Options : public testsupport::GameSceneFixture {
+ protected:
+  OptionsScreen& Screen() const { return Find<OptionsScreen>("options"); }
+  void OpenFromMenu() {
+    Tap(Find<Button>("SettingsBtn"));
+    ASSERT_EQ(Shown(), &Screen().Object());
+  }
+};
+
+TEST_F(Options, FromTheMenuRunsAtNormalSpeedWithoutTrackChoiceAndGoesBackToTheMenu) {
+  OpenFromMenu();
+  EXPECT_EQ(platform::Time::Scale(), 1.0f);
+  EXPECT_FALSE(Screen().selectTrackBtn->Object().Shown());
+  Tap(*Screen().backBtn);
+  EXPECT_EQ(Shown()->Name(), "mainMenu");
+  EXPECT_FALSE(main->GameIsOn());
+}
+
+// The game screen's menu button opens the options in flight: the flight freezes, and back goes
+// on with the same flight.
+TEST_F(Options, InFlightFreezesTheGameAndBackResumesTheSameFlight) {
+  StartGame();
+  Quadrocopter& drone = *main->GetQuadrocopter();
+  MyInput::Instance()->JL->SetStikPosition({0.3f, 0.8f});
+  Frame(30);
+  int restarts = 0;
+  drone.Restarting.Join([&] { ++restarts; });
+
+  Screens().Options();
+  EXPECT_EQ(platform::Time::Scale(), 0.0f);
+  EXPECT_TRUE(Screen().selectTrackBtn->Object().Shown());
+  const Vec3 position = drone.Object().Position();
+  const Vec3 velocity = drone.Body()->Velocity();
+  const auto steps = scene->StepCount();
+  RunRealSeconds(2);
+  EXPECT_EQ(scene->StepCount(), steps);
+  EXPECT_EQ(drone.Object().Position(), position);
+  EXPECT_EQ(drone.Body()->Velocity(), velocity);
+
+  Tap(*Screen().backBtn);
+  EXPECT_EQ(Shown()->Name(), "game");
+  EXPECT_EQ(platform::Time::Scale(), 1.75f);
+  EXPECT_TRUE(main->GameIsOn());
+  EXPECT_EQ(restarts, 0) << "no new game";
+  EXPECT_EQ(drone.Object().Position(), position);
+  EXPECT_EQ(drone.Body()->Velocity(), velocity);
+  Frame(5);
+  EXPECT_GT(scene->StepCount(), steps);
+  EXPECT_NE(drone.Object().Position(), position) << "the flight goes on";
+}
+
+TEST_F(Options, SelectTrackEndsTheGameForTheTrackList) {
+  StartGame();
+  Frame(10);
+  Screens().Options();
+  Tap(*Screen().selectTrackBtn);
+  EXPECT_FALSE(main->GameIsOn());
+  EXPECT_EQ(Shown()->Name(), "selectRacingTrack");
+  EXPECT_EQ(platform::Time::Scale(), 1.0f);
+  EXPECT_EQ(main->GetQuadrocopter()->Object().Parent(), &main->_camera->Object()) << "back in the menu view";
+}
+
+class OptionsWithStoredSettings : public Options {
+ protected:
+  void Prepare() override {
+    PlayerSettings::SetJoystickSens(0.25f);
+    PlayerSettings::SetJoystickSize(0.5f);
+    PlayerSettings::SetCameraAngle(-20);
+    PlayerSettings::SetVolume(0.4f);
+  }
+};
+
+TEST_F(OptionsWithStoredSettings, SlidersShowTheStoreWithTheCameraAngleNegated) {
+  OpenFromMenu();
+  EXPECT_FLOAT_EQ(Screen().joystickSensitivitySlider->Value(), 0.25f);
+  EXPECT_FLOAT_EQ(Screen().joystickSizeSlider->Value(), 0.5f);
+  EXPECT_FLOAT_EQ(Screen().cameraAngleSlider->Value(), 20);
+  EXPECT_FLOAT_EQ(Screen().volumeSlider->Value(), 0.4f);
+  EXPECT_FLOAT_EQ(PlayerSettings::CameraAngle(), -20) << "showing writes back the same value";
+}
+
+struct SliderMove {
+  const char* slider;
+  float moveTo;
+  std::function<float()> stored;
+  float expected;
+  platform::Event<float>* event;
+};
+
+TEST_F(OptionsWithStoredSettings, MovingASliderStoresItsSettingAndAnnouncesIt) {
+  const SliderMove cases[] = {
+      {"joystickSensitivitySlider", -0.5f, PlayerSettings::JoystickSens, -0.5f, &PlayerSettings::ChangeSens},
+      {"joystickSizeSlider", 1, PlayerSettings::JoystickSize, 1, &PlayerSettings::ChangeJoystickSize},
+      {"cameraAngleSlider", 35, PlayerSettings::CameraAngle, -35, &PlayerSettings::ChangeCameraAngle},
+      {"volumeSlider", 0.75f, PlayerSettings::Volume, 0.75f, &PlayerSettings::ChangeVolume},
+  };
+  OpenFromMenu();
+  for (const SliderMove& c : cases) {
+    SCOPED_TRACE(c.slider);
+    std::vector<float> announced;
+    const platform::ListenerId id = c.event->Join([&](float v) { announced.push_back(v); });
+    SlideTo(Find<Slider>(c.slider), c.moveTo);
+    c.event->Leave(id);
+    EXPECT_NEAR(c.stored(), c.expected, 1e-4);
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_NEAR(announced[0], c.expected, 1e-4);
+  }
+}
+
+// Each show reads the store again, and a stored value beyond a slider's range comes back limited.
+TEST_F(Options, EveryShowReadsTheStoreAndLimitsValuesToTheSliderRanges) {
+  OpenFromMenu();
+  Tap(*Screen().backBtn);
+  PlayerSettings::SetVolume(1.5f);
+  PlayerSettings::SetCameraAngle(60);
+  PlayerSettings::SetJoystickSize(-0.25f);
+  OpenFromMenu();
+  EXPECT_FLOAT_EQ(Screen().volumeSlider->Value(), 1);
+  EXPECT_FLOAT_EQ(PlayerSettings::Volume(), 1);
+  EXPECT_FLOAT_EQ(Screen().cameraAngleSlider->Value(), -45);
+  EXPECT_FLOAT_EQ(PlayerSettings::CameraAngle(), 45);
+  EXPECT_FLOAT_EQ(Screen().joystickSizeSlider->Value(), -0.25f);
+}
+
+TEST_F(Options, SliderRangesSuitTheSettings) {
+  struct Range {
+    const char* slider;
+    float min, max;
+  };
+  const Range ranges[] = {{"joystickSensitivitySlider", -1, 1},
+                          {"joystickSizeSlider", -0.5f, 1},
+                          {"cameraAngleSlider", -45, 45},
+                          {"volumeSlider", 0, 1}};
+  for (const Range& r : ranges) {
+    EXPECT_EQ(Find<Slider>(r.slider).min, r.min) << r.slider;
+    EXPECT_EQ(Find<Slider>(r.slider).max, r.max) << r.slider;
+  }
+}
+
+TEST_F(Options, ControllerButtonsOpenTheWizardAndCalibrationShowsOnlyForTheRadio) {
+  OpenFromMenu();
+  EXPECT_FALSE(Screen().calibrateAxis->Object().Shown()) << "the type is Touchscreen";
+  Tap(*Screen().selectInputController);
+  EXPECT_EQ(Shown()->Name(), "selectController");
+  EXPECT_EQ(platform::Time::Scale(), 0.0f);
+
+  PlayerSettings::SetInputController("Radio");
+  Screens().Options();
+  ASSERT_TRUE(Screen().calibrateAxis->Object().Shown());
+  Tap(*Screen().calibrateAxis);
+  EXPECT_EQ(Shown()->Name(), "selectController");
+}
+
+}  // namespace
