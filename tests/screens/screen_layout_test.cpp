@@ -7,7 +7,6 @@
 #include "game/screen_controller.h"
 #include "platform/button.h"
 #include "platform/interface_layer.h"
-#include "platform/on_screen_stick.h"
 #include "platform/rect.h"
 #include "platform/scene_object.h"
 #include "screens/rate_screen.h"
@@ -30,7 +29,8 @@ bool Overlap(const Rect& a, const Rect& b) {
 }
 
 // Every shown element of the screen lies on a 1280 x 720 screen, and no two elements that take
-// taps overlap, so each is pressed where it is drawn.
+// taps overlap (the game screen's buttons and the sticks at their stored size included), so each
+// is pressed where it is drawn.
 class ScreenLayoutTest : public ScreensFixture {
  protected:
   void ExpectLaidOut(const char* screenName) {
@@ -39,8 +39,6 @@ class ScreenLayoutTest : public ScreensFixture {
     std::vector<const Widget*> pressable;
     int shown = 0;
     platform::InterfaceLayer::ForEachShownWidget(*scene, [&](Widget& widget) {
-      // The sticks are placed by their own size controllers, from the stick-size setting.
-      if (dynamic_cast<platform::OnScreenStick*>(&widget)) return;
       ++shown;
       EXPECT_TRUE(Inside(widget.ScreenRect(), screen)) << widget.Object().Name() << " leaves the screen";
       if (widget.blocksPointer) pressable.push_back(&widget);

@@ -1,7 +1,11 @@
 #include <algorithm>
 
 #include "content/screens/screen_builders.h"
-#include "content/screens/widget_factory.h"
+#include "content/screens/widget_kit.h"
+#include "platform/button.h"
+#include "platform/image.h"
+#include "platform/label.h"
+#include "platform/scene_object.h"
 #include "world/location_item.h"
 #include "world/select_location_screen.h"
 
@@ -12,7 +16,7 @@ namespace content {
 
 namespace {
 
-// The list is a grid of cards, three to a row, the first row centred under the heading.
+// The list is a grid of cards, three to a row, each row centred under the heading.
 constexpr int kColumns = 3;
 constexpr Vec2 kCardSize{350, 230};
 constexpr Vec2 kCardStep{380, 250};
@@ -37,26 +41,22 @@ SceneObject& MakeLocationItem(SceneObject& container) {
   LayOut(container);
   LocationItem& item = object.Add<LocationItem>();
   item.size = kCardSize;
-  item.Background = AddImage(object, "Background", {0, 0}, kCardSize, item.normalColor);
-  item.PreView = AddImage(object, "PreView", {0, 0}, kPreviewSize, {1, 1, 1, 1});
+  item.Background = kit::AddImage(object, "Background", {0, 0}, kCardSize, item.normalColor);
+  item.PreView = kit::AddImage(object, "PreView", {0, 0}, kPreviewSize, {1, 1, 1, 1});
   return object;
 }
 
 }  // namespace
 
 platform::Ref<SceneObject> BuildSelectLocationScreen(SceneObject& canvas) {
-  SceneObject& screen = canvas.AddChild("selectLocation");
-  screen.SetLocalPosition({640, 360, 0});
+  SceneObject& screen = kit::ScreenObject(canvas, "selectLocation");
   SelectLocationScreen& select = screen.Add<SelectLocationScreen>();
-  AddLabel(screen, "header", {0, 300}, {700, 60}, "Select location", 44);
-  SceneObject& container = screen.AddChild("Container");
-  container.SetLocalPosition({0, 100, 0});
-  select.Container = container;
+  kit::AddLabel(screen, "header", {0, 300}, "Select location", {700, 60}, 44);
+  select.Container = kit::Group(screen, "Container", {0, 100});
   select.ItemTemplate = MakeLocationItem;
-  select.LocationName = AddLabel(screen, "LocationName", {0, -140}, {700, 50}, "", 34);
-  select.BackBtn = AddButton(screen, "BackBtn", {-200, -280}, {260, 70}, "Back");
-  select.OkBtn = AddButton(screen, "OkBtn", {200, -280}, {260, 70}, "OK");
-  screen.SetShown(false);
+  select.LocationName = kit::AddLabel(screen, "LocationName", {0, -140}, "", {700, 50}, 34);
+  select.BackBtn = kit::AddButton(screen, "BackBtn", {-200, -280}, "Back", {260, 70});
+  select.OkBtn = kit::AddButton(screen, "OkBtn", {200, -280}, "OK", {260, 70});
   return screen;
 }
 

@@ -1,5 +1,9 @@
 #include "content/screens/screen_builders.h"
-#include "content/screens/widget_factory.h"
+#include "content/screens/widget_kit.h"
+#include "platform/button.h"
+#include "platform/image.h"
+#include "platform/label.h"
+#include "platform/scene_object.h"
 #include "world/select_racing_track_screen.h"
 #include "world/track_item.h"
 
@@ -28,29 +32,30 @@ SceneObject& MakeTrackItem(SceneObject& container) {
   object.SetLocalPosition({0, -static_cast<float>(index) * kRowStep, 0});
   TrackItem& item = object.Add<TrackItem>();
   item.size = kRowSize;
-  item.background = AddImage(object, "background", {0, 0}, kRowSize, item.normalColor);
-  item.countNumber = AddLabel(object, "countNumber", {-345, 0}, {50, 60}, "", 34);
-  item.trackName = AddLabel(object, "trackName", {0, 14}, {640, 32}, "", 26, Label::Alignment::Left);
-  item.trackDescription = AddLabel(object, "trackDescription", {0, -17}, {640, 26}, "", 18, Label::Alignment::Left);
+  item.background = kit::AddImage(object, "background", {0, 0}, kRowSize, item.normalColor);
+  item.countNumber = kit::AddLabel(object, "countNumber", {-345, 0}, "", {50, 60}, 34);
+  Label& name = kit::AddLabel(object, "trackName", {0, 14}, "", {640, 32}, 26);
+  name.alignment = Label::Alignment::Left;
+  item.trackName = name;
+  Label& description = kit::AddLabel(object, "trackDescription", {0, -17}, "", {640, 26}, 18);
+  description.alignment = Label::Alignment::Left;
+  item.trackDescription = description;
   return object;
 }
 
 }  // namespace
 
 platform::Ref<SceneObject> BuildSelectRacingTrackScreen(SceneObject& canvas) {
-  SceneObject& screen = canvas.AddChild("selectRacingTrack");
-  screen.SetLocalPosition({640, 360, 0});
+  SceneObject& screen = kit::ScreenObject(canvas, "selectRacingTrack");
   SelectRacingTrackScreen& select = screen.Add<SelectRacingTrackScreen>();
-  AddLabel(screen, "header", {0, 300}, {700, 60}, "Select track", 44);
-  SceneObject& container = screen.AddChild("TracksContainer");
-  container.SetLocalPosition({-130, 210, 0});
-  select.TracksContainer = container;
+  kit::AddLabel(screen, "header", {0, 300}, "Select track", {700, 60}, 44);
+  select.TracksContainer = kit::Group(screen, "TracksContainer", {-130, 210});
   select.TrackItemTemplate = MakeTrackItem;
   // Two lines for a race: "best time:" and the time.
-  select.TrackInfo = AddLabel(screen, "TrackInfo", {450, 100}, {320, 120}, "", 30);
-  select.BackToSelectLocationsBtn = AddButton(screen, "BackToSelectLocationsBtn", {-200, -290}, {260, 70}, "Back");
-  select.GoBtn = AddButton(screen, "GoBtn", {200, -290}, {260, 70}, "Start");
-  screen.SetShown(false);
+  select.TrackInfo = kit::AddLabel(screen, "TrackInfo", {450, 100}, "", {320, 120}, 30);
+  select.BackToSelectLocationsBtn =
+      kit::AddButton(screen, "BackToSelectLocationsBtn", {-200, -290}, "Back", {260, 70});
+  select.GoBtn = kit::AddButton(screen, "GoBtn", {200, -290}, "Start", {260, 70});
   return screen;
 }
 
