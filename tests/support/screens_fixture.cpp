@@ -2,25 +2,18 @@
 
 #include <chrono>
 
-#include "content/game_scene.h"
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
-#include "input/radio_controller_settings.h"
 #include "input/yaw_throttle_joystick.h"
-#include "platform/analytics.h"
 #include "platform/box_collider.h"
-#include "platform/frame_clock.h"
 #include "platform/interface_layer.h"
 #include "platform/local_clock.h"
-#include "platform/preferences.h"
-#include "platform/routine.h"
 #include "platform/scene.h"
-#include "platform/screen.h"
+#include "platform/time.h"
 #include "platform/url_opener.h"
-#include "settings/player_settings.h"
 #include "settings/player_stats.h"
 #include "world/circuit_race.h"
 #include "world/fly_place.h"
@@ -81,52 +74,33 @@ platform::ObjectTemplate TestPlace(std::string name, std::vector<TrackKind> trac
   };
 }
 
-ScreensFixture::ScreensFixture() = default;
-ScreensFixture::~ScreensFixture() = default;
-
 std::vector<platform::ObjectTemplate> ScreensFixture::Places() {
   return {TestPlace("Meadow", {TrackKind::Race, TrackKind::Free, TrackKind::Plug})};
 }
 
-void ScreensFixture::SetUp() {
-  platform::Preferences::OpenInMemory();
-  platform::Analytics::OpenInMemory();
-  platform::LocalClock::SetFake({2024, 6, 12, 12, 0, 0});
+void ScreensFixture::BeforeBuild() {
   platform::UrlOpener::SetRecording(true);
   platform::UrlOpener::ClearOpenedAddresses();
-  platform::Screen::SetSize(1280, 720);
-  platform::InterfaceLayer::SetScaleFactor(1);
-  PlayerStats::SetCurrentFlightTimeSec(0);
+}
 
-  scene = std::make_unique<platform::Scene>(std::make_unique<platform::FixedFrameClock>(1.0 / 60.0));
-  main = &content::BuildGameScene(*scene, Places());
-  main->NewGameIsStart.Join([this] { ++newGames; });
+void ScreensFixture::SetUp() {
+  GameFixture::SetUp();
+  if (HasFatalFailure()) return;
+  scene = &GetScene();
+  main = &Main();
   layer = &scene->Service<platform::InterfaceLayer>();
-  scene->RunFrame();
-  // Collection is enabled once the start-up check is through.
-  platform::Analytics::WaitForDependencyCheck();
+  main->NewGameIsStart.Join([this] { ++newGames; });
 }
 
 void ScreensFixture::TearDown() {
-  scene.reset();
-  platform::RoutineScheduler::Main().StopAll();
-  PlayerSettings::ClearListeners();
-  RadioControllerSettings::Reset();
-  platform::LocalClock::UseRealTime();
+  GameFixture::TearDown();
   platform::UrlOpener::SetRecording(false);
   platform::UrlOpener::ClearOpenedAddresses();
-  PlayerStats::SetCurrentFlightTimeSec(0);
-  platform::Preferences::OpenInMemory();
-  platform::Analytics::OpenInMemory();
 }
 
-ScreenController& ScreensFixture::Screens() const { return *main->screenController; }
+SceneObject* ScreensFixture::Current() { return Screens().Current(); }
 
-SceneObject* ScreensFixture::Current() const { return Screens().Current(); }
-
-Quadrocopter& ScreensFixture::Drone() const { return *main->GetQuadrocopter(); }
-
-Track& ScreensFixture::TrackAt(std::size_t index) const { return *main->GetFlyPlaces().front()->Tracks.at(index); }
+Track& ScreensFixture::TrackAt(std::size_t index) { return *main->GetFlyPlaces().front()->Tracks.at(index); }
 
 void ScreensFixture::Press(const platform::Widget& widget) {
   ASSERT_TRUE(widget.Shown()) << widget.Object().Name() << " is hidden";
@@ -137,9 +111,10 @@ void ScreensFixture::Press(const platform::Widget& widget) {
   layer->PointerUp(1, centre);
 }
 
-void ScreensFixture::Frames(int count) { scene->RunFrames(count); }
-
-void ScreensFixture::RealSeconds(double seconds) { scene->RunRealSeconds(seconds); }
+void ScreensFixture::RealSeconds(double seconds) {
+  const double end = platform::Time::RealTime() + seconds - 1e-9;
+  while (platform::Time::RealTime() < end) Frames(1);
+}
 
 void ScreensFixture::StartGame(Track& track) {
   main->SelectedTrack = track;
@@ -157,16 +132,14 @@ void ScreensFixture::PassGate(Gate& gate) {
 }
 
 int ScreensFixture::CrashIntoWall() {
-  SceneObject& wall = scene->Create("Wall");
-  wall.SetLocalPosition(Drone().Object().Position() + Vec3(0.2f, 0, 0));
-  wall.Add<platform::BoxCollider>(Vec3(0.1f, 20, 2));
-  MyInput::Instance()->JL->SetStikPosition({0, 1});
+  AddWall("Wall", Drone().Object().Position() + Vec3(0.2f, 0, 0), Vec3(0.1f, 20, 2));
+  LeftStick().SetStikPosition({0, 1});
   int frames = 0;
-  while (Drone().GetPropHealth()->PropsIsActive() && frames < 60) {
+  while (Props().PropsIsActive() && frames < 60) {
     Frames(1);
     ++frames;
   }
-  EXPECT_FALSE(Drone().GetPropHealth()->PropsIsActive()) << "no propeller broke against the wall";
+  EXPECT_FALSE(Props().PropsIsActive()) << "no propeller broke against the wall";
   return frames;
 }
 

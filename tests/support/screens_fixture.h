@@ -2,25 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
 #include "platform/object_template.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
+#include "support/game_fixture.h"
 
 namespace platform {
 class InterfaceLayer;
-class Scene;
 class Widget;
 }  // namespace platform
 class Gate;
-class MainController;
-class Quadrocopter;
-class ScreenController;
-class Track;
 
 namespace testsupport {
 
@@ -32,18 +26,14 @@ enum class TrackKind { Race, Free, Plug };
 /// + its position from 1) has one gate 10 units ahead whose hole the drone can be put through.
 platform::ObjectTemplate TestPlace(std::string name, std::vector<TrackKind> tracks);
 
-/// The whole game on an in-memory preference store, an in-memory analytics log, a stopped local
-/// clock (12 June 2024, noon), addresses only recorded, 60 frames a second of real time, at scale
-/// factor 1 on a 1280 x 720 screen. The first frame has run: the main menu is open. Tear-down
-/// puts every process-wide state back.
-class ScreensFixture : public testing::Test {
+/// The whole game (GameFixture) for the screens: by default on one TestPlace "Meadow" with a
+/// race, a free flight and a placeholder; addresses the game opens are only recorded; new games
+/// are counted. Helpers drive it as a player does. Not for Rebuild: the handles below stay on the
+/// first game.
+class ScreensFixture : public GameFixture {
  protected:
-  ScreensFixture();
-  ~ScreensFixture() override;
-
-  /// The places to build the game with (by default one TestPlace "Meadow" with a race, a free
-  /// flight and a placeholder). Called once, from SetUp.
-  virtual std::vector<platform::ObjectTemplate> Places();
+  std::vector<platform::ObjectTemplate> Places() override;
+  void BeforeBuild() override;
   void SetUp() override;
   void TearDown() override;
 
@@ -55,17 +45,14 @@ class ScreensFixture : public testing::Test {
     return *component;
   }
 
-  ScreenController& Screens() const;
   /// The screen shown last.
-  platform::SceneObject* Current() const;
-  Quadrocopter& Drone() const;
+  platform::SceneObject* Current();
   /// The tracks of the first place, in tree order.
-  Track& TrackAt(std::size_t index) const;
+  Track& TrackAt(std::size_t index);
 
   /// A tap at the centre of the element, pressed and released through the pointer path. Fails
   /// the test when the element is hidden or something else is on top of it there.
   void Press(const platform::Widget& widget);
-  void Frames(int count);
   void RealSeconds(double seconds);
 
   /// Selects the track and starts a game on it, then runs one frame.
@@ -78,7 +65,7 @@ class ScreensFixture : public testing::Test {
   /// Makes the rate screen due: first opened three days ago, never rated, 30 s of flight.
   void MakeRateScreenDue();
 
-  std::unique_ptr<platform::Scene> scene;
+  platform::Scene* scene = nullptr;
   MainController* main = nullptr;
   platform::InterfaceLayer* layer = nullptr;
   /// Number of new games started since SetUp.
