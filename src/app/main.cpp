@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     std::puts("No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): running the game headless.");
     options.headless = true;
   }
-  // Without a window nobody would see a browser open: the addresses are written down instead.
+  // A headless run has nobody to look at a browser: addresses the game opens are only noted.
   if (options.headless) platform::UrlOpener::SetRecording(true);
 
   std::unique_ptr<platform::FrameClock> clock;

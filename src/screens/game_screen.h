@@ -1,9 +1,68 @@
 #pragma once
 
-#include "game/i_screen.h"
+#include <cstdint>
+#include <string>
 
-/// The in-flight display. Flight runs at 1.75 times real speed while it shows.
+#include "game/i_screen.h"
+#include "platform/ref.h"
+#include "platform/routine.h"
+
+namespace platform {
+class Button;
+class Image;
+class Label;
+}  // namespace platform
+class Quadrocopter;
+
+/// The in-flight display: the horizon line moving with the drone's pitch and turning against
+/// its roll, the aim mark, the four propellers' health, the track's timer and race texts, the
+/// flight-mode, restart and menu buttons, and the gate pointer. When the propellers break it
+/// counts down and restarts the game by itself. Flight runs at 1.75 times real speed.
 class GameScreen : public BasicScreen {
  public:
   GameScreen() : BasicScreen(1.75f, true, false) {}
+
+  // Scene set-up.
+  platform::Ref<platform::Image> HorizontLine;
+  /// Hidden while the message line is shown.
+  platform::Ref<platform::Image> Aim;
+  /// Opens the options screen.
+  platform::Ref<platform::Button> menuBtn;
+  platform::Ref<platform::Button> restartBtn;
+  /// Toggles between ACR and ANG; its caption shows the mode's name.
+  platform::Ref<platform::Button> flymodeBtn;
+  /// The drone's body drawn with the propellers; never changed.
+  platform::Ref<platform::Image> body;
+  platform::Ref<platform::Image> propFR, propFL, propBR, propBL;
+  platform::Ref<platform::Label> timer;
+  platform::Ref<platform::Label> counter;
+  /// The message line; hidden unless a message is shown.
+  platform::Ref<platform::Label> gameInfo;
+  /// The object of the gate pointer, shown only on a circuit race.
+  platform::Ref<platform::SceneObject> pointer;
+
+  /// Alpha of the four propeller images (100/255).
+  const float propAlpha = 100 / 255.0f;
+  /// Seconds of the automatic restart countdown.
+  const std::int32_t timeToAutoRestartSecond = 5;
+
+  /// Interface units the horizon line moves per degree of pitch.
+  static constexpr float kHorizonUnitsPerDegree = 5;
+
+ protected:
+  void OnShow() override;
+  void OnStart() override;
+  void OnFrame() override;
+
+ private:
+  void Restart();
+  void SwitchFlyMode();
+  void ShowPropHealth(float fr, float fl, float br, float bl);
+  void ShowGameInfo(const std::string& info);
+  void HideGameInfo();
+  void PropsIsDestroyed();
+  platform::Routine PropsDestroyed();
+  void ShowFlyModeName();
+
+  platform::Ref<Quadrocopter> quad;
 };

@@ -3,14 +3,32 @@
 #include <string>
 
 #include "game/i_screen.h"
+#include "platform/ref.h"
 
-/// Shows the race time when a race is completed; the flight is frozen while it shows.
+namespace platform {
+class Button;
+class Label;
+}  // namespace platform
+
+/// Shows the race time when a race is completed, with a way to fly the track again or to go
+/// back to the main menu; the flight is frozen while it shows.
 class FinishScreen : public BasicScreen, public IFinishScreen {
  public:
   FinishScreen() : BasicScreen(0, false, true) {}
-  void SetInfo(const std::string& info) override { info_ = info; }
-  const std::string& Info() const { return info_; }
 
- private:
-  std::string info_;
+  // Scene set-up.
+  platform::Ref<platform::Button> menuBtn;
+  platform::Ref<platform::Button> restartBtn;
+  /// The heading; its text is the scene set-up's and never changes.
+  platform::Ref<platform::Label> header;
+  /// The finish message.
+  platform::Ref<platform::Label> finishInfo;
+
+  /// Replaces the finish message.
+  void SetInfo(const std::string& info) override;
+  /// The finish message shown.
+  const std::string& Info() const;
+
+ protected:
+  void OnStart() override;
 };

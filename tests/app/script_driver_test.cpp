@@ -168,7 +168,7 @@ class ScriptDriverTest : public testsupport::InterfaceFixture {
     platform::Analytics::OpenInMemory();
     platform::Analytics::SetCollectionEnabled(true);
     platform::UrlOpener::SetRecording(true);
-    platform::UrlOpener::ClearRecorded();
+    platform::UrlOpener::ClearOpenedAddresses();
 
     ok = &Place<platform::Button>("OkBtn", {200, 600}, {200, 60});
     ok->onClick.Join([this] { ++okClicks; });

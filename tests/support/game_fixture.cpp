@@ -60,11 +60,13 @@ void GameFixture::BuildGame() {
   auto clock = std::make_unique<platform::FixedFrameClock>(1.0 / 60.0);
   clock_ = clock.get();
   scene_ = std::make_unique<platform::Scene>(std::move(clock));
-  main_ = &content::BuildGameScene(*scene_, {content::FixturePlace()});
+  main_ = &content::BuildGameScene(*scene_, Places());
   // Made after the game, so it starts, steps and updates after every one of the game's components.
   probe_ = &scene_->Create("TestProbe").Add<StepProbe>();
   Frames(1);
 }
+
+std::vector<platform::ObjectTemplate> GameFixture::Places() { return {content::FixturePlace()}; }
 
 void GameFixture::DestroyGame() {
   scene_.reset();

@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/date_time.h"
 #include "platform/frame_clock.h"
 #include "platform/math.h"
+#include "platform/object_template.h"
 #include "platform/scene.h"
 #include "support/step_probe.h"
 
@@ -28,9 +30,9 @@ class YawThrottleJoystick;
 
 namespace testsupport {
 
-/// The whole game, built by the game's own scene set-up on one small fixture place, with the real
-/// physics and an in-memory preference store. Frames last 1/60 s of real time, the local date
-/// stands still at kToday and the screen is 1280 x 720. SetUp runs the first frame, which opens
+/// The whole game, built by the game's own scene set-up on one small fixture place (or on the
+/// places Places gives), with the real physics and an in-memory preference store. Frames last
+/// 1/60 s of real time, the local date stands still at kToday and the screen is 1280 x 720. SetUp runs the first frame, which opens
 /// the main menu; TearDown puts every process-wide holder back as a fresh process has it.
 class GameFixture : public testing::Test {
  protected:
@@ -43,6 +45,9 @@ class GameFixture : public testing::Test {
   /// Runs after the store is emptied and before the game is built: store settings, a
   /// transmitter mapping or plug in a virtual controller here.
   virtual void BeforeBuild() {}
+
+  /// The places the game is built with: the fixture place, unless a test needs others.
+  virtual std::vector<platform::ObjectTemplate> Places();
 
   /// Destroys the game and builds it afresh on the same store (BeforeBuild is not run again).
   void Rebuild();

@@ -1,12 +1,61 @@
 #include "content/screens/screen_builders.h"
+#include "content/screens/widget_kit.h"
+#include "platform/button.h"
+#include "platform/image.h"
+#include "platform/label.h"
+#include "platform/scene_object.h"
 #include "world/select_racing_track_screen.h"
+#include "world/track_item.h"
+
+using platform::Label;
+using platform::SceneObject;
+using platform::Vec2;
 
 namespace content {
 
-platform::Ref<platform::SceneObject> BuildSelectRacingTrackScreen(platform::SceneObject& canvas) {
-  platform::SceneObject& screen = canvas.AddChild("selectRacingTrack");
-  screen.Add<SelectRacingTrackScreen>();
-  screen.SetShown(false);
+namespace {
+
+// One row per track, top down, in a column left of the information text.
+constexpr Vec2 kRowSize{760, 70};
+constexpr float kRowStep = 80;
+
+// Items being destroyed still sit under the container until the frame ends; they hold no row.
+int LiveChildren(const SceneObject& parent) {
+  int count = 0;
+  for (std::size_t i = 0; i < parent.ChildCount(); ++i) count += parent.Child(i).IsDestroying() ? 0 : 1;
+  return count;
+}
+
+SceneObject& MakeTrackItem(SceneObject& container) {
+  const int index = LiveChildren(container);
+  SceneObject& object = container.AddChild("TrackItem");
+  object.SetLocalPosition({0, -static_cast<float>(index) * kRowStep, 0});
+  TrackItem& item = object.Add<TrackItem>();
+  item.size = kRowSize;
+  item.background = kit::AddImage(object, "background", {0, 0}, kRowSize, item.normalColor);
+  item.countNumber = kit::AddLabel(object, "countNumber", {-345, 0}, "", {50, 60}, 34);
+  Label& name = kit::AddLabel(object, "trackName", {0, 14}, "", {640, 32}, 26);
+  name.alignment = Label::Alignment::Left;
+  item.trackName = name;
+  Label& description = kit::AddLabel(object, "trackDescription", {0, -17}, "", {640, 26}, 18);
+  description.alignment = Label::Alignment::Left;
+  item.trackDescription = description;
+  return object;
+}
+
+}  // namespace
+
+platform::Ref<SceneObject> BuildSelectRacingTrackScreen(SceneObject& canvas) {
+  SceneObject& screen = kit::ScreenObject(canvas, "selectRacingTrack");
+  SelectRacingTrackScreen& select = screen.Add<SelectRacingTrackScreen>();
+  kit::AddLabel(screen, "header", {0, 300}, "Select track", {700, 60}, 44);
+  select.TracksContainer = kit::Group(screen, "TracksContainer", {-130, 210});
+  select.TrackItemTemplate = MakeTrackItem;
+  // Two lines for a race: "best time:" and the time.
+  select.TrackInfo = kit::AddLabel(screen, "TrackInfo", {450, 100}, "", {320, 120}, 30);
+  select.BackToSelectLocationsBtn =
+      kit::AddButton(screen, "BackToSelectLocationsBtn", {-200, -290}, "Back", {260, 70});
+  select.GoBtn = kit::AddButton(screen, "GoBtn", {200, -290}, "Start", {260, 70});
   return screen;
 }
 

@@ -1,0 +1,133 @@
+#include "screens/game_screen.h"
+
+#include <fmt/format.h>
+
+#include "flight/prop_health.h"
+#include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
+#include "platform/button.h"
+#include "platform/image.h"
+#include "platform/label.h"
+#include "platform/math.h"
+#include "platform/scene_object.h"
+#include "platform/time.h"
+#include "settings/player_settings.h"
+#include "settings/player_stats.h"
+#include "world/circuit_race.h"
+#include "world/track.h"
+
+using platform::Vec3;
+
+void GameScreen::OnShow() {
+  HideGameInfo();
+  const bool race = dynamic_cast<const CircuitRace*>(MainController::Instance()->SelectedTrack.Get()) != nullptr;
+  pointer->SetShown(race);
+  ShowFlyModeName();
+}
+
+void GameScreen::OnStart() {
+  ScreenController& screens = *GetScreenController();
+  screens.SetClickSound({restartBtn.Get(), menuBtn.Get(), flymodeBtn.Get()});
+  restartBtn->onClick.Join(this, &GameScreen::Restart);
+  menuBtn->onClick.Join(this, [&screens] { screens.Options(); });
+  flymodeBtn->onClick.Join(this, &GameScreen::SwitchFlyMode);
+
+  quad = MainController::Instance()->GetQuadrocopter();
+
+  const std::string controller = PlayerSettings::InputController();
+  if (controller.empty()) {
+    screens.SelectInputController();
+  } else {
+    // Stored again so that everything following the controller type applies it.
+    PlayerSettings::SetInputController(controller);
+  }
+
+  PropHealth& health = *quad->GetPropHealth();
+  health.HealthUpdate.Join(this, &GameScreen::ShowPropHealth);
+  health.PropsIsDestroyed.Join(this, &GameScreen::PropsIsDestroyed);
+  PlayerSettings::ChangeFlyMode.Join(this, [this](FlyMode mode) {
+    if (platform::Label* caption = flymodeBtn->Caption()) caption->text = PlayerSettings::FlyModeName(mode);
+  });
+}
+
+void GameScreen::OnFrame() {
+  const Vec3 angles = platform::math::EulerAngles(quad->Object().Rotation());
+  const float pitch = angles.x > 180 ? angles.x - 360 : angles.x;
+  HorizontLine->Object().SetLocalPosition(Vec3(0, pitch * kHorizonUnitsPerDegree, 0));
+  HorizontLine->Object().SetLocalRotation(platform::math::AngleAxis(-angles.z, platform::math::kForward));
+
+  if (const Track* track = MainController::Instance()->SelectedTrack.Get()) {
+    timer->text = track->Timer();
+    counter->text = track->RaceInfo();
+  }
+}
+
+void GameScreen::ShowFlyModeName() {
+  if (platform::Label* caption = flymodeBtn->Caption()) {
+    caption->text = PlayerSettings::FlyModeName(PlayerSettings::CurrentFlyMode());
+  }
+}
+
+void GameScreen::ShowPropHealth(float fr, float fl, float br, float bl) {
+  // White when intact, shading to red with wear, black once broken.
+  auto tint = [this](platform::Image& image, float health) {
+    image.color = {health > 0 ? 1.0f : 0.0f, health, health, propAlpha};
+  };
+  tint(*propFR, fr);
+  tint(*propFL, fl);
+  tint(*propBR, br);
+  tint(*propBL, bl);
+}
+
+void GameScreen::ShowGameInfo(const std::string& info) {
+  Aim->Object().SetShown(false);
+  HorizontLine->Object().SetShown(false);
+  gameInfo->Object().SetShown(true);
+  gameInfo->text = info;
+}
+
+void GameScreen::HideGameInfo() {
+  Aim->Object().SetShown(true);
+  HorizontLine->Object().SetShown(true);
+  gameInfo->text.clear();
+  gameInfo->Object().SetShown(false);
+}
+
+void GameScreen::SwitchFlyMode() {
+  switch (PlayerSettings::CurrentFlyMode()) {
+    case FlyMode::ACR: PlayerSettings::SetCurrentFlyMode(FlyMode::ANG); break;
+    case FlyMode::ANG: PlayerSettings::SetCurrentFlyMode(FlyMode::ACR); break;
+    case FlyMode::HRZ: break;
+  }
+}
+
+void GameScreen::Restart() {
+  if (PlayerStats::NeedShowRateScreen()) {
+    GetScreenController()->Rate();
+    return;
+  }
+  MainController::Instance()->StartNewGame();
+}
+
+void GameScreen::PropsIsDestroyed() {
+  // The countdown belongs to the flight on this screen; a break seen elsewhere restarts nothing.
+  if (Shown()) StartRoutine(PropsDestroyed());
+}
+
+platform::Routine GameScreen::PropsDestroyed() {
+  float remaining = static_cast<float>(timeToAutoRestartSecond + 1);
+  while (!quad->GetPropHealth()->PropsIsActive()) {
+    ShowGameInfo(fmt::format("Propellers destroyed :(\nRestart after... {0}", static_cast<int>(remaining)));
+    // The interface is drawn after the frame's routines: waiting for the next frame, not for the
+    // end of this one, is what lets each number be seen (the first one for exactly one frame).
+    co_await platform::NextFrame{};
+    // Real time, so the countdown does not follow the game's time scale; a frozen game waits.
+    if (platform::Time::Scale() != 0) remaining -= platform::Time::UnscaledDelta();
+    if (remaining < 1) {
+      Restart();
+      // The restart changed the screen, which ended this countdown.
+      if (!Shown()) co_return;
+    }
+  }
+}

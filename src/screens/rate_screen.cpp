@@ -1,0 +1,81 @@
+#include "screens/rate_screen.h"
+
+#include <fmt/format.h>
+
+#include "game/game_config.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
+#include "platform/analytics.h"
+#include "platform/button.h"
+#include "platform/image.h"
+#include "platform/input_field.h"
+#include "platform/local_clock.h"
+#include "platform/preferences.h"
+#include "platform/scene_object.h"
+#include "platform/url_opener.h"
+#include "settings/player_stats.h"
+
+void RateScreen::OnCreate() { linkToMyGame = GameConfig::StorePageAddress(); }
+
+void RateScreen::OnShow() {
+  MainScreen->SetShown(true);
+  LowRateScreen->SetShown(false);
+  inputField->SetText("");
+  // Also when the text was empty already and no change was reported.
+  SendBtn->usable = !inputField->Text().empty();
+  SelectRate(0);
+}
+
+void RateScreen::OnStart() {
+  GetScreenController()->SetClickSound({OkBtn.Get(), LaterBtn.Get(), SendBtn.Get(), SkipBtn.Get(), starBtn1.Get(),
+                                        starBtn2.Get(), starBtn3.Get(), starBtn4.Get(), starBtn5.Get()});
+  const platform::Ref<platform::Button> stars[] = {starBtn1, starBtn2, starBtn3, starBtn4, starBtn5};
+  for (std::int32_t n = 1; n <= 5; ++n) {
+    stars[n - 1]->onClick.Join(this, [this, n] { SelectRate(n); });
+    starsBtn.push_back(stars[n - 1]);
+  }
+  OkBtn->onClick.Join(this, &RateScreen::PressOk);
+  LaterBtn->onClick.Join(this, &RateScreen::PressLater);
+  SendBtn->onClick.Join(this, [this] {
+    PressSend();
+    SendBtn->usable = false;
+  });
+  SkipBtn->onClick.Join(this, &RateScreen::PressSkip);
+  inputField->onValueChanged.Join(this, [this](const std::string& text) { SendBtn->usable = !text.empty(); });
+}
+
+void RateScreen::SelectRate(std::int32_t rate) {
+  selectRate = rate;
+  OkBtn->usable = rate > 0;
+  for (std::size_t i = 0; i < starsBtn.size(); ++i) {
+    if (auto* image = starsBtn[i]->Object().Get<platform::Image>()) {
+      image->color = static_cast<std::int32_t>(i) < rate ? selectColor : unselectedColor;
+    }
+  }
+}
+
+void RateScreen::PressOk() {
+  if (selectRate > 3) {
+    platform::UrlOpener::Open(linkToMyGame);
+    MainController::Instance()->StartNewGame();
+  } else {
+    MainScreen->SetShown(false);
+    LowRateScreen->SetShown(true);
+  }
+  platform::Analytics::LogEvent(fmt::format("Set_rate_{0}", selectRate), "rate", 0);
+  PlayerStats::SetRateScreenAlreadyShown(1);
+}
+
+void RateScreen::PressLater() {
+  PlayerStats::SetFirstOpeningDate(platform::LocalClock::Now());
+  MainController::Instance()->StartNewGame();
+}
+
+void RateScreen::PressSend() {
+  // There is no service to send it to yet; kept on this machine rather than thrown away. The
+  // panel comes once per install (OK marks the game rated), so one key holds all there is.
+  platform::Preferences::Current().SetString(kFeedbackKey, inputField->Text());
+  MainController::Instance()->StartNewGame();
+}
+
+void RateScreen::PressSkip() { MainController::Instance()->StartNewGame(); }

@@ -1,0 +1,55 @@
+#include "world/select_location_screen.h"
+
+#include "audio/audio.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
+#include "platform/button.h"
+#include "platform/label.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/sound_source.h"
+#include "world/fly_place.h"
+#include "world/location_item.h"
+
+void SelectLocationScreen::OnStart() {
+  ScreenController& screens = *GetScreenController();
+  screens.SetClickSound({OkBtn.Get(), BackBtn.Get()});
+  OkBtn->onClick.Join(this, [&screens] { screens.SelectRacingTrack(); });
+  BackBtn->onClick.Join(this, [&screens] { screens.MainMenu(); });
+
+  for (FlyPlace* place : MainController::Instance()->GetFlyPlaces()) AddItem(place);
+  AddPlug();
+  if (!locations.empty()) SelectLocation(*locations.front());
+}
+
+void SelectLocationScreen::AddItem(FlyPlace* place) {
+  platform::SceneObject& object = GetScene().Instantiate(ItemTemplate, *Container);
+  LocationItem* item = object.Get<LocationItem>();
+  if (!item) {
+    platform::Log::Error("the location item template made \"{}\" without a LocationItem", object.Name());
+    GetScene().Destroy(object);
+    return;
+  }
+  buttonList.emplace_back(object);
+  item->SetFlyPlace(place);
+  item->SelectThisLocation = [this, item] { SelectLocation(*item); };
+  locations.emplace_back(item);
+}
+
+void SelectLocationScreen::AddPlug() { AddItem(nullptr); }
+
+void SelectLocationScreen::SelectLocation(LocationItem& location) {
+  MainController& main = *MainController::Instance();
+  if (Audio* sound = main.sound.Get()) sound->Tap()->Play();
+  for (const platform::Ref<LocationItem>& item : locations) item->ItemIsSelect(false);
+  location.ItemIsSelect(true);
+  if (FlyPlace* place = location.GetFlyPlace()) {
+    main.SelectedPlace = place;
+    LocationName->text = place->placeName;
+    OkBtn->usable = true;
+  } else {
+    // The placeholder cannot be confirmed; the place chosen before stays selected.
+    LocationName->text = "in work...";
+    OkBtn->usable = false;
+  }
+}

@@ -1,0 +1,24 @@
+#include "game/game_config.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/preferences.h"
+
+namespace {
+
+class GameConfigTest : public testing::Test {
+ protected:
+  GameConfigTest() { platform::Preferences::OpenInMemory(); }
+  ~GameConfigTest() override { platform::Preferences::OpenInMemory(); }
+};
+
+TEST_F(GameConfigTest, TheStorePageAddressDefaultsToTheGamesOwnAndCanBeOverridden) {
+  EXPECT_EQ(GameConfig::StorePageAddress(), GameConfig::kDefaultStorePageAddress);
+  platform::Preferences::Current().SetString("StorePageAddress", "https://games.example.org/dronesim");
+  EXPECT_EQ(GameConfig::StorePageAddress(), "https://games.example.org/dronesim");
+  // An empty setting opens nothing useful: the default stands.
+  platform::Preferences::Current().SetString("StorePageAddress", "");
+  EXPECT_EQ(GameConfig::StorePageAddress(), GameConfig::kDefaultStorePageAddress);
+}
+
+}  // namespace
