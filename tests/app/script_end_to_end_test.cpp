@@ -190,6 +190,98 @@ TEST_F(ScriptBinary, TheControllerWizardMapsTheAxesMovedOnTheVirtualJoystick) {
   EXPECT_THAT(run.err, HasSubstr("Controller connected: Script radio"));
 }
 
+// From the menu to a flight through button presses; each screen a press brings up starts with
+// the next frame, as it would for a player.
+constexpr const char* kToTheFirstTrack =
+    "frames 2\n"
+    "press SinglePlayerBtn\n"
+    "frames 1\n"
+    "press OkBtn\n"
+    "frames 1\n"
+    "press GoBtn\n"
+    "frames 1\n";
+
+TEST_F(ScriptBinary, TheTouchSticksFlyTheDroneAndTheMenuFreezesTheFlight) {
+  const ScriptRun run = Run(std::string(kToTheFirstTrack) +
+                            "state\n"
+                            "stick left 0 1\n"
+                            "seconds 1\n"
+                            "state\n"
+                            "release left\n"
+                            "press menuBtn\n"
+                            "state\n"
+                            "seconds 1\n"
+                            "state\n"
+                            "press backBtn\n"
+                            "frames 1\n"
+                            "state\n"
+                            "press menuBtn\n"
+                            "frames 1\n"
+                            "press selectTrackBtn\n"
+                            "frames 1\n"
+                            "state\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 6u) << run.out;
+  EXPECT_EQ(states[0]["screen"], "game");
+  EXPECT_EQ(states[0]["gameIsOn"], true);
+  EXPECT_EQ(states[0]["timeScale"], 1.75);
+  EXPECT_FALSE(states[0]["selectedTrack"].is_null());
+  const double startHeight = states[0]["drone"]["position"][1].get<double>();
+  // Full throttle: the game reads it, and the drone climbs.
+  EXPECT_EQ(states[1]["controls"]["yawThrottle"], json::array({0, 1}));
+  EXPECT_EQ((*Widget(states[1], "JoystickLeft"))["held"], true);
+  EXPECT_GT(states[1]["drone"]["position"][1].get<double>(), startHeight + 1) << states[1]["drone"].dump();
+  EXPECT_EQ(states[1]["props"], (json{{"fr", 1}, {"fl", 1}, {"br", 1}, {"bl", 1}}));
+  // The menu in flight is the options screen, which freezes the drone where it was.
+  EXPECT_EQ(states[3]["screen"], "options");
+  EXPECT_EQ(states[3]["timeScale"], 0);
+  EXPECT_EQ(states[3]["gameIsOn"], true);
+  EXPECT_EQ(states[3]["drone"]["position"], states[2]["drone"]["position"]);
+  EXPECT_EQ(states[4]["screen"], "game");
+  EXPECT_EQ(states[4]["timeScale"], 1.75);
+  EXPECT_EQ(states[5]["screen"], "selectRacingTrack");
+  EXPECT_EQ(states[5]["gameIsOn"], false);
+}
+
+// The rate screen is due after more than a day since the first opening and 25 s of flight; OK
+// with four stars opens the store page (only noted, headless) and goes back to the flight.
+TEST_F(ScriptBinary, TheRateScreenComesWhenDueAndFourStarsOpenTheStorePage) {
+  const ScriptRun run = Run("clock 2024-01-01 10:00\n" + std::string(kToTheFirstTrack) +
+                            // The first restart reads (and so stores) the date of the first opening.
+                            "press restartBtn\n"
+                            "frames 1\n"
+                            "state\n"
+                            "stick left 0 1\n"
+                            "seconds 30\n"
+                            "clock +2d\n"
+                            "press restartBtn\n"
+                            "frames 1\n"
+                            "state\n"
+                            "press starBtn4\n"
+                            "frames 1\n"
+                            "press OkBtn\n"
+                            "frames 1\n"
+                            "state\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 3u) << run.out;
+  EXPECT_EQ(states[0]["screen"], "game");
+  EXPECT_TRUE(states[0]["prefs"].contains("FirstOpeningDate")) << states[0]["prefs"].dump();
+  EXPECT_EQ(states[1]["screen"], "rate");
+  EXPECT_EQ(states[1]["timeScale"], 0);
+  EXPECT_EQ((*Widget(states[1], "OkBtn"))["usable"], false);  // no star chosen yet
+  EXPECT_THAT(states[1]["openedAddresses"], testing::IsEmpty());
+
+  EXPECT_EQ(states[2]["screen"], "game");
+  EXPECT_EQ(states[2]["prefs"]["RateScreenAlreadyShown"], "1");
+  ASSERT_EQ(states[2]["openedAddresses"].size(), 1u) << states[2]["openedAddresses"].dump();
+  EXPECT_THAT(states[2]["openedAddresses"][0].get<std::string>(), testing::StartsWith("https://"));
+  bool rated = false;
+  for (const json& event : states[2]["analytics"]) rated = rated || event["name"] == "Set_rate_4";
+  EXPECT_TRUE(rated) << states[2]["analytics"].dump();
+}
+
 TEST_F(ScriptBinary, ScriptAndFramesCannotBeGivenTogether) {
   const ScriptRun run = Run("frames 1\n", "--frames 10");
   EXPECT_EQ(run.status, 2) << run.err;
