@@ -16,6 +16,7 @@
 #include "content/fixture_place.h"
 #include "render/screenshot.h"
 #include "platform/analytics.h"
+#include "platform/audio_device.h"
 #include "content/game_scene.h"
 #include "platform/frame_clock.h"
 #include "platform/game_controllers.h"
@@ -95,6 +96,9 @@ int main(int argc, char** argv) {
   }
   // A headless run has nobody to look at a browser: addresses the game opens are only noted.
   if (options.headless) platform::UrlOpener::SetRecording(true);
+  // Headless runs are silent; the desktop game plays through the default device, or runs
+  // silent (and says so once) when there is none.
+  if (!options.headless) platform::AudioDevice::Open();
 
   std::unique_ptr<platform::FrameClock> clock;
   if (options.frameMs > 0) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/window.h"
+#include "support/offscreen_window.h"
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -30,51 +31,11 @@ using Kind = platform::Shape::Kind;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-/// Sets SDL's video driver for a while and puts the previous value back (the test main picks
-/// `dummy`, which has no OpenGL).
-class ScopedVideoDriver {
- public:
-  explicit ScopedVideoDriver(const char* driver) {
-    if (const char* old = std::getenv("SDL_VIDEODRIVER")) previous_ = old;
-    setenv("SDL_VIDEODRIVER", driver, 1);
-  }
-  ~ScopedVideoDriver() {
-    if (previous_) {
-      setenv("SDL_VIDEODRIVER", previous_->c_str(), 1);
-    } else {
-      unsetenv("SDL_VIDEODRIVER");
-    }
-  }
-  ScopedVideoDriver(const ScopedVideoDriver&) = delete;
-  ScopedVideoDriver& operator=(const ScopedVideoDriver&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
-
-/// A window sets platform::Screen; other tests expect it as it was.
-class ScopedScreenSize {
- public:
-  ScopedScreenSize() : width_(platform::Screen::Width()), height_(platform::Screen::Height()) {}
-  ~ScopedScreenSize() { platform::Screen::SetSize(width_, height_); }
-  ScopedScreenSize(const ScopedScreenSize&) = delete;
-  ScopedScreenSize& operator=(const ScopedScreenSize&) = delete;
-
- private:
-  int width_;
-  int height_;
-};
+using testsupport::ScopedScreenSize;
+using testsupport::ScopedVideoDriver;
 
 app::Window::Options SmallWindow(int width = kWidth, int height = kHeight) {
-  app::Window::Options options;
-  options.title = "render test";
-  options.width = width;
-  options.height = height;
-  options.vsync = false;
-  // Exact colours and no edge blending to reason about; also, Mesa's software driver leaks its
-  // multisample buffers when the context goes, which the leak checker would report.
-  options.msaaSamples = 0;
-  return options;
+  return testsupport::SmallWindow(width, height);
 }
 
 /// A frame read back, top row first.
