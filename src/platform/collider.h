@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+class btCollisionObject;
+class btCollisionShape;
+
+namespace platform {
+
+class PhysicsWorld;
+class RigidBody;
+
+/// A collision volume on a scene object. The three kinds (BoxCollider, SphereCollider,
+/// CapsuleCollider) differ only in their shape.
+///
+/// What it becomes in the physics world depends on the hierarchy when its object is shown:
+/// - part of the nearest RigidBody on its object or an ancestor (the body's shape is the compound
+///   of those parts);
+/// - with no body, a static obstacle placed where its object is when shown (scenery does not move:
+///   hide and show it to move it);
+/// - a trigger (IsTrigger) has no contact response: it follows its object's world pose every
+///   step and reports overlaps through OnTriggerBegin / OnTriggerStay.
+/// The shape is scaled by the object's world scale when it enters the world.
+class Collider : public Component {
+ public:
+  ~Collider() override;
+
+  bool IsTrigger() const { return trigger_; }
+  /// Offset of the shape in the object's local space.
+  Vec3 Center() const { return center_; }
+  /// The nearest RigidBody on this object or its ancestors, or null: a static collider.
+  RigidBody* AttachedBody() const;
+
+ protected:
+  Collider(const Vec3& center, bool trigger);
+
+  /// A new Bullet shape centred on the origin, at this world scale.
+  virtual std::unique_ptr<btCollisionShape> MakeShape(const Vec3& scale) const = 0;
+
+  void OnShow() final;
+  void OnHide() final;
+
+ private:
+  friend class PhysicsWorld;
+
+  // What the world made of this collider, kept by PhysicsWorld.
+  enum class Placement { None, BodyPart, Static, Trigger };
+
+  Vec3 center_;
+  bool trigger_;
+
+  PhysicsWorld* world_ = nullptr;  // set while shown
+  Placement placement_ = Placement::None;
+  RigidBody* placedBody_ = nullptr;  // the body it is part of, or a trigger's own body
+  std::unique_ptr<btCollisionShape> shape_;
+  std::unique_ptr<btCollisionObject> object_;  // static obstacle or trigger ghost
+  Vec3 lastPosition_{0, 0, 0};                 // a trigger's pose last given to Bullet
+  Quat lastRotation_ = math::Identity();
+};
+
+}  // namespace platform
