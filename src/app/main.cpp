@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "content/fixture_place.h"
 #include "content/game_scene.h"
+#include "content/place_loader.h"
 #include "platform/frame_clock.h"
 #include "platform/game_controllers.h"
 #include "platform/local_clock.h"
@@ -28,6 +28,7 @@ struct Options {
   long long frames = -1;
   double frameMs = 0;
   std::string dataDir;
+  std::string placesDir = DRONESIM_ASSET_DIR "/places";
   bool verbose = false;
 };
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   app.add_option("--data-dir", options.dataDir,
                  "Keep the preference store and analytics in this folder instead of the user's data folder");
+  app.add_option("--places", options.placesDir, "Read the place files (*.json) from this folder")
+      ->capture_default_str();
   app.add_flag("-v,--verbose", options.verbose, "Write debug lines to the log");
   try {
     app.parse(argc, argv);
@@ -54,6 +57,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.verbose) platform::Log::SetConsoleLevel(platform::LogLevel::Debug);
+
+  // Checked before anything else is opened: the game does not start on half a place.
+  content::PlaceLoadResult places = content::LoadPlaces(options.placesDir);
+  if (!places.Ok()) {
+    platform::Log::Error("{}", places.error);
+    return 1;
+  }
 
   std::signal(SIGINT, RequestQuit);
   std::signal(SIGTERM, RequestQuit);
@@ -76,7 +86,7 @@ int main(int argc, char** argv) {
   long long frames = 0;
   {
     platform::Scene scene(std::move(clock));
-    content::BuildGameScene(scene, {content::FixturePlace()});
+    content::BuildGameScene(scene, std::move(places.templates));
     for (; !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
       platform::GameControllers::Update();
       scene.RunFrame();
