@@ -5,7 +5,6 @@
 
 #include "flight/quadrocopter.h"
 #include "platform/box_collider.h"
-#include "platform/physics_world.h"
 #include "platform/rigid_body.h"
 #include "platform/scene_object.h"
 #include "platform/time.h"

@@ -113,7 +113,10 @@ std::string CircuitRace::GetBestFinishTime() const {
 void CircuitRace::TrackCompletedHandler() {
   stopTimer_ = true;
   std::string message = "Your time:\n" + TimerValueToString(timer_);
-  const float best = platform::Preferences::Current().GetFloat(TrackInfoSaveName(), FLT_MAX);
+  float best = platform::Preferences::Current().GetFloat(TrackInfoSaveName(), FLT_MAX);
+  // A stored time that is not positive shows as no best time, so it must not block every later
+  // record either: it counts as none.
+  if (!(best > 0)) best = FLT_MAX;
   if (timer_ < best) {
     platform::Preferences::Current().SetFloat(TrackInfoSaveName(), timer_);
     message += "\nThis is a new record!!!";
