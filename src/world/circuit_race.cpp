@@ -7,6 +7,7 @@
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "platform/analytics.h"
+#include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/time.h"
 #include "world/gate.h"
@@ -44,6 +45,11 @@ void CircuitRace::StartThisTrack() {
 }
 
 void CircuitRace::ResetTrackData() {
+  // Place files cannot make such a race; one set up in code would index an empty table.
+  if (gates.empty()) {
+    platform::Log::Error("circuit race \"{}\" has no gates: it cannot be run", TrackName());
+    return;
+  }
   if (Gate* last = gates[counter_].Get()) last->GateIsPassed.Leave(this, &CircuitRace::WaitHitInGate);
   SetCounter(0);
   laps_ = 0;

@@ -5,6 +5,7 @@
 #include <cfloat>
 
 #include "flight/prop_health.h"
+#include "platform/log.h"
 #include "platform/rigid_body.h"
 #include "platform/time.h"
 #include "support/alloc_counter.h"
@@ -12,6 +13,7 @@
 #include "world/finish_screen.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
+#include "world/start_position.h"
 
 using platform::Preferences;
 using platform::Time;
@@ -256,6 +258,27 @@ TEST_F(CircuitRaceTest, ARunningRaceAllocatesNothingFrameToFrame) {
   EXPECT_EQ(made, 0) << "allocations in 600 frames of a running race";
   EXPECT_NE(race_->Timer(), before) << "the timer text changed all along";
   EXPECT_FLOAT_EQ(race_->MyTimer(), 660.0f / 60.0f);
+}
+
+class CircuitRaceSetUp : public testsupport::WorldFixture {};
+
+TEST_F(CircuitRaceSetUp, ARaceWithoutGatesIsShownButNotRunAndSaysWhy) {
+  Start({[](platform::SceneObject& parent) -> platform::SceneObject& {
+    platform::SceneObject& root = parent.AddChild("Empty");
+    root.Add<FlyPlace>("Empty");
+    root.AddChild("mainMenuCamPosition");
+    platform::SceneObject& track = root.AddChild("Race");
+    track.Add<CircuitRace>().trackNumber = std::string("1");
+    track.AddChild("Start").Add<StartPosition>();
+    return root;
+  }});
+  platform::LogCapture log;
+  CircuitRace& race = TrackOf<CircuitRace>(0);
+  StartGame(race);
+  GetScene().RunFrames(3);
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Error, "circuit race \"Circuit race 1\" has no gates: it cannot be run"));
+  EXPECT_TRUE(race.Object().Shown());
+  EXPECT_EQ(race.TargetGate(), nullptr);
 }
 
 }  // namespace
