@@ -1,7 +1,9 @@
 #include "game/screen_controller.h"
 
+#include "audio/audio.h"
 #include "game/i_screen.h"
 #include "game/main_controller.h"
+#include "platform/button.h"
 #include "platform/time.h"
 
 using platform::Ref;
@@ -52,4 +54,12 @@ void ScreenController::AxesCalibration() {
   ShowScreen(selectController);
   if (!selectController) return;
   if (auto* wizard = selectController->Get<IControllerSetupScreen>()) wizard->StartAxesCalibration();
+}
+
+void ScreenController::SetClickSound(std::initializer_list<platform::Button*> buttons) {
+  for (platform::Button* button : buttons) {
+    button->onClick.Join(this, [this] {
+      if (Audio* sound = Main()->sound.Get()) sound->Click();
+    });
+  }
 }

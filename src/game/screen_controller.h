@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "platform/scene_object.h"
 
 class MainController;
+namespace platform {
+class Button;
+}
 
 /// Shows one screen at a time and applies its time scale and sound wishes. The only way to
 /// switch screens.
@@ -37,6 +41,10 @@ class ScreenController : public platform::Component {
   void SelectInputController();
   /// Shows the controller set-up and begins the axis calibration.
   void AxesCalibration();
+
+  /// Every button given plays the tap sound on click. Each screen calls it once, when it
+  /// first sets itself up, with its own buttons.
+  void SetClickSound(std::initializer_list<platform::Button*> buttons);
 
   MainController* Main() const;
 

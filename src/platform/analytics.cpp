@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "platform/data_folder.h"
 #include "platform/log.h"
@@ -176,6 +177,43 @@ std::vector<std::tuple<std::string, std::string, int>> Analytics::Counts() {
     counts.emplace_back(ColumnText(row, 0), ColumnText(row, 1), sqlite3_column_int(row, 2));
   });
   return counts;
+}
+
+namespace {
+std::mutex checkMutex;
+// Joined at exit too: a thread still joinable when it is destroyed ends the process.
+struct CheckThread {
+  std::thread thread;
+  ~CheckThread() {
+    if (thread.joinable()) thread.join();
+  }
+} check;
+}  // namespace
+
+void Analytics::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
+  WaitForDependencyCheck();
+  std::lock_guard guard(checkMutex);
+  check.thread = std::thread([done = std::move(done)] {
+    DependencyStatus status = DependencyStatus::Unavailable;
+    {
+      Store& store = TheStore();
+      std::lock_guard lock(store.mutex);
+      if (store.db != nullptr &&
+          sqlite3_exec(store.db, "BEGIN IMMEDIATE; DELETE FROM events WHERE 0; ROLLBACK;", nullptr, nullptr,
+                       nullptr) == SQLITE_OK) {
+        status = DependencyStatus::Available;
+      } else if (store.db != nullptr) {
+        sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+    }
+    if (status == DependencyStatus::Unavailable) Log::Warning("Analytics: the event log cannot be written");
+    done(status);
+  });
+}
+
+void Analytics::WaitForDependencyCheck() {
+  std::lock_guard guard(checkMutex);
+  if (check.thread.joinable()) check.thread.join();
 }
 
 void Analytics::SetCollectionEnabled(bool enabled) { collectionEnabled.store(enabled); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -37,7 +38,16 @@ class Analytics {
   /// (name, parameter, number of events) for each name and parameter, sorted by name, then parameter.
   static std::vector<std::tuple<std::string, std::string, int>> Counts();
 
-  /// While disabled, LogEvent records nothing. Enabled from the start.
+  enum class DependencyStatus { Available, Unavailable };
+  /// Checks, on a worker thread, that the event log can be written (a write in a transaction
+  /// that is rolled back), then calls `done` on that thread with the result. The game's only
+  /// use of it is to enable collection, which is safe from any thread.
+  static void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
+  /// Waits for a check under way (tests, shutdown).
+  static void WaitForDependencyCheck();
+
+  /// While disabled, LogEvent records nothing. Enabled from the start; the game disables it
+  /// until its start-up check has completed.
   static void SetCollectionEnabled(bool enabled);
   static bool CollectionEnabled();
 };

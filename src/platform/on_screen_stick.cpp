@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "platform/interface_layer.h"
+#include "platform/scene_object.h"
+
 namespace platform {
 
 void OnScreenStick::OnStart() {
@@ -10,9 +13,20 @@ void OnScreenStick::OnStart() {
   PlaceHandle();
 }
 
+void OnScreenStick::OnHide() {
+  const bool wasHeld = Held();
+  Widget::OnHide();
+  if (wasHeld) PointerUp();
+}
+
 void OnScreenStick::Drag(const Vec2& pointer) {
-  const Vec2 half = backgroundSize * 0.5f * layerScale;
-  Vec2 input = (pointer - backgroundCentre) / half;
+  // The rectangle already carries the layer's scale factor (and the world scale), so a full
+  // deflection is always the background's edge as drawn.
+  const Rect background = ScreenRect();
+  const Vec2 half = background.Size() * 0.5f;
+  const Vec2 offset = pointer - background.Centre();
+  // A collapsed background has no deflection along that axis rather than an infinite one.
+  Vec2 input(half.x > 0 ? offset.x / half.x : 0.0f, half.y > 0 ? offset.y / half.y : 0.0f);
   if (axisRestriction == Axes::HorizontalOnly) input.y = 0;
   if (axisRestriction == Axes::VerticalOnly) input.x = 0;
   const float length = glm::length(input);
@@ -30,15 +44,24 @@ void OnScreenStick::PointerUp() {
   PlaceHandle();
 }
 
-void OnScreenStick::PlaceHandle() { handleOffset_ = input_ * (backgroundSize * 0.5f) * handleRange; }
+void OnScreenStick::PlaceHandle() { handleOffset_ = input_ * (size * 0.5f) * handleRange; }
+
+Rect OnScreenStick::HandleScreenRect() const {
+  const Vec3 worldScale = Object().WorldScale();
+  const Vec2 scale = InterfaceLayer::ScaleFactor() * Vec2(std::abs(worldScale.x), std::abs(worldScale.y));
+  const Vec2 centre = ScreenRect().Centre() + handleOffset_ * scale;
+  const Vec2 extent = handleSize * scale;
+  return {centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f, extent.x, extent.y};
+}
 
 float OnScreenStick::Snap(float component, bool horizontal) const {
   if (component == 0) return 0;
-  if (axisRestriction != Axes::Both) return component > 0 ? 1.0f : -1.0f;
+  const float sign = component > 0 ? 1.0f : -1.0f;
+  if (axisRestriction != Axes::Both) return sign;
   // The angle between the input and straight up decides which of the eight directions it is.
   const float angle = std::acos(glm::clamp(input_.y / glm::length(input_), -1.0f, 1.0f)) * math::kRadToDeg;
-  if (horizontal) return (angle < 22.5f || angle > 157.5f) ? 0.0f : (component > 0 ? 1.0f : -1.0f);
-  return (angle > 67.5f && angle < 112.5f) ? 0.0f : (component > 0 ? 1.0f : -1.0f);
+  if (horizontal) return (angle < 22.5f || angle > 157.5f) ? 0.0f : sign;
+  return (angle > 67.5f && angle < 112.5f) ? 0.0f : sign;
 }
 
 float OnScreenStick::Horizontal() const { return snapX ? Snap(input_.x, true) : input_.x; }

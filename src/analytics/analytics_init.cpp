@@ -1,0 +1,9 @@
+#include "analytics/analytics_init.h"
+
+#include "platform/analytics.h"
+
+void AnalyticsInit::OnStart() {
+  // Completes on the check's worker thread; enabling collection is all it does there.
+  platform::Analytics::CheckAndFixDependenciesAsync(
+      [](platform::Analytics::DependencyStatus) { platform::Analytics::SetCollectionEnabled(true); });
+}

@@ -1,0 +1,79 @@
+#include "audio/audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
+#include "platform/audio_mixer.h"
+#include "platform/resources.h"
+#include "platform/scene_object.h"
+#include "platform/sound_source.h"
+#include "settings/player_settings.h"
+
+using platform::AudioMixer;
+using platform::SoundSource;
+
+namespace {
+
+platform::Ref<SoundSource> MakeSource(platform::SceneObject& object, const char* clip, AudioMixer::Group group,
+                                      bool loop) {
+  SoundSource& source = object.Add<SoundSource>();
+  source.SetClip(platform::Resources::LoadSoundClip(clip));
+  source.SetOutputGroup(group);
+  source.SetPlayOnStart(false);
+  source.SetLoop(loop);
+  return source;
+}
+
+}  // namespace
+
+void Audio::OnCreate() {
+  props_ = MakeSource(Object(), "Audio/quad_loop", AudioMixer::Group::Effects, true);
+  tap_ = MakeSource(Object(), "Audio/tap", AudioMixer::Group::Effects, false);
+  menuBackgroundMusic_ = MakeSource(Object(), "Audio/background_music", AudioMixer::Group::Music, true);
+  menuBackgroundMusic_->SetVolume(0.3f);
+  ScreenController& screens = *MainController::Instance()->screenController;
+  screens.NeedPropSound.Join(this, &Audio::PropsSoundIsActive);
+  screens.NeedBackGroundMusic.Join(this, &Audio::BackgroundMusicIsActive);
+  PlayerSettings::ChangeVolume.Join(this, &Audio::SetMasterVolume);
+  SetMasterVolume(PlayerSettings::Volume());
+}
+
+void Audio::OnStart() {
+  MainController::Instance()->GetQuadrocopter()->ChangeThrottle.Join(this, &Audio::ChangeThrottle);
+}
+
+float Audio::ConvertToDecibel(float value) { return 20.0f * std::log10(std::clamp(value, 0.0001f, 1.0f)); }
+
+void Audio::SetMasterVolume(float volume) { AudioMixer::SetFloat(AudioMixer::kMaster, ConvertToDecibel(volume)); }
+
+void Audio::PropsSoundIsActive(bool state) {
+  if (state == lastPropState_) return;
+  if (state) {
+    props_->Play();
+    // The hum starts silent and rises with the next throttle change.
+    ChangeThrottle(0);
+  } else {
+    props_->Pause();
+  }
+  lastPropState_ = state;
+}
+
+void Audio::BackgroundMusicIsActive(bool state) {
+  if (state == lastMusicState_) return;
+  if (state) {
+    menuBackgroundMusic_->Play();
+  } else {
+    menuBackgroundMusic_->Pause();
+  }
+  lastMusicState_ = state;
+}
+
+void Audio::ChangeThrottle(float value) {
+  props_->SetVolume(value);
+  props_->SetPitch(value + 1);
+}
+
+void Audio::Click() { tap_->Play(); }

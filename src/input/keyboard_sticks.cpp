@@ -1,0 +1,38 @@
+#include "input/keyboard_sticks.h"
+
+#include <algorithm>
+
+#include "input/yaw_throttle_joystick.h"
+
+using platform::Vec2;
+
+float KeyboardSticks::Follow(float current, float target, float step) {
+  if (current < target) return std::min(current + step, target);
+  return std::max(current - step, target);
+}
+
+void KeyboardSticks::Update(const Keys& keys, float realSeconds, YawThrottleJoystick& left,
+                            platform::OnScreenStick& right) {
+  const float axisStep = kAxisRate * realSeconds;
+  const bool leftKeys = keys.throttleUp || keys.throttleDown || keys.yawLeft || keys.yawRight;
+  if (!left.Held() && (leftKeys || leftActive_)) {
+    Vec2 input = left.Input();
+    if (keys.throttleUp) input.y = std::min(input.y + 2 * kThrottleRate * realSeconds, 1.0f);
+    if (keys.throttleDown) input.y = std::max(input.y - 2 * kThrottleRate * realSeconds, -1.0f);
+    const float yawTarget = (keys.yawRight ? 1.0f : 0.0f) - (keys.yawLeft ? 1.0f : 0.0f);
+    input.x = Follow(input.x, yawTarget, axisStep);
+    left.SetStikPosition(input);
+    // Keep following until yaw is back at centre; the throttle stays where it is.
+    leftActive_ = leftKeys || input.x != 0;
+  }
+  const bool rightKeys = keys.pitchForward || keys.pitchBack || keys.rollLeft || keys.rollRight;
+  if (!right.Held() && (rightKeys || rightActive_)) {
+    Vec2 input = right.Input();
+    const float rollTarget = (keys.rollRight ? 1.0f : 0.0f) - (keys.rollLeft ? 1.0f : 0.0f);
+    const float pitchTarget = (keys.pitchForward ? 1.0f : 0.0f) - (keys.pitchBack ? 1.0f : 0.0f);
+    input.x = Follow(input.x, rollTarget, axisStep);
+    input.y = Follow(input.y, pitchTarget, axisStep);
+    right.SetInput(input);
+    rightActive_ = rightKeys || input != Vec2(0, 0);
+  }
+}

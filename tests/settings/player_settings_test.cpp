@@ -1,0 +1,116 @@
+#include "settings/player_settings.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/preferences.h"
+
+namespace {
+
+using platform::Preferences;
+using testing::ElementsAre;
+
+// A fresh install: an empty store and nobody listening.
+class PlayerSettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Preferences::OpenInMemory();
+    PlayerSettings::ClearListeners();
+  }
+  void TearDown() override {
+    PlayerSettings::ClearListeners();
+    Preferences::OpenInMemory();
+  }
+};
+
+TEST_F(PlayerSettingsTest, AFreshInstallReadsTheDefaults) {
+  EXPECT_EQ(PlayerSettings::Volume(), 0.8f);
+  EXPECT_EQ(PlayerSettings::CameraAngle(), 0.0f);
+  EXPECT_EQ(PlayerSettings::JoystickSens(), -0.5f);
+  EXPECT_EQ(PlayerSettings::JoystickSize(), 0.0f);
+  EXPECT_EQ(PlayerSettings::InputController(), "Touchscreen");
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+  EXPECT_TRUE(Preferences::Current().Entries().empty()) << "reading writes nothing";
+}
+
+struct FloatSetting {
+  const char* key;
+  std::function<float()> get;
+  std::function<void(float)> set;
+  platform::Event<float>* changed;
+};
+
+TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEveryWrite) {
+  const FloatSetting settings[] = {
+      {"Volume", PlayerSettings::Volume, PlayerSettings::SetVolume, &PlayerSettings::ChangeVolume},
+      {"CameraAngle", PlayerSettings::CameraAngle, PlayerSettings::SetCameraAngle, &PlayerSettings::ChangeCameraAngle},
+      {"Sens", PlayerSettings::JoystickSens, PlayerSettings::SetJoystickSens, &PlayerSettings::ChangeSens},
+      {"JoystickSize", PlayerSettings::JoystickSize, PlayerSettings::SetJoystickSize,
+       &PlayerSettings::ChangeJoystickSize},
+  };
+  for (const FloatSetting& s : settings) {
+    SCOPED_TRACE(s.key);
+    std::vector<std::string> heard;
+    s.changed->Join([&](float value) {
+      // Raised after the write: a listener reads the new value back.
+      heard.push_back(fmt::format("{} stored {}", value, s.get()));
+    });
+    s.set(0.25f);
+    s.set(0.25f);  // the same value again is still written and announced
+    s.set(-7);     // nothing is clamped
+    EXPECT_THAT(heard, ElementsAre("0.25 stored 0.25", "0.25 stored 0.25", "-7 stored -7"));
+    EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -7.0f);
+  }
+  // Each wrote only its own key.
+  EXPECT_EQ(Preferences::Current().Entries().size(), 4u);
+}
+
+TEST_F(PlayerSettingsTest, TheControllerTypeIsStoredAsTextAndAnnounced) {
+  std::vector<std::string> heard;
+  PlayerSettings::ChangeInputController.Join(
+      [&](const std::string& value) { heard.push_back(value + " stored " + PlayerSettings::InputController()); });
+  PlayerSettings::SetInputController("Radio");
+  PlayerSettings::SetInputController("Radio");
+  EXPECT_THAT(heard, ElementsAre("Radio stored Radio", "Radio stored Radio"));
+  EXPECT_EQ(Preferences::Current().GetString("InputController"), "Radio");
+}
+
+TEST_F(PlayerSettingsTest, AWriteWithNobodyListeningIsStillStored) {
+  ASSERT_FALSE(PlayerSettings::ChangeVolume.HasListeners());
+  PlayerSettings::SetVolume(0.3f);
+  PlayerSettings::SetCurrentFlyMode(FlyMode::ACR);
+  EXPECT_EQ(PlayerSettings::Volume(), 0.3f);
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ACR);
+}
+
+TEST_F(PlayerSettingsTest, TheFlightModeIsStoredByItsName) {
+  struct Case {
+    FlyMode mode;
+    const char* text;
+  };
+  const Case cases[] = {{FlyMode::HRZ, "HRZ"}, {FlyMode::ACR, "ACR"}, {FlyMode::ANG, "ANG"}};
+  std::vector<FlyMode> heard;
+  PlayerSettings::ChangeFlyMode.Join([&](FlyMode mode) { heard.push_back(mode); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PlayerSettings::SetCurrentFlyMode(c.mode);
+    EXPECT_EQ(Preferences::Current().GetString("FlyMode"), c.text);
+    EXPECT_EQ(PlayerSettings::CurrentFlyMode(), c.mode);
+  }
+  EXPECT_THAT(heard, ElementsAre(FlyMode::HRZ, FlyMode::ACR, FlyMode::ANG));
+}
+
+TEST_F(PlayerSettingsTest, AStoredTextThatNamesNoModeReadsAsRateMode) {
+  for (const char* text : {"ang", "hrz", "Angle", " ANG", "2", "", "garbage"}) {
+    SCOPED_TRACE(text);
+    Preferences::Current().SetString("FlyMode", text);
+    EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ACR);
+  }
+}
+
+}  // namespace
