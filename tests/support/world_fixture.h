@@ -29,13 +29,18 @@ namespace testsupport {
 class WorldFixture : public testing::Test {
  protected:
   void SetUp() override {
+    platform::Analytics::WaitForDependencyCheck();
     platform::Preferences::OpenInMemory();
     platform::Analytics::OpenInMemory();
+    platform::Analytics::SetCollectionEnabled(true);
     RadioControllerSettings::Reset();
   }
 
   void TearDown() override {
     scene_.reset();
+    // The game's start-up analytics check runs on a thread of its own: a test (or the process)
+    // must not end under it.
+    platform::Analytics::WaitForDependencyCheck();
     platform::RoutineScheduler::Main().StopAll();
     PlayerSettings::ClearListeners();
     RadioControllerSettings::Reset();
@@ -50,10 +55,12 @@ class WorldFixture : public testing::Test {
     return *main_;
   }
 
-  /// Builds the game and runs its first frame: the places are made and the main menu is open.
+  /// Builds the game and runs its first frame: the places are made, the main menu is open and
+  /// the analytics start-up check is over.
   MainController& Start(std::vector<platform::ObjectTemplate> places) {
     Build(std::move(places));
     scene_->RunFrame();
+    platform::Analytics::WaitForDependencyCheck();
     return *main_;
   }
 
