@@ -193,7 +193,10 @@ PlaceData::Gate ReadGate(const json& value, const std::string& path) {
 std::string ReadNumber(const ObjectReader& r) {
   const json& v = r.Required("number");
   if (v.is_number_unsigned()) return std::to_string(v.get<unsigned long long>());
-  return r.String("number");
+  if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
+    Fail(r.Path("number"), "expected a non-empty text or a whole number from 0");
+  }
+  return v.get<std::string>();
 }
 
 PlaceData::Track ReadTrack(const json& value, const std::string& path) {
@@ -244,7 +247,7 @@ PlaceData ReadPlace(const json& root) {
 
 /// The ground area a place covers (x and z), rotations ignored: every part counts as a square
 /// of its largest extent, which only errs on the large side.
-struct Area2 {
+struct GroundArea {
   float minX = FLT_MAX, maxX = -FLT_MAX, minZ = FLT_MAX, maxZ = -FLT_MAX;
   void Add(const Vec3& centre, float reach) {
     minX = std::min(minX, centre.x - reach);
@@ -252,13 +255,13 @@ struct Area2 {
     minZ = std::min(minZ, centre.z - reach);
     maxZ = std::max(maxZ, centre.z + reach);
   }
-  bool Overlaps(const Area2& o) const {
+  bool Overlaps(const GroundArea& o) const {
     return minX <= maxX && o.minX <= o.maxX && minX < o.maxX && o.minX < maxX && minZ < o.maxZ && o.minZ < maxZ;
   }
 };
 
-Area2 Footprint(const PlaceData& place) {
-  Area2 area;
+GroundArea FootprintOf(const PlaceData& place) {
+  GroundArea area;
   auto addScenery = [&](const std::vector<PlaceData::Primitive>& scenery) {
     for (const PlaceData::Primitive& p : scenery) {
       area.Add(place.origin + p.pose.position, 0.5f * std::max({p.size.x, p.size.y, p.size.z}));
@@ -365,7 +368,7 @@ PlaceLoadResult LoadPlaces(const std::filesystem::path& folder) {
   // Every place sits at the area's pose, so places share one space: each needs its own spot.
   for (std::size_t i = 0; i < loaded.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      if (Footprint(loaded[i].place).Overlaps(Footprint(loaded[j].place))) {
+      if (FootprintOf(loaded[i].place).Overlaps(FootprintOf(loaded[j].place))) {
         result.error = FileMessage(loaded[i].source,
                                    fmt::format("origin: the place overlaps place \"{}\" of {}; move its origin",
                                                loaded[j].place.name, loaded[j].source));

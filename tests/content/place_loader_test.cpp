@@ -126,7 +126,9 @@ TEST(PlaceLoader, RefusesABadPlaceNamingTheFieldAndTheFault) {
       {"start without position", [](json& p) { p["tracks"][0]["start"] = json::object(); },
        "tracks[0].start.position: missing"},
       {"negative track number", [](json& p) { p["tracks"][1]["number"] = -2; },
-       "tracks[1].number: expected a non-empty text"},
+       "tracks[1].number: expected a non-empty text or a whole number from 0"},
+      {"track number of the wrong type", [](json& p) { p["tracks"][1]["number"] = json::array(); },
+       "tracks[1].number: expected a non-empty text or a whole number from 0"},
       {"two circuits of one number",
        [](json& p) {
          p["tracks"].push_back(p["tracks"][0]);
