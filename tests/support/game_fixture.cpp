@@ -29,20 +29,6 @@ namespace testsupport {
 using platform::Vec2;
 using platform::Vec3;
 
-void StepProbe::OnStep() {
-  if (once) {
-    // Taken out first: the call may arm the next one.
-    std::function<void()> call = std::move(once);
-    once = nullptr;
-    call();
-  }
-  if (every) every();
-}
-
-void StepProbe::OnFrame() {
-  if (frame) frame();
-}
-
 void GameFixture::ResetProcessState() {
   platform::RoutineScheduler::Main().StopAll();
   PlayerSettings::ClearListeners();
@@ -120,7 +106,13 @@ void GameFixture::Step(int count) {
   // than a step never hold two.
   clock_->SetFrameSeconds(0.25 * platform::Time::kFixedStep / platform::Time::Scale());
   const std::uint64_t target = scene_->StepCount() + static_cast<std::uint64_t>(count);
-  while (scene_->StepCount() < target) Frames(1);
+  while (scene_->StepCount() < target) {
+    if (!(platform::Time::Scale() > 0)) {
+      ADD_FAILURE() << "the time scale fell to 0 with " << target - scene_->StepCount() << " steps to go";
+      break;
+    }
+    Frames(1);
+  }
   clock_->SetFrameSeconds(saved);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/frame_clock.h"
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "support/step_probe.h"
 
 namespace platform {
 class Camera;
@@ -26,20 +27,6 @@ class Track;
 class YawThrottleJoystick;
 
 namespace testsupport {
-
-/// Calls test code from inside the frame loop: in every physics step after the game's own
-/// components (so after the input router has handed its values to the drone, before the physics
-/// moves anything), and in every frame after the drone's speed limit.
-class StepProbe : public platform::Component {
- public:
-  std::function<void()> once;   ///< called in the next step only
-  std::function<void()> every;  ///< called in every step
-  std::function<void()> frame;  ///< called in every frame
-
- protected:
-  void OnStep() override;
-  void OnFrame() override;
-};
 
 /// The whole game, built by the game's own scene set-up on one small fixture place, with the real
 /// physics and an in-memory preference store. Frames last 1/60 s of real time, the local date
@@ -73,8 +60,12 @@ class GameFixture : public testing::Test {
   /// A frame with no time: starts what was shown since the last frame, runs no step.
   void SettleFrame();
 
+  /// Calls `call` inside the next physics step, after the game's own step work (the input
+  /// router has called the control law) and before the physics simulates it.
   void InNextStep(std::function<void()> call);
+  /// The same in every step from now on; null stops it.
   void EveryStep(std::function<void()> call);
+  /// Calls `call` in every frame after the drone's speed limit; null stops it.
   void EveryFrame(std::function<void()> call);
 
   /// Sets both sticks' input vectors as they are: left (yaw, vertical), right (roll, pitch).
