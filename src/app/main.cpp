@@ -11,11 +11,11 @@
 
 #include "app/desktop_shell.h"
 #include "app/window.h"
-#include "content/fixture_place.h"
 #include "render/screenshot.h"
 #include "platform/analytics.h"
 #include "platform/audio_device.h"
 #include "content/game_scene.h"
+#include "content/place_loader.h"
 #include "platform/frame_clock.h"
 #include "platform/game_controllers.h"
 #include "platform/local_clock.h"
@@ -37,6 +37,7 @@ struct Options {
   double frameMs = 0;
   std::string dataDir;
   std::string screenshot;
+  std::string placesDir = DRONESIM_ASSET_DIR "/places";
   bool verbose = false;
 };
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
                  "Keep the preference store and analytics in this folder instead of the user's data folder");
   app.add_option("--screenshot", options.screenshot,
                  "With --frames: save the last frame drawn as a PNG (needs a window)");
+  app.add_option("--places", options.placesDir, "Read the place files (*.json) from this folder")
+      ->capture_default_str();
   app.add_flag("-v,--verbose", options.verbose, "Write debug lines to the log");
   try {
     app.parse(argc, argv);
@@ -65,6 +68,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.verbose) platform::Log::SetConsoleLevel(platform::LogLevel::Debug);
+
+  // Checked before anything else is opened: the game does not start on half a place.
+  content::PlaceLoadResult places = content::LoadPlaces(options.placesDir);
+  if (!places.Ok()) {
+    platform::Log::Error("{}", places.error);
+    return 1;
+  }
 
   std::signal(SIGINT, RequestQuit);
   std::signal(SIGTERM, RequestQuit);
@@ -101,7 +111,7 @@ int main(int argc, char** argv) {
   long long frames = 0;
   {
     platform::Scene scene(std::move(clock));
-    MainController& main = content::BuildGameScene(scene, {content::FixturePlace()});
+    MainController& main = content::BuildGameScene(scene, std::move(places.templates));
     std::unique_ptr<app::Window> window;
     if (!options.headless) {
       window = app::Window::Create();
