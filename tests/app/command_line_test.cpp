@@ -40,3 +40,16 @@ TEST(CommandLine, HelpListsTheOptionsAndAnUnknownOptionPrintsUsageWithStatus2) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, AGameThatEndsWhileItsAnalyticsCheckRunsExitsCleanly) {
+  // One frame starts the analytics check on its worker thread; the process ends at once. The
+  // check must be over before the event log and the log are torn down at exit.
+  for (int run = 0; run < 10; ++run) {
+    const GameRun result = RunGame("--headless --frames 1 --frame-ms 16 --data-dir /tmp/dronesim-exit-test");
+    ASSERT_EQ(result.status, 0) << "run " << run << ":\n" << result.output;
+  }
+}
+
+}  // namespace
