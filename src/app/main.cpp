@@ -9,6 +9,7 @@
 #include <string>
 #include <memory>
 
+#include "app/autopilot_demo.h"
 #include "app/desktop_shell.h"
 #include "app/window.h"
 #include "render/screenshot.h"
@@ -78,8 +79,21 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, RequestQuit);
   std::signal(SIGTERM, RequestQuit);
+  const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+                           (std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen");
+  // Without a display the game still shows what it does: the autopilot flies a race.
+  const bool demo = !options.headless && !haveDisplay;
+  if (demo) {
+    std::puts("No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless, "
+              "with the autopilot flying the first circuit race.");
+    options.headless = true;
+  }
   platform::LocalClock::UseDeviceLocale();
-  if (options.dataDir.empty()) {
+  if (demo && options.dataDir.empty()) {
+    // The demo's transmitter mapping and best time are not the player's: keep them in memory.
+    platform::Preferences::OpenInMemory();
+    platform::Analytics::OpenInMemory();
+  } else if (options.dataDir.empty()) {
     platform::Preferences::OpenDefault();
     platform::Analytics::OpenDefault();
   } else {
@@ -90,12 +104,6 @@ int main(int argc, char** argv) {
   platform::Analytics::SetCollectionEnabled(false);
   platform::GameControllers::Init();
 
-  const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
-                           (std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen");
-  if (!options.headless && !haveDisplay) {
-    std::puts("No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): running the game headless.");
-    options.headless = true;
-  }
   // A headless run has nobody to look at a browser: addresses the game opens are only noted.
   if (options.headless) platform::UrlOpener::SetRecording(true);
   // Headless runs are silent; the desktop game plays through the default device, or runs
@@ -105,6 +113,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::FrameClock> clock;
   if (options.frameMs > 0) {
     clock = std::make_unique<platform::FixedFrameClock>(options.frameMs / 1000.0);
+  } else if (demo) {
+    // Frames of 1/60 s one after another: the race is flown in simulated time, at full speed.
+    clock = std::make_unique<platform::FixedFrameClock>(1.0 / 60.0);
   } else {
     clock = std::make_unique<platform::SteadyFrameClock>();
   }
@@ -116,6 +127,12 @@ int main(int argc, char** argv) {
     if (!options.headless) {
       window = app::Window::Create();
       if (!window) return 1;  // the reason is logged
+    }
+    if (demo) {
+      const int status = app::RunAutopilotDemo(scene, main, stdout);
+      platform::RoutineScheduler::Main().StopAll();
+      platform::Analytics::WaitForDependencyCheck();
+      return status;
     }
     std::unique_ptr<app::DesktopShell> shell;
     if (window) shell = std::make_unique<app::DesktopShell>(*window, scene, main);

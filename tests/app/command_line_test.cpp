@@ -53,3 +53,23 @@ TEST(CommandLine, AGameThatEndsWhileItsAnalyticsCheckRunsExitsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, WithoutADisplayTheAutopilotFliesTheFirstRaceAndReportsTheFinish) {
+  const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy ";
+  const std::string command = env + DRONESIM_BINARY + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 512> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_NE(output.find("No display found"), std::string::npos) << output;
+  EXPECT_NE(output.find("next gate 2/"), std::string::npos) << output;
+  EXPECT_NE(output.find("lap 2/3"), std::string::npos) << output;
+  EXPECT_NE(output.find("Finished: Your time: "), std::string::npos) << output;
+}
+
+}  // namespace
