@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/run_game.h"
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -7,20 +9,8 @@
 
 namespace {
 
-struct GameRun {
-  int status;
-  std::string output;
-};
-
-GameRun RunGame(const std::string& args) {
-  const std::string command = std::string(DRONESIM_BINARY) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 512> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using testsupport::GameRun;
+using testsupport::RunGame;
 
 TEST(CommandLine, HeadlessRunsTheAskedFramesAndExitsCleanly) {
   const GameRun run = RunGame("--headless --frames 30 --frame-ms 16");
@@ -57,15 +47,9 @@ TEST(CommandLine, AGameThatEndsWhileItsAnalyticsCheckRunsExitsCleanly) {
 namespace {
 
 TEST(CommandLine, WithoutADisplayTheAutopilotFliesTheFirstRaceAndReportsTheFinish) {
-  const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy ";
-  const std::string command = env + DRONESIM_BINARY + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 512> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  const GameRun run = RunGame("", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy");
+  const std::string& output = run.output;
+  EXPECT_EQ(run.status, 0) << output;
   EXPECT_NE(output.find("No display found"), std::string::npos) << output;
   EXPECT_NE(output.find("next gate 2/"), std::string::npos) << output;
   EXPECT_NE(output.find("lap 2/3"), std::string::npos) << output;

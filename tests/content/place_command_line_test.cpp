@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/run_game.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -9,20 +11,8 @@
 
 namespace {
 
-struct GameRun {
-  int status;
-  std::string output;
-};
-
-GameRun RunGame(const std::string& args) {
-  const std::string command = std::string(DRONESIM_BINARY) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 512> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using testsupport::GameRun;
+using testsupport::RunGame;
 
 TEST(PlaceCommandLine, TheGameRunsOnTheShippedPlacesAndRefusesABadPlaceFileWithStatus1) {
   const std::filesystem::path data = std::filesystem::temp_directory_path() / "dronesim-place-cli";
