@@ -10,14 +10,15 @@
 #include <string>
 #include <memory>
 
+#include "app/autopilot_demo.h"
 #include "app/desktop_shell.h"
 #include "app/script_driver.h"
 #include "app/window.h"
-#include "content/fixture_place.h"
 #include "render/screenshot.h"
 #include "platform/analytics.h"
 #include "platform/audio_device.h"
 #include "content/game_scene.h"
+#include "content/place_loader.h"
 #include "platform/frame_clock.h"
 #include "platform/game_controllers.h"
 #include "platform/local_clock.h"
@@ -39,6 +40,7 @@ struct Options {
   double frameMs = 0;
   std::string dataDir;
   std::string screenshot;
+  std::string placesDir = DRONESIM_ASSET_DIR "/places";
   std::string script;
   bool verbose = false;
 };
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
                  "Keep the preference store and analytics in this folder instead of the user's data folder");
   app.add_option("--screenshot", options.screenshot,
                  "With --frames: save the last frame drawn as a PNG (needs a window)");
+  app.add_option("--places", options.placesDir, "Read the place files (*.json) from this folder")
+      ->capture_default_str();
   app.add_option("--script", options.script,
                  "Drive the game from this script of commands, one a line (- for standard input); frames "
                  "last 1/60 s unless --frame-ms says otherwise")
@@ -74,10 +78,31 @@ int main(int argc, char** argv) {
   }
   if (options.verbose) platform::Log::SetConsoleLevel(platform::LogLevel::Debug);
 
+  // Checked before anything else is opened: the game does not start on half a place.
+  content::PlaceLoadResult places = content::LoadPlaces(options.placesDir);
+  if (!places.Ok()) {
+    platform::Log::Error("{}", places.error);
+    return 1;
+  }
+
   std::signal(SIGINT, RequestQuit);
   std::signal(SIGTERM, RequestQuit);
+  const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+                           (std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen");
+  // Without a display the game still shows what it does: the autopilot flies a race.
+  const bool demo = !options.headless && !haveDisplay && options.script.empty();
+  if (!options.headless && !haveDisplay && !options.script.empty()) options.headless = true;
+  if (demo) {
+    std::puts("No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless, "
+              "with the autopilot flying the first circuit race.");
+    options.headless = true;
+  }
   platform::LocalClock::UseDeviceLocale();
-  if (options.dataDir.empty()) {
+  if (demo && options.dataDir.empty()) {
+    // The demo's transmitter mapping and best time are not the player's: keep them in memory.
+    platform::Preferences::OpenInMemory();
+    platform::Analytics::OpenInMemory();
+  } else if (options.dataDir.empty()) {
     platform::Preferences::OpenDefault();
     platform::Analytics::OpenDefault();
   } else {
@@ -88,12 +113,6 @@ int main(int argc, char** argv) {
   platform::Analytics::SetCollectionEnabled(false);
   platform::GameControllers::Init();
 
-  const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
-                           (std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen");
-  if (!options.headless && !haveDisplay) {
-    std::puts("No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): running the game headless.");
-    options.headless = true;
-  }
   // A headless run has nobody to look at a browser: addresses the game opens are only noted.
   if (options.headless) platform::UrlOpener::SetRecording(true);
   // Headless runs are silent; the desktop game plays through the default device, or runs
@@ -103,8 +122,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::FrameClock> clock;
   if (options.frameMs > 0) {
     clock = std::make_unique<platform::FixedFrameClock>(options.frameMs / 1000.0);
-  } else if (!options.script.empty()) {
-    clock = std::make_unique<platform::FixedFrameClock>();
+  } else if (demo || !options.script.empty()) {
+    // Frames of 1/60 s one after another: the race is flown in simulated time, at full speed.
+    clock = std::make_unique<platform::FixedFrameClock>(1.0 / 60.0);
   } else {
     clock = std::make_unique<platform::SteadyFrameClock>();
   }
@@ -112,11 +132,17 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     platform::Scene scene(std::move(clock));
-    MainController& main = content::BuildGameScene(scene, {content::FixturePlace()});
+    MainController& main = content::BuildGameScene(scene, std::move(places.templates));
     std::unique_ptr<app::Window> window;
     if (!options.headless) {
       window = app::Window::Create();
       if (!window) return 1;  // the reason is logged
+    }
+    if (demo) {
+      const int status = app::RunAutopilotDemo(scene, main, stdout);
+      platform::RoutineScheduler::Main().StopAll();
+      platform::Analytics::WaitForDependencyCheck();
+      return status;
     }
     std::unique_ptr<app::DesktopShell> shell;
     if (window) shell = std::make_unique<app::DesktopShell>(*window, scene, main);

@@ -14,6 +14,8 @@
 #include "app/element_name.h"
 #include "app/script_words.h"
 #include "app/state_report.h"
+#include "game/main_controller.h"
+#include "pilot/autopilot.h"
 #include "platform/analytics.h"
 #include "platform/button.h"
 #include "platform/game_controllers.h"
@@ -25,6 +27,8 @@
 #include "platform/scene.h"
 #include "platform/slider.h"
 #include "platform/time.h"
+#include "world/circuit_race.h"
+#include "world/track.h"
 
 using platform::InterfaceLayer;
 using platform::SceneObject;
@@ -139,6 +143,7 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"release", 1, 1, "release left|right", &ScriptDriver::ReleaseStick},
       {"joystick", 1, 2, "joystick connect [NAME] | joystick disconnect", &ScriptDriver::Joystick},
       {"axis", 2, 2, "axis N VALUE", &ScriptDriver::Axis},
+      {"autopilot", 1, 1, "autopilot on|off", &ScriptDriver::SetAutopilot},
       {"clock", 1, 2, "clock YYYY-MM-DD HH:MM | clock +Nd | clock +Nh", &ScriptDriver::Clock},
       {"state", 0, 0, "state", &ScriptDriver::State},
       {"print", 1, 1, "print NAME", &ScriptDriver::Print},
@@ -161,6 +166,8 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
 
 void ScriptDriver::RunFrame() {
   if (stop_ && *stop_) Fail("stopped by a signal");
+  // The pilot decides before the frame, as a player's hands move before the game reads them.
+  if (autopilot_ && MainController::Instance()) autopilot_->Update(*MainController::Instance());
   if (frameRunner_) {
     if (!frameRunner_()) Fail("the game was closed");
   } else {
@@ -292,6 +299,7 @@ void ScriptDriver::ReleaseStick(const std::vector<std::string>& args) {
 void ScriptDriver::Joystick(const std::vector<std::string>& args) {
   if (args[0] == "connect") {
     if (joystickAttached_) Fail("a virtual joystick is already connected");
+    if (autopilot_) Fail("the autopilot's transmitter is plugged in: autopilot off first");
     const std::string name = args.size() > 1 ? args[1] : "Virtual joystick";
     if (platform::GameControllers::AttachVirtual(name, 16) < 0) Fail("cannot connect a virtual joystick");
     joystickAttached_ = true;
@@ -311,6 +319,29 @@ void ScriptDriver::Axis(const std::vector<std::string>& args) {
   const auto value = static_cast<float>(ParseInRange(args[1], "the axis value", -1, 1));
   if (!joystickAttached_) Fail("no virtual joystick is connected (joystick connect)");
   if (!platform::GameControllers::SetVirtualAxis(static_cast<int>(axis - 1), value)) Fail("cannot set axis {}", axis);
+}
+
+void ScriptDriver::SetAutopilot(const std::vector<std::string>& args) {
+  if (args[0] == "on") {
+    const MainController* main = MainController::Instance();
+    if (!main) Fail("there is no game to fly");
+    const Track* track = main->SelectedTrack.Get();
+    if (track && !dynamic_cast<const CircuitRace*>(track)) {
+      Fail("the selected track {} is not a race", Quoted(track->TrackName()));
+    }
+    if (autopilot_) return;
+    // The controllers facility drives and unplugs the oldest virtual controller, so a second one
+    // would take the other's place: the autopilot brings its own transmitter instead.
+    if (joystickAttached_) Fail("the autopilot brings its own transmitter: joystick disconnect first");
+    auto autopilot = std::make_unique<Autopilot>();
+    if (!autopilot->Engage()) Fail("cannot plug in the autopilot's transmitter");
+    autopilot_ = std::move(autopilot);
+  } else if (args[0] == "off") {
+    if (!autopilot_) Fail("the autopilot is not on");
+    autopilot_.reset();
+  } else {
+    Fail("autopilot takes on or off, not {}", Quoted(args[0]));
+  }
 }
 
 void ScriptDriver::Clock(const std::vector<std::string>& args) {

@@ -4,11 +4,14 @@
 #include <atomic>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/math.h"
+
+class Autopilot;
 
 namespace platform {
 class Scene;
@@ -28,7 +31,8 @@ class ScriptDriver {
   /// checked before every line and every frame (the signal handler's flag).
   ScriptDriver(platform::Scene& scene, std::ostream& out, std::ostream& err,
                const std::atomic<bool>* stop = nullptr);
-  /// Lets go of the sticks, unplugs the virtual joystick and gives the real clock back.
+  /// Lets go of the sticks, unplugs the virtual joystick and the autopilot's transmitter and
+  /// gives the real clock back.
   ~ScriptDriver();
   ScriptDriver(const ScriptDriver&) = delete;
   ScriptDriver& operator=(const ScriptDriver&) = delete;
@@ -74,6 +78,7 @@ class ScriptDriver {
   void ReleaseStick(const std::vector<std::string>& args);
   void Joystick(const std::vector<std::string>& args);
   void Axis(const std::vector<std::string>& args);
+  void SetAutopilot(const std::vector<std::string>& args);
   void Clock(const std::vector<std::string>& args);
   void State(const std::vector<std::string>& args);
   void Print(const std::vector<std::string>& args);
@@ -95,6 +100,7 @@ class ScriptDriver {
   ScreenshotTaker screenshotTaker_;
   std::array<Stick, 2> sticks_{{{"left", "JoystickLeft", 1}, {"right", "JoystickRight", 2}}};
   bool joystickAttached_ = false;
+  std::unique_ptr<Autopilot> autopilot_;  // while it is on
   bool clockFaked_ = false;
   bool framesRun_ = false;
 };

@@ -187,13 +187,25 @@ struct CheckThread {
   ~CheckThread() {
     if (thread.joinable()) thread.join();
   }
-} check;
+};
+
+// Made after the event store and the log exist, so that at exit it is destroyed, and the check
+// joined, before them: the check uses both.
+CheckThread& Check() {
+  static CheckThread& check = []() -> CheckThread& {
+    TheStore();
+    Log::Write(LogLevel::Debug, "analytics: the event log's start-up check is ready");
+    static CheckThread thread;
+    return thread;
+  }();
+  return check;
+}
 }  // namespace
 
 void Analytics::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
   WaitForDependencyCheck();
   std::lock_guard guard(checkMutex);
-  check.thread = std::thread([done = std::move(done)] {
+  Check().thread = std::thread([done = std::move(done)] {
     DependencyStatus status = DependencyStatus::Unavailable;
     {
       Store& store = TheStore();
@@ -213,6 +225,7 @@ void Analytics::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus
 
 void Analytics::WaitForDependencyCheck() {
   std::lock_guard guard(checkMutex);
+  CheckThread& check = Check();
   if (check.thread.joinable()) check.thread.join();
 }
 

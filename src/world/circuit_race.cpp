@@ -7,6 +7,7 @@
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "platform/analytics.h"
+#include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/time.h"
 #include "world/gate.h"
@@ -44,6 +45,11 @@ void CircuitRace::StartThisTrack() {
 }
 
 void CircuitRace::ResetTrackData() {
+  // Place files cannot make such a race; one set up in code would index an empty table.
+  if (gates.empty()) {
+    platform::Log::Error("circuit race \"{}\" has no gates: it cannot be run", TrackName());
+    return;
+  }
   if (Gate* last = gates[counter_].Get()) last->GateIsPassed.Leave(this, &CircuitRace::WaitHitInGate);
   SetCounter(0);
   laps_ = 0;
@@ -113,7 +119,10 @@ std::string CircuitRace::GetBestFinishTime() const {
 void CircuitRace::TrackCompletedHandler() {
   stopTimer_ = true;
   std::string message = "Your time:\n" + TimerValueToString(timer_);
-  const float best = platform::Preferences::Current().GetFloat(TrackInfoSaveName(), FLT_MAX);
+  float best = platform::Preferences::Current().GetFloat(TrackInfoSaveName(), FLT_MAX);
+  // A stored time that is not positive shows as no best time, so it must not block every later
+  // record either: it counts as none.
+  if (!(best > 0)) best = FLT_MAX;
   if (timer_ < best) {
     platform::Preferences::Current().SetFloat(TrackInfoSaveName(), timer_);
     message += "\nThis is a new record!!!";

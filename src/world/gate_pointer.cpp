@@ -37,5 +37,30 @@ void GatePointer::OnFrame() {
     if (t > 0 && t < exit) exit = t;
   }
   const float t = std::clamp(exit, 0.0f, dist);
-  Object().SetPosition(camera.WorldToScreenPoint(forward_ + t * d));
+  const Vec3 marked = forward_ + t * d;
+  // A gate (nearly) straight behind: the line of sight leaves the view at the camera itself,
+  // where the projection has no direction left and would put the marker mid-screen.
+  if (glm::dot(marked - camera.Position(), camera.Forward()) < kBehindDepth) {
+    Object().SetPosition(BorderToward(camera, d));
+    return;
+  }
+  Object().SetPosition(camera.WorldToScreenPoint(marked));
+}
+
+Vec3 GatePointer::BorderToward(const platform::Camera& camera, const Vec3& direction) {
+  // The limit of the projection as the exit point nears the camera: the border point in the
+  // direction the line of sight takes across the view. With none at all (exactly behind),
+  // the bottom border: turn around.
+  const platform::SceneObject& view = camera.Object();
+  float x = glm::dot(direction, glm::normalize(view.Right()));
+  float y = glm::dot(direction, glm::normalize(view.Up()));
+  if (std::abs(x) < 1e-6f && std::abs(y) < 1e-6f) {
+    x = 0;
+    y = -1;
+  }
+  const float halfWidth = static_cast<float>(camera.PixelWidth()) / 2;
+  const float halfHeight = static_cast<float>(camera.PixelHeight()) / 2;
+  const float scale = std::min(std::abs(x) > 0 ? halfWidth / std::abs(x) : std::numeric_limits<float>::infinity(),
+                               std::abs(y) > 0 ? halfHeight / std::abs(y) : std::numeric_limits<float>::infinity());
+  return {halfWidth + x * scale, halfHeight + y * scale, 0};
 }

@@ -20,6 +20,11 @@ class GatePointer : public platform::Component {
   void OnFrame() override;
 
  private:
+  /// Where the line of sight is no longer in front of the camera; see OnFrame.
+  static constexpr float kBehindDepth = 1e-3f;
+
+  /// The screen border point that the line of sight heading `direction` points to.
+  static platform::Vec3 BorderToward(const platform::Camera& camera, const platform::Vec3& direction);
   MainController* Main() const;
   platform::Camera* CurrentCam() const;
 

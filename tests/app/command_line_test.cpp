@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/run_game.h"
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -7,20 +9,8 @@
 
 namespace {
 
-struct GameRun {
-  int status;
-  std::string output;
-};
-
-GameRun RunGame(const std::string& args) {
-  const std::string command = std::string(DRONESIM_BINARY) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 512> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using testsupport::GameRun;
+using testsupport::RunGame;
 
 TEST(CommandLine, HeadlessRunsTheAskedFramesAndExitsCleanly) {
   const GameRun run = RunGame("--headless --frames 30 --frame-ms 16");
@@ -37,6 +27,33 @@ TEST(CommandLine, HelpListsTheOptionsAndAnUnknownOptionPrintsUsageWithStatus2) {
   const GameRun bad = RunGame("--no-such-option");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.output.find("Usage"), std::string::npos) << bad.output;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, AGameThatEndsWhileItsAnalyticsCheckRunsExitsCleanly) {
+  // One frame starts the analytics check on its worker thread; the process ends at once. The
+  // check must be over before the event log and the log are torn down at exit.
+  for (int run = 0; run < 10; ++run) {
+    const GameRun result = RunGame("--headless --frames 1 --frame-ms 16 --data-dir /tmp/dronesim-exit-test");
+    ASSERT_EQ(result.status, 0) << "run " << run << ":\n" << result.output;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, WithoutADisplayTheAutopilotFliesTheFirstRaceAndReportsTheFinish) {
+  const GameRun run = RunGame("", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy");
+  const std::string& output = run.output;
+  EXPECT_EQ(run.status, 0) << output;
+  EXPECT_NE(output.find("No display found"), std::string::npos) << output;
+  EXPECT_NE(output.find("next gate 2/"), std::string::npos) << output;
+  EXPECT_NE(output.find("lap 2/3"), std::string::npos) << output;
+  EXPECT_NE(output.find("Finished: Your time: "), std::string::npos) << output;
 }
 
 }  // namespace

@@ -1,0 +1,387 @@
+#include "content/place_loader.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "content/place_builder.h"
+
+using nlohmann::json;
+using platform::Vec3;
+
+namespace content {
+
+namespace {
+
+/// A fault at a field; caught at the file's level and turned into the message.
+struct FieldError {
+  std::string field;
+  std::string problem;
+};
+
+std::string Join(const std::string& path, std::string_view key) {
+  return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+
+std::string Index(const std::string& path, std::size_t i) { return fmt::format("{}[{}]", path, i); }
+
+[[noreturn]] void Fail(const std::string& field, std::string problem) { throw FieldError{field, std::move(problem)}; }
+
+/// A JSON object being read: knows its path, and refuses fields it does not expect, so a
+/// misspelt optional field is reported instead of silently left at its default.
+class ObjectReader {
+ public:
+  ObjectReader(const json& value, std::string path, std::initializer_list<std::string_view> allowed)
+      : value_(value), path_(std::move(path)) {
+    if (!value_.is_object()) Fail(path_.empty() ? "(top level)" : path_, "expected an object");
+    for (const auto& [key, unused] : value_.items()) {
+      if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) Fail(Join(path_, key), "unknown field");
+    }
+  }
+
+  bool Has(std::string_view key) const { return value_.contains(key); }
+  std::string Path(std::string_view key) const { return Join(path_, key); }
+
+  const json& Required(std::string_view key) const {
+    const auto it = value_.find(key);
+    if (it == value_.end()) Fail(Path(key), "missing");
+    return *it;
+  }
+
+  std::string String(std::string_view key) const {
+    const json& v = Required(key);
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) Fail(Path(key), "expected a non-empty text");
+    return v.get<std::string>();
+  }
+
+  bool Bool(std::string_view key, bool fallback) const {
+    if (!Has(key)) return fallback;
+    const json& v = value_.at(key);
+    if (!v.is_boolean()) Fail(Path(key), "expected true or false");
+    return v.get<bool>();
+  }
+
+  int Int(std::string_view key, int fallback) const {
+    if (!Has(key)) return fallback;
+    const json& v = value_.at(key);
+    if (!v.is_number_integer() || v.get<long long>() < -1000000 || v.get<long long>() > 1000000) {
+      Fail(Path(key), "expected a whole number");
+    }
+    return v.get<int>();
+  }
+
+  float Positive(std::string_view key) const { return PositiveValue(Required(key), Path(key)); }
+  float Positive(std::string_view key, float fallback) const { return Has(key) ? Positive(key) : fallback; }
+
+  Vec3 Vector(std::string_view key) const { return VectorValue(Required(key), Path(key), false); }
+  Vec3 Vector(std::string_view key, const Vec3& fallback) const { return Has(key) ? Vector(key) : fallback; }
+  Vec3 PositiveVector(std::string_view key) const { return VectorValue(Required(key), Path(key), true); }
+
+  platform::Color Color(std::string_view key) const {
+    const json& v = Required(key);
+    const bool shape = v.is_array() && (v.size() == 3 || v.size() == 4);
+    float c[4] = {1, 1, 1, 1};
+    for (std::size_t i = 0; shape && i < v.size(); ++i) {
+      if (!v[i].is_number() || v[i].get<double>() < 0 || v[i].get<double>() > 1) {
+        Fail(Path(key), "expected 3 or 4 numbers from 0 to 1");
+      }
+      c[i] = v[i].get<float>();
+    }
+    if (!shape) Fail(Path(key), "expected 3 or 4 numbers from 0 to 1");
+    return {c[0], c[1], c[2], c[3]};
+  }
+  platform::Color Color(std::string_view key, const platform::Color& fallback) const {
+    return Has(key) ? Color(key) : fallback;
+  }
+
+  /// One of the listed words; its position in the list.
+  std::size_t Choice(std::string_view key, std::initializer_list<std::string_view> words) const {
+    const json& v = Required(key);
+    if (v.is_string()) {
+      const auto it = std::find(words.begin(), words.end(), v.get_ref<const std::string&>());
+      if (it != words.end()) return static_cast<std::size_t>(it - words.begin());
+    }
+    std::string list;
+    for (std::string_view w : words) list += (list.empty() ? "\"" : ", \"") + std::string(w) + "\"";
+    Fail(Path(key), "expected one of " + list);
+  }
+
+  /// An array field; `required` arrays must hold at least one element.
+  const json* Array(std::string_view key, bool required) const {
+    if (!Has(key)) {
+      if (required) Fail(Path(key), "missing");
+      return nullptr;
+    }
+    const json& v = value_.at(key);
+    if (!v.is_array()) Fail(Path(key), "expected a list");
+    if (required && v.empty()) Fail(Path(key), "expected at least one entry");
+    return &v;
+  }
+
+ private:
+  static float Finite(const json& v) {
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::abs(d) <= FLT_MAX ? static_cast<float>(d) : NAN;
+  }
+
+  static float PositiveValue(const json& v, const std::string& path) {
+    const float f = v.is_number() ? Finite(v) : NAN;
+    if (!(f > 0)) Fail(path, "expected a positive number");
+    return f;
+  }
+
+  static Vec3 VectorValue(const json& v, const std::string& path, bool positive) {
+    const char* problem = positive ? "expected 3 positive numbers" : "expected 3 numbers";
+    if (!v.is_array() || v.size() != 3) Fail(path, problem);
+    Vec3 out;
+    for (int i = 0; i < 3; ++i) {
+      const float f = v[i].is_number() ? Finite(v[i]) : NAN;
+      if (std::isnan(f) || (positive && !(f > 0))) Fail(path, problem);
+      out[i] = f;
+    }
+    return out;
+  }
+
+  const json& value_;
+  std::string path_;
+};
+
+PlaceData::Pose ReadPose(const json& value, const std::string& path) {
+  const ObjectReader r(value, path, {"position", "rotation"});
+  return {r.Vector("position"), r.Vector("rotation", Vec3(0, 0, 0))};
+}
+
+PlaceData::Primitive ReadPrimitive(const json& value, const std::string& path) {
+  const ObjectReader r(value, path, {"name", "shape", "position", "rotation", "size", "color", "solid"});
+  PlaceData::Primitive p;
+  p.kind = static_cast<PlaceData::Primitive::Kind>(r.Choice("shape", {"box", "cylinder", "sphere", "ground"}));
+  p.name = r.Has("name") ? r.String("name") : std::string();
+  p.pose = {r.Vector("position"), r.Vector("rotation", Vec3(0, 0, 0))};
+  p.size = r.PositiveVector("size");
+  p.color = r.Color("color");
+  p.solid = r.Bool("solid", true);
+  return p;
+}
+
+std::vector<PlaceData::Primitive> ReadScenery(const ObjectReader& r) {
+  std::vector<PlaceData::Primitive> scenery;
+  if (const json* list = r.Array("scenery", false)) {
+    for (std::size_t i = 0; i < list->size(); ++i) scenery.push_back(ReadPrimitive((*list)[i], Index(r.Path("scenery"), i)));
+  }
+  return scenery;
+}
+
+PlaceData::Gate ReadGate(const json& value, const std::string& path) {
+  const ObjectReader r(value, path, {"position", "rotation", "width", "height", "thickness", "color", "posts"});
+  PlaceData::Gate g;
+  g.pose = {r.Vector("position"), r.Vector("rotation", Vec3(0, 0, 0))};
+  g.width = r.Positive("width");
+  g.height = r.Positive("height");
+  g.thickness = r.Positive("thickness", g.thickness);
+  g.color = r.Color("color", g.color);
+  g.posts = r.Bool("posts", g.posts);
+  return g;
+}
+
+std::string ReadNumber(const ObjectReader& r) {
+  const json& v = r.Required("number");
+  if (v.is_number_unsigned()) return std::to_string(v.get<unsigned long long>());
+  if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
+    Fail(r.Path("number"), "expected a non-empty text or a whole number from 0");
+  }
+  return v.get<std::string>();
+}
+
+PlaceData::Track ReadTrack(const json& value, const std::string& path) {
+  const ObjectReader r(value, path, {"kind", "number", "shown", "start", "gates", "scenery"});
+  PlaceData::Track t;
+  t.kind = static_cast<PlaceData::Track::Kind>(r.Choice("kind", {"circuit", "free", "placeholder"}));
+  t.number = ReadNumber(r);
+  t.shown = r.Bool("shown", true);
+  // A placeholder cannot be started, so it needs no start marker; every other kind does.
+  if (t.kind != PlaceData::Track::Kind::Placeholder || r.Has("start")) {
+    t.start = ReadPose(r.Required("start"), r.Path("start"));
+  }
+  if (t.kind == PlaceData::Track::Kind::Circuit) {
+    const json& gates = *r.Array("gates", true);
+    for (std::size_t i = 0; i < gates.size(); ++i) t.gates.push_back(ReadGate(gates[i], Index(r.Path("gates"), i)));
+  } else if (r.Has("gates")) {
+    Fail(r.Path("gates"), "only a circuit track has gates");
+  }
+  t.scenery = ReadScenery(r);
+  return t;
+}
+
+PlaceData ReadPlace(const json& root) {
+  const ObjectReader r(root, "", {"name", "order", "origin", "menuCamera", "scenery", "tracks"});
+  PlaceData place;
+  place.name = r.String("name");
+  place.order = r.Int("order", 0);
+  place.origin = r.Vector("origin", Vec3(0, 0, 0));
+  {
+    const ObjectReader cam(r.Required("menuCamera"), "menuCamera", {"position", "rotation", "shown"});
+    place.menuCamera = {cam.Vector("position"), cam.Vector("rotation", Vec3(0, 0, 0))};
+    place.menuCameraShown = cam.Bool("shown", true);
+  }
+  place.scenery = ReadScenery(r);
+  const json& tracks = *r.Array("tracks", true);
+  // Two races of one number in one place would share a best-time key.
+  std::map<std::string, std::size_t> circuitNumbers;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const std::string path = Index("tracks", i);
+    place.tracks.push_back(ReadTrack(tracks[i], path));
+    const PlaceData::Track& t = place.tracks.back();
+    if (t.kind != PlaceData::Track::Kind::Circuit) continue;
+    const auto [it, added] = circuitNumbers.emplace(t.number, i);
+    if (!added) Fail(path + ".number", fmt::format("circuit race \"{}\" is already tracks[{}]", t.number, it->second));
+  }
+  return place;
+}
+
+/// The ground area a place covers (x and z), rotations ignored: every part counts as a square
+/// of its largest extent, which only errs on the large side.
+struct GroundArea {
+  float minX = FLT_MAX, maxX = -FLT_MAX, minZ = FLT_MAX, maxZ = -FLT_MAX;
+  void Add(const Vec3& centre, float reach) {
+    minX = std::min(minX, centre.x - reach);
+    maxX = std::max(maxX, centre.x + reach);
+    minZ = std::min(minZ, centre.z - reach);
+    maxZ = std::max(maxZ, centre.z + reach);
+  }
+  bool Overlaps(const GroundArea& o) const {
+    return minX <= maxX && o.minX <= o.maxX && minX < o.maxX && o.minX < maxX && minZ < o.maxZ && o.minZ < maxZ;
+  }
+};
+
+GroundArea FootprintOf(const PlaceData& place) {
+  GroundArea area;
+  auto addScenery = [&](const std::vector<PlaceData::Primitive>& scenery) {
+    for (const PlaceData::Primitive& p : scenery) {
+      area.Add(place.origin + p.pose.position, 0.5f * std::max({p.size.x, p.size.y, p.size.z}));
+    }
+  };
+  addScenery(place.scenery);
+  for (const PlaceData::Track& t : place.tracks) {
+    addScenery(t.scenery);
+    for (const PlaceData::Gate& g : t.gates) area.Add(place.origin + g.pose.position, 0.5f * (g.width + g.height));
+    if (t.start) area.Add(place.origin + t.start->position, 0.5f);
+  }
+  return area;
+}
+
+std::string FileMessage(const std::string& source, const std::string& text) {
+  return fmt::format("place file {}: {}", source, text);
+}
+
+}  // namespace
+
+PlaceLoadResult ParsePlace(std::string_view text, const std::string& source) {
+  PlaceLoadResult result;
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::exception& e) {
+    result.error = FileMessage(source, std::string("invalid JSON: ") + e.what());
+    return result;
+  }
+  try {
+    result.places.push_back(ReadPlace(root));
+  } catch (const FieldError& e) {
+    result.error = FileMessage(source, e.field + ": " + e.problem);
+    return result;
+  }
+  result.templates.push_back(PlaceTemplate(result.places.back()));
+  return result;
+}
+
+PlaceLoadResult LoadPlaces(const std::filesystem::path& folder) {
+  PlaceLoadResult result;
+  const std::string folderName = folder.string();
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  }
+  if (ec) {
+    result.error = fmt::format("place folder {}: cannot be read: {}", folderName, ec.message());
+    return result;
+  }
+  if (files.empty()) {
+    result.error = fmt::format("place folder {}: holds no place file (*.json)", folderName);
+    return result;
+  }
+  std::sort(files.begin(), files.end());
+
+  struct Loaded {
+    PlaceData place;
+    std::string source;
+  };
+  std::vector<Loaded> loaded;
+  for (const std::filesystem::path& file : files) {
+    const std::string source = file.string();
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+      result.error = FileMessage(source, "cannot be read");
+      return result;
+    }
+    PlaceLoadResult one = ParsePlace(text.str(), source);
+    if (!one.Ok()) {
+      result.error = std::move(one.error);
+      return result;
+    }
+    for (const Loaded& earlier : loaded) {
+      if (earlier.place.name == one.places.front().name) {
+        result.error = FileMessage(source, fmt::format("name: place \"{}\" is also in {}", earlier.place.name,
+                                                       earlier.source));
+        return result;
+      }
+    }
+    loaded.push_back({std::move(one.places.front()), source});
+  }
+  // Stable: places of equal order keep the order of their file names.
+  std::stable_sort(loaded.begin(), loaded.end(),
+                   [](const Loaded& a, const Loaded& b) { return a.place.order < b.place.order; });
+
+  // The main menu opens on the first place and finds its camera marker by name over the whole
+  // scene, so the first place, and only it, shows one.
+  std::string shownBy;
+  for (const Loaded& l : loaded) {
+    if (l.place.menuCameraShown) shownBy += (shownBy.empty() ? "" : ", ") + l.source;
+  }
+  if (!loaded.front().place.menuCameraShown || shownBy != loaded.front().source) {
+    result.error = fmt::format(
+        "place folder {}: only the first place ({}) may show its menu camera marker (menuCamera.shown); "
+        "shown by: {}",
+        folderName, loaded.front().source, shownBy.empty() ? "none" : shownBy);
+    return result;
+  }
+
+  // Every place sits at the area's pose, so places share one space: each needs its own spot.
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (FootprintOf(loaded[i].place).Overlaps(FootprintOf(loaded[j].place))) {
+        result.error = FileMessage(loaded[i].source,
+                                   fmt::format("origin: the place overlaps place \"{}\" of {}; move its origin",
+                                               loaded[j].place.name, loaded[j].source));
+        return result;
+      }
+    }
+  }
+
+  for (Loaded& l : loaded) {
+    result.templates.push_back(PlaceTemplate(l.place));
+    result.places.push_back(std::move(l.place));
+  }
+  return result;
+}
+
+}  // namespace content

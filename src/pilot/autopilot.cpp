@@ -1,0 +1,44 @@
+#include "pilot/autopilot.h"
+
+#include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "input/radio_controller_settings.h"
+#include "platform/game_controllers.h"
+#include "settings/player_settings.h"
+#include "world/circuit_race.h"
+
+Autopilot::Autopilot() = default;
+
+Autopilot::~Autopilot() = default;
+
+bool Autopilot::Engage() {
+  if (transmitter_) return true;
+  auto transmitter = std::make_unique<VirtualTransmitter>();
+  if (!transmitter->Attach("Autopilot transmitter")) return false;
+  transmitter->StoreMapping();
+  // The router loaded the mapping at its creation; load the one just stored.
+  RadioControllerSettings::Init();
+  platform::GameControllers::Update();
+  PlayerSettings::SetCurrentFlyMode(FlyMode::ANG);
+  PlayerSettings::SetInputController("Radio");
+  transmitter_ = std::move(transmitter);
+  return true;
+}
+
+void Autopilot::Disengage() { transmitter_.reset(); }
+
+CircuitRace* Autopilot::CurrentRace(const MainController& main) {
+  if (!main.GameIsOn()) return nullptr;
+  return dynamic_cast<CircuitRace*>(main.SelectedTrack.Get());
+}
+
+void Autopilot::Update(const MainController& main) {
+  if (!transmitter_) return;
+  const CircuitRace* race = CurrentRace(main);
+  const Quadrocopter* drone = main.GetQuadrocopter();
+  if (race && drone && race->TargetGate()) {
+    transmitter_->Send(pilot_.Fly(*drone, *race));
+  } else {
+    transmitter_->Send(TestPilot::Sticks{});
+  }
+}

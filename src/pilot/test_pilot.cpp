@@ -1,0 +1,129 @@
+#include "pilot/test_pilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "flight/quadrocopter.h"
+#include "platform/box_collider.h"
+#include "platform/rigid_body.h"
+#include "platform/scene_object.h"
+#include "platform/time.h"
+#include "world/circuit_race.h"
+#include "world/gate.h"
+
+using platform::Vec3;
+namespace math = platform::math;
+
+namespace {
+
+constexpr float kGravity = 9.81f;
+// The control law's lift: throttle squared x 250 x the step.
+constexpr float kLiftPerThrottleSquared = 250.0f * platform::Time::kFixedStep;
+// Tilt the angle-mode law gives at a full stick.
+constexpr float kFullStickTilt = Quadrocopter::maxAngle;
+
+// Height: a spring of about 1.7 rad/s, damped a little under critical, so a new gate's height is
+// reached in a second or two without overshooting into the frame.
+constexpr float kHeightGain = 3.0f;
+constexpr float kClimbDamping = 2.6f;
+constexpr float kMaxVerticalAccel = 6.0f;
+// Horizontal speed is followed with this gain, per second.
+constexpr float kSpeedGain = 1.6f;
+// Heading: yaw stick per radian of heading error.
+constexpr float kHeadingGain = 1.2f;
+// Keeps the drone clear of the ground on the way to a low gate.
+constexpr float kMinHeight = 1.0f;
+
+Vec3 Horizontal(const Vec3& v) { return {v.x, 0, v.z}; }
+
+Vec3 NormalizedOr(const Vec3& v, const Vec3& fallback) {
+  const float length = glm::length(v);
+  return length > 1e-5f ? v / length : fallback;
+}
+
+float SignedSqrt(float v) { return v < 0 ? -std::sqrt(-v) : std::sqrt(v); }
+
+}  // namespace
+
+float TestPilot::HoverThrottle(float mass) { return std::sqrt(mass * kGravity / kLiftPerThrottleSquared); }
+
+Vec3 TestPilot::AimPoint(const DroneState& drone, const GateView& gate) const {
+  const Vec3 normal = math::Forward(gate.rotation);
+  const Vec3 side = math::Right(gate.rotation);
+  const Vec3 rel = drone.position - gate.centre;
+  // Through the gate from the side the drone is on: either way counts.
+  const Vec3 through = glm::dot(rel, normal) <= 0 ? normal : -normal;
+  const float along = glm::dot(rel, through);  // negative before the gate
+  const float lateral = std::abs(glm::dot(rel, side));
+
+  float aim = std::min(along + tuning_.lookAhead, 3.0f);
+  // Off to the side: first back out onto the axis, in front of the opening.
+  if (lateral > 0.3f * gate.width) aim = std::min(aim, -1.2f * lateral);
+  Vec3 point = gate.centre + through * aim;
+  point.y = std::max(point.y, kMinHeight);
+  return point;
+}
+
+TestPilot::Sticks TestPilot::Steer(const DroneState& drone, const GateView& gate) const {
+  Sticks sticks;
+  const Vec3 aim = AimPoint(drone, gate);
+  const Vec3 toAim = Horizontal(aim - drone.position);
+  const float distance = glm::length(toAim);
+  const Vec3 forward = NormalizedOr(Horizontal(math::Forward(drone.rotation)), math::kForward);
+  const Vec3 right(forward.z, 0, -forward.x);
+  const Vec3 direction = NormalizedOr(toAim, forward);
+
+  // Speed: slower close to the gate, and slower still while the aim point is off to one side.
+  const float toGate = glm::length(Horizontal(gate.centre - drone.position));
+  const float nearness = std::clamp((toGate - 4.0f) / 10.0f, 0.0f, 1.0f);
+  float speed = tuning_.gateSpeed + (tuning_.cruiseSpeed - tuning_.gateSpeed) * nearness;
+  speed = std::min(speed, 1.5f * distance + 1.0f);
+
+  const Vec3 wanted = direction * speed;
+  Vec3 accel = kSpeedGain * (wanted - Horizontal(drone.velocity));
+  const float maxAccel = kGravity * std::tan(tuning_.maxTilt * math::kDegToRad);
+  const float accelLength = glm::length(accel);
+  if (accelLength > maxAccel) accel *= maxAccel / accelLength;
+
+  // Angle mode: the stick sets the tilt, and a tilt of a gives g tan(a) of horizontal push.
+  const float pitchTilt = std::atan2(glm::dot(accel, forward), kGravity) * math::kRadToDeg;
+  const float rollTilt = std::atan2(glm::dot(accel, right), kGravity) * math::kRadToDeg;
+  sticks.pitch = std::clamp(pitchTilt / kFullStickTilt, -1.0f, 1.0f);
+  sticks.roll = std::clamp(rollTilt / kFullStickTilt, -1.0f, 1.0f);
+
+  // Face the way it flies; the yaw stick's effect is its square.
+  const float heading = std::atan2(glm::dot(direction, right), glm::dot(direction, forward));
+  sticks.yaw = std::clamp(SignedSqrt(std::clamp(kHeadingGain * heading, -1.0f, 1.0f)), -1.0f, 1.0f);
+
+  // Height: a PD on the aim height, turned into lift along the drone's tilted up axis.
+  const float verticalAccel = std::clamp(kHeightGain * (aim.y - drone.position.y) - kClimbDamping * drone.velocity.y,
+                                         -kMaxVerticalAccel, kMaxVerticalAccel);
+  const float upright = std::max(math::Up(drone.rotation).y, 0.5f);
+  const float lift = drone.mass * (kGravity + verticalAccel) / upright;
+  sticks.throttle = std::clamp(std::sqrt(std::max(lift, 0.0f) / kLiftPerThrottleSquared), 0.0f, 1.0f);
+  return sticks;
+}
+
+TestPilot::Sticks TestPilot::Fly(const Quadrocopter& drone, const CircuitRace& race) const {
+  const Gate* target = race.TargetGate();
+  const platform::RigidBody* body = drone.Body();
+  if (!target || !body) return {};
+  DroneState state;
+  state.position = drone.Object().Position();
+  state.rotation = drone.Object().Rotation();
+  state.velocity = body->Velocity();
+  state.mass = body->Mass();
+
+  GateView gate;
+  gate.centre = target->Object().Position();
+  gate.rotation = target->Object().Rotation();
+  // The opening is the hole's trigger volume.
+  if (const platform::SceneObject* hole = target->Object().FindChild("Hole")) {
+    if (const auto* volume = hole->Get<platform::BoxCollider>()) {
+      gate.centre = hole->TransformPoint(volume->Center());
+      gate.width = volume->Size().x;
+      gate.height = volume->Size().y;
+    }
+  }
+  return Steer(state, gate);
+}

@@ -1,0 +1,282 @@
+#include "content/place_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+using content::LoadPlaces;
+using content::ParsePlace;
+using content::PlaceData;
+using content::PlaceLoadResult;
+using nlohmann::json;
+
+namespace {
+
+/// A small valid place: every kind of track, every kind of primitive.
+json ValidPlace(const std::string& name = "Meadow") {
+  return json::parse(R"({
+    "name": "Meadow",
+    "menuCamera": {"position": [0, 2, -5], "rotation": [10, 0, 0]},
+    "scenery": [
+      {"shape": "ground", "position": [0, 0, 0], "size": [100, 1, 100], "color": [0.3, 0.6, 0.2]},
+      {"name": "Rock", "shape": "sphere", "position": [5, 0, 5], "size": [2, 2, 2], "color": [0.5, 0.5, 0.5, 1]},
+      {"shape": "cylinder", "position": [-5, 1, 5], "size": [1, 2, 1], "color": [0.4, 0.3, 0.2], "solid": false},
+      {"shape": "box", "position": [0, 1, 20], "rotation": [0, 45, 0], "size": [2, 2, 2], "color": [1, 0, 0]}
+    ],
+    "tracks": [
+      {"kind": "circuit", "number": "1", "start": {"position": [0, 1, -10]},
+       "gates": [
+         {"position": [0, 2, 0], "width": 3, "height": 2},
+         {"position": [10, 3, 10], "rotation": [0, 90, 0], "width": 3, "height": 2.5, "thickness": 0.3,
+          "color": [0, 0, 1], "posts": false},
+         {"position": [0, 2, 20], "rotation": [0, 180, 0], "width": 3, "height": 2}
+       ]},
+      {"kind": "free", "number": 2, "start": {"position": [0, 1, -12], "rotation": [0, 30, 0]}},
+      {"kind": "placeholder", "number": "3"}
+    ]
+  })")
+      .patch(json::array({{{"op", "replace"}, {"path", "/name"}, {"value", name}}}));
+}
+
+PlaceLoadResult Parse(const json& place) { return ParsePlace(place.dump(), "meadow.json"); }
+
+TEST(PlaceLoader, ReadsEveryFieldOfAValidPlace) {
+  const PlaceLoadResult result = Parse(ValidPlace());
+  ASSERT_TRUE(result.Ok()) << result.error;
+  ASSERT_EQ(result.places.size(), 1u);
+  ASSERT_EQ(result.templates.size(), 1u);
+  const PlaceData& place = result.places[0];
+  EXPECT_EQ(place.name, "Meadow");
+  EXPECT_EQ(place.order, 0);
+  EXPECT_EQ(place.origin, platform::Vec3(0, 0, 0));
+  EXPECT_EQ(place.menuCamera.position, platform::Vec3(0, 2, -5));
+  EXPECT_EQ(place.menuCamera.rotation, platform::Vec3(10, 0, 0));
+  EXPECT_TRUE(place.menuCameraShown);
+
+  ASSERT_EQ(place.scenery.size(), 4u);
+  EXPECT_EQ(place.scenery[0].kind, PlaceData::Primitive::Kind::Ground);
+  EXPECT_EQ(place.scenery[1].kind, PlaceData::Primitive::Kind::Sphere);
+  EXPECT_EQ(place.scenery[1].name, "Rock");
+  EXPECT_EQ(place.scenery[2].kind, PlaceData::Primitive::Kind::Cylinder);
+  EXPECT_FALSE(place.scenery[2].solid);
+  EXPECT_TRUE(place.scenery[3].solid);
+  EXPECT_EQ(place.scenery[3].pose.rotation, platform::Vec3(0, 45, 0));
+  EXPECT_EQ(place.scenery[0].color, (platform::Color{0.3f, 0.6f, 0.2f, 1}));
+
+  ASSERT_EQ(place.tracks.size(), 3u);
+  const PlaceData::Track& race = place.tracks[0];
+  EXPECT_EQ(race.kind, PlaceData::Track::Kind::Circuit);
+  EXPECT_EQ(race.number, "1");
+  ASSERT_TRUE(race.start.has_value());
+  EXPECT_EQ(race.start->position, platform::Vec3(0, 1, -10));
+  ASSERT_EQ(race.gates.size(), 3u);
+  EXPECT_EQ(race.gates[1].pose.position, platform::Vec3(10, 3, 10));
+  EXPECT_EQ(race.gates[1].pose.rotation, platform::Vec3(0, 90, 0));
+  EXPECT_FLOAT_EQ(race.gates[1].height, 2.5f);
+  EXPECT_FLOAT_EQ(race.gates[1].thickness, 0.3f);
+  EXPECT_FALSE(race.gates[1].posts);
+  EXPECT_TRUE(race.gates[0].posts);
+  EXPECT_FLOAT_EQ(race.gates[0].thickness, 0.2f);
+
+  EXPECT_EQ(place.tracks[1].kind, PlaceData::Track::Kind::Free);
+  EXPECT_EQ(place.tracks[1].number, "2");  // a whole number is taken as its text
+  EXPECT_EQ(place.tracks[1].start->rotation, platform::Vec3(0, 30, 0));
+  EXPECT_EQ(place.tracks[2].kind, PlaceData::Track::Kind::Placeholder);
+  EXPECT_FALSE(place.tracks[2].start.has_value());
+}
+
+struct BadPlace {
+  const char* what;
+  std::function<void(json&)> change;
+  const char* message;  // after "place file meadow.json: "
+};
+
+TEST(PlaceLoader, RefusesABadPlaceNamingTheFieldAndTheFault) {
+  const BadPlace cases[] = {
+      {"missing name", [](json& p) { p.erase("name"); }, "name: missing"},
+      {"empty name", [](json& p) { p["name"] = ""; }, "name: expected a non-empty text"},
+      {"name of the wrong type", [](json& p) { p["name"] = 7; }, "name: expected a non-empty text"},
+      {"misspelt field", [](json& p) { p["tracks"][0]["gates"][1]["tickness"] = 0.3; },
+       "tracks[0].gates[1].tickness: unknown field"},
+      {"gate position of two numbers", [](json& p) { p["tracks"][0]["gates"][2]["position"] = {1, 2}; },
+       "tracks[0].gates[2].position: expected 3 numbers"},
+      {"gate position with a text", [](json& p) { p["tracks"][0]["gates"][2]["position"] = {1, "2", 3}; },
+       "tracks[0].gates[2].position: expected 3 numbers"},
+      {"gate without width", [](json& p) { p["tracks"][0]["gates"][0].erase("width"); },
+       "tracks[0].gates[0].width: missing"},
+      {"gate of zero height", [](json& p) { p["tracks"][0]["gates"][0]["height"] = 0; },
+       "tracks[0].gates[0].height: expected a positive number"},
+      {"negative thickness", [](json& p) { p["tracks"][0]["gates"][0]["thickness"] = -0.1; },
+       "tracks[0].gates[0].thickness: expected a positive number"},
+      {"posts not a flag", [](json& p) { p["tracks"][0]["gates"][0]["posts"] = "yes"; },
+       "tracks[0].gates[0].posts: expected true or false"},
+      {"unknown track kind", [](json& p) { p["tracks"][1]["kind"] = "drag"; },
+       "tracks[1].kind: expected one of \"circuit\", \"free\", \"placeholder\""},
+      {"circuit without gates", [](json& p) { p["tracks"][0].erase("gates"); }, "tracks[0].gates: missing"},
+      {"circuit with an empty gate list", [](json& p) { p["tracks"][0]["gates"] = json::array(); },
+       "tracks[0].gates: expected at least one entry"},
+      {"gates not a list", [](json& p) { p["tracks"][0]["gates"] = json::object(); },
+       "tracks[0].gates: expected a list"},
+      {"free flight with gates", [](json& p) { p["tracks"][1]["gates"] = p["tracks"][0]["gates"]; },
+       "tracks[1].gates: only a circuit track has gates"},
+      {"free flight without start", [](json& p) { p["tracks"][1].erase("start"); }, "tracks[1].start: missing"},
+      {"start without position", [](json& p) { p["tracks"][0]["start"] = json::object(); },
+       "tracks[0].start.position: missing"},
+      {"negative track number", [](json& p) { p["tracks"][1]["number"] = -2; },
+       "tracks[1].number: expected a non-empty text or a whole number from 0"},
+      {"track number of the wrong type", [](json& p) { p["tracks"][1]["number"] = json::array(); },
+       "tracks[1].number: expected a non-empty text or a whole number from 0"},
+      {"two circuits of one number",
+       [](json& p) {
+         p["tracks"].push_back(p["tracks"][0]);
+       },
+       "tracks[3].number: circuit race \"1\" is already tracks[0]"},
+      {"no tracks", [](json& p) { p["tracks"] = json::array(); }, "tracks: expected at least one entry"},
+      {"missing menu camera", [](json& p) { p.erase("menuCamera"); }, "menuCamera: missing"},
+      {"menu camera shown as text", [](json& p) { p["menuCamera"]["shown"] = "no"; },
+       "menuCamera.shown: expected true or false"},
+      {"unknown shape", [](json& p) { p["scenery"][1]["shape"] = "cone"; },
+       "scenery[1].shape: expected one of \"box\", \"cylinder\", \"sphere\", \"ground\""},
+      {"primitive without color", [](json& p) { p["scenery"][3].erase("color"); }, "scenery[3].color: missing"},
+      {"colour out of range", [](json& p) { p["scenery"][3]["color"] = {255, 0, 0}; },
+       "scenery[3].color: expected 3 or 4 numbers from 0 to 1"},
+      {"colour of two numbers", [](json& p) { p["scenery"][3]["color"] = {1, 0}; },
+       "scenery[3].color: expected 3 or 4 numbers from 0 to 1"},
+      {"flat box", [](json& p) { p["scenery"][3]["size"] = {2, 0, 2}; },
+       "scenery[3].size: expected 3 positive numbers"},
+      {"scenery not a list", [](json& p) { p["scenery"] = 3; }, "scenery: expected a list"},
+      {"track scenery checked too", [](json& p) { p["tracks"][1]["scenery"] = {{{"shape", "box"}}}; },
+       "tracks[1].scenery[0].position: missing"},
+      {"order not whole", [](json& p) { p["order"] = 1.5; }, "order: expected a whole number"},
+      {"origin of the wrong type", [](json& p) { p["origin"] = "north"; }, "origin: expected 3 numbers"},
+      {"top level not an object", [](json& p) { p = json::array({1, 2}); }, "(top level): expected an object"},
+  };
+  for (const BadPlace& c : cases) {
+    json place = ValidPlace();
+    c.change(place);
+    const PlaceLoadResult result = Parse(place);
+    EXPECT_EQ(result.error, std::string("place file meadow.json: ") + c.message) << c.what;
+    EXPECT_TRUE(result.places.empty()) << c.what;
+    EXPECT_TRUE(result.templates.empty()) << c.what;
+  }
+}
+
+TEST(PlaceLoader, RefusesTextThatIsNotJson) {
+  for (const char* text : {"", "{\"name\": \"Meadow\",", "{name: Meadow}", "[1, 2,]"}) {
+    const PlaceLoadResult result = ParsePlace(text, "broken.json");
+    EXPECT_EQ(result.error.rfind("place file broken.json: invalid JSON: ", 0), 0u) << text << " -> " << result.error;
+    EXPECT_TRUE(result.places.empty());
+  }
+}
+
+// A temporary place folder, removed afterwards.
+class PlaceFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("dronesim-places-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Write(const std::string& file, const std::string& text) {
+    std::ofstream(folder_ / file) << text;
+    return (folder_ / file).string();
+  }
+  /// A valid place, with the given order and origin; only `shownCamera` places show their marker.
+  std::string WritePlace(const std::string& file, const std::string& name, int order, float originX,
+                         bool shownCamera) {
+    json place = ValidPlace(name);
+    place["order"] = order;
+    place["origin"] = {originX, 0, 0};
+    place["menuCamera"]["shown"] = shownCamera;
+    return Write(file, place.dump(2));
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(PlaceFolder, LoadsEveryPlaceFileInOrderAndIgnoresOtherFiles) {
+  WritePlace("a_harbour.json", "Harbour", 2, 1000, false);
+  WritePlace("b_meadow.json", "Meadow", 1, 0, true);
+  WritePlace("c_hills.json", "Hills", 2, 2000, false);
+  Write("README.md", "not a place");
+  const PlaceLoadResult result = LoadPlaces(folder_);
+  ASSERT_TRUE(result.Ok()) << result.error;
+  ASSERT_EQ(result.places.size(), 3u);
+  EXPECT_EQ(result.templates.size(), 3u);
+  // By order, then by file name.
+  EXPECT_EQ(result.places[0].name, "Meadow");
+  EXPECT_EQ(result.places[1].name, "Harbour");
+  EXPECT_EQ(result.places[2].name, "Hills");
+}
+
+TEST_F(PlaceFolder, OneBadFileFailsTheWholeLoadNamingThatFile) {
+  WritePlace("meadow.json", "Meadow", 1, 0, true);
+  json bad = ValidPlace("Harbour");
+  bad["tracks"][0]["gates"][2]["position"] = {1, 2};
+  const std::string badFile = Write("harbour.json", bad.dump());
+  const PlaceLoadResult result = LoadPlaces(folder_);
+  EXPECT_EQ(result.error, "place file " + badFile + ": tracks[0].gates[2].position: expected 3 numbers");
+  EXPECT_TRUE(result.places.empty());
+  EXPECT_TRUE(result.templates.empty());
+}
+
+TEST_F(PlaceFolder, RefusesAFolderWithoutPlaces) {
+  Write("notes.txt", "{}");
+  EXPECT_EQ(LoadPlaces(folder_).error, "place folder " + folder_.string() + ": holds no place file (*.json)");
+  const std::filesystem::path missing = folder_ / "nowhere";
+  EXPECT_EQ(LoadPlaces(missing).error.rfind("place folder " + missing.string() + ": cannot be read", 0), 0u);
+}
+
+TEST_F(PlaceFolder, RefusesTwoPlacesOfOneName) {
+  const std::string first = WritePlace("a.json", "Meadow", 1, 0, true);
+  const std::string second = WritePlace("b.json", "Meadow", 2, 1000, false);
+  EXPECT_EQ(LoadPlaces(folder_).error, "place file " + second + ": name: place \"Meadow\" is also in " + first);
+}
+
+TEST_F(PlaceFolder, OnlyTheFirstPlaceShowsItsMenuCameraMarker) {
+  struct Case {
+    bool meadowShown, harbourShown;
+    const char* shownBy;  // empty: accepted
+  };
+  const Case cases[] = {
+      {true, false, ""},
+      {true, true, "meadow.json, harbour.json"},
+      {false, false, "none"},
+      {false, true, "harbour.json"},
+  };
+  for (const Case& c : cases) {
+    const std::string meadow = WritePlace("meadow.json", "Meadow", 1, 0, c.meadowShown);
+    const std::string harbour = WritePlace("harbour.json", "Harbour", 2, 1000, c.harbourShown);
+    const PlaceLoadResult result = LoadPlaces(folder_);
+    if (std::string(c.shownBy).empty()) {
+      EXPECT_TRUE(result.Ok()) << result.error;
+      continue;
+    }
+    std::string shownBy = c.shownBy;
+    if (shownBy != "none") {
+      shownBy = "";
+      if (c.meadowShown) shownBy += meadow;
+      if (c.harbourShown) shownBy += (shownBy.empty() ? "" : ", ") + harbour;
+    }
+    EXPECT_EQ(result.error, "place folder " + folder_.string() + ": only the first place (" + meadow +
+                                ") may show its menu camera marker (menuCamera.shown); shown by: " + shownBy);
+  }
+}
+
+TEST_F(PlaceFolder, RefusesPlacesThatOverlapInTheArea) {
+  const std::string meadow = WritePlace("meadow.json", "Meadow", 1, 0, true);
+  // The valid place spans 100 units of ground: 60 apart they overlap, 200 apart they do not.
+  const std::string harbour = WritePlace("harbour.json", "Harbour", 2, 60, false);
+  EXPECT_EQ(LoadPlaces(folder_).error, "place file " + harbour + ": origin: the place overlaps place \"Meadow\" of " +
+                                           meadow + "; move its origin");
+  WritePlace("harbour.json", "Harbour", 2, 200, false);
+  EXPECT_TRUE(LoadPlaces(folder_).Ok());
+}
+
+}  // namespace

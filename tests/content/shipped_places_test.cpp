@@ -1,0 +1,155 @@
+// The places the game ships with: they load, they hold what the game needs, and they are
+// worth flying in. (That the races can be flown is shown by the end-to-end race tests.)
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "content/place_loader.h"
+#include "platform/box_collider.h"
+#include "support/world_fixture.h"
+#include "world/circuit_race.h"
+#include "world/free_fly.h"
+#include "world/gate.h"
+#include "world/hole.h"
+#include "world/in_work.h"
+
+using content::PlaceData;
+
+namespace {
+
+const char* kPlaces = DRONESIM_ASSET_DIR "/places";
+
+int CountShownNamed(const platform::SceneObject& object, const std::string& name) {
+  if (!object.Shown()) return 0;
+  int count = object.Name() == name ? 1 : 0;
+  for (std::size_t i = 0; i < object.ChildCount(); ++i) count += CountShownNamed(object.Child(i), name);
+  return count;
+}
+
+TEST(ShippedPlaces, LoadAsMeadowThenHarbourWithEveryKindOfTrack) {
+  const content::PlaceLoadResult loaded = content::LoadPlaces(kPlaces);
+  ASSERT_TRUE(loaded.Ok()) << loaded.error;
+  ASSERT_EQ(loaded.places.size(), 2u);
+  // The preview pictures are drawn for these two names.
+  EXPECT_EQ(loaded.places[0].name, "Meadow");
+  EXPECT_EQ(loaded.places[1].name, "Harbour");
+
+  for (const PlaceData& place : loaded.places) {
+    std::set<PlaceData::Track::Kind> kinds;
+    for (const PlaceData::Track& track : place.tracks) {
+      kinds.insert(track.kind);
+      EXPECT_TRUE(track.shown) << place.name;
+      ASSERT_TRUE(track.start.has_value()) << place.name << " track " << track.number;
+      EXPECT_GE(track.start->position.y, 0.5f) << place.name << " track " << track.number << ": start above ground";
+    }
+    EXPECT_EQ(kinds.size(), 3u) << place.name << ": a circuit race, free flight and a placeholder";
+
+    // A world worth flying in: ground, a good deal of scenery, obstacles and colours.
+    const auto& scenery = place.scenery;
+    EXPECT_GE(std::count_if(scenery.begin(), scenery.end(),
+                            [](const PlaceData::Primitive& p) { return p.kind == PlaceData::Primitive::Kind::Ground; }),
+              1) << place.name;
+    EXPECT_GE(scenery.size(), 25u) << place.name;
+    EXPECT_GE(std::count_if(scenery.begin(), scenery.end(), [](const PlaceData::Primitive& p) { return p.solid; }), 15)
+        << place.name;
+    std::set<std::tuple<float, float, float>> colours;
+    for (const PlaceData::Primitive& p : scenery) colours.insert({p.color.r, p.color.g, p.color.b});
+    EXPECT_GE(colours.size(), 8u) << place.name;
+  }
+}
+
+struct Course {
+  std::size_t gates = 0;
+  float lowest = 1e9f, highest = -1e9f;
+  std::set<int> headings;  // whole degrees
+  float smallestOpening = 1e9f;
+};
+
+Course Describe(const PlaceData::Track& race) {
+  Course c;
+  c.gates = race.gates.size();
+  for (const PlaceData::Gate& g : race.gates) {
+    c.lowest = std::min(c.lowest, g.pose.position.y);
+    c.highest = std::max(c.highest, g.pose.position.y);
+    c.headings.insert(static_cast<int>(std::lround(g.pose.rotation.y)) % 360);
+    c.smallestOpening = std::min(c.smallestOpening, g.width * g.height);
+  }
+  return c;
+}
+
+TEST(ShippedPlaces, CircuitRacesHaveVariedGatesAndDifferInDifficulty) {
+  const content::PlaceLoadResult loaded = content::LoadPlaces(kPlaces);
+  ASSERT_TRUE(loaded.Ok()) << loaded.error;
+  std::vector<Course> courses;
+  for (const PlaceData& place : loaded.places) {
+    for (const PlaceData::Track& track : place.tracks) {
+      if (track.kind != PlaceData::Track::Kind::Circuit) continue;
+      const Course c = Describe(track);
+      EXPECT_GE(c.gates, 6u) << place.name;
+      EXPECT_LE(c.gates, 12u) << place.name;
+      EXPECT_GE(c.highest - c.lowest, 1.0f) << place.name << ": gates at varied heights";
+      EXPECT_GE(c.headings.size(), c.gates / 2) << place.name << ": gates at varied headings";
+      for (const PlaceData::Gate& g : track.gates) {
+        // The opening's bottom clear of the ground, its top under the drone's height ceiling.
+        EXPECT_GE(g.pose.position.y - g.height / 2, 0.5f) << place.name;
+        EXPECT_LE(g.pose.position.y + g.height / 2, 20.0f) << place.name;
+      }
+      courses.push_back(c);
+    }
+  }
+  ASSERT_EQ(courses.size(), 2u);
+  // The first place's race is the easy one: fewer and larger gates, less climbing.
+  const Course& easy = courses[0];
+  const Course& hard = courses[1];
+  EXPECT_LT(easy.gates, hard.gates);
+  EXPECT_GT(easy.smallestOpening, hard.smallestOpening);
+  EXPECT_LT(easy.highest - easy.lowest, hard.highest - hard.lowest);
+}
+
+class ShippedPlacesInGame : public testsupport::WorldFixture {};
+
+TEST_F(ShippedPlacesInGame, TheSceneShowsExactlyOneMenuCameraMarkerAndItIsTheFirstPlaces) {
+  content::PlaceLoadResult loaded = content::LoadPlaces(kPlaces);
+  ASSERT_TRUE(loaded.Ok()) << loaded.error;
+  Start(loaded.templates);
+  int shown = 0;
+  for (std::size_t i = 0; i < GetScene().RootCount(); ++i) shown += CountShownNamed(GetScene().Root(i), "mainMenuCamPosition");
+  EXPECT_EQ(shown, 1);
+  const platform::SceneObject* marker = GetScene().Find("mainMenuCamPosition");
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->GetInParents<FlyPlace>(), &Place(0));
+  EXPECT_EQ(Place(1).MenuCamPosition().Position(), marker->Position());
+}
+
+TEST_F(ShippedPlacesInGame, EveryTrackIsCollectedKeyedAndEveryGateIsComplete) {
+  content::PlaceLoadResult loaded = content::LoadPlaces(kPlaces);
+  ASSERT_TRUE(loaded.Ok()) << loaded.error;
+  Start(loaded.templates);
+  std::set<std::string> keys;
+  for (std::size_t p = 0; p < loaded.places.size(); ++p) {
+    FlyPlace& place = Place(p);
+    ASSERT_EQ(place.Tracks.size(), loaded.places[p].tracks.size()) << place.placeName;
+    for (Track* track : place.Tracks) {
+      EXPECT_TRUE(keys.insert(track->TrackInfoSaveName()).second) << track->TrackInfoSaveName();
+      EXPECT_TRUE(track->HasStartPosition()) << track->TrackInfoSaveName();
+      auto* race = dynamic_cast<CircuitRace*>(track);
+      if (!race) continue;
+      for (const platform::Ref<Gate>& gate : race->gates) {
+        ASSERT_TRUE(gate);
+        const platform::SceneObject* hole = gate->Object().FindChild("Hole");
+        ASSERT_NE(hole, nullptr);
+        EXPECT_EQ(hole->Get<Hole>()->gate.Get(), gate.Get());
+        EXPECT_TRUE(hole->Get<platform::BoxCollider>()->IsTrigger());
+      }
+    }
+  }
+  EXPECT_TRUE(keys.count("Meadow_Circuit race 1"));
+  EXPECT_TRUE(keys.count("Harbour_Circuit race 1"));
+  EXPECT_TRUE(keys.count("Meadow_Free fly"));
+  EXPECT_TRUE(keys.count("Harbour_In work..."));
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The real game drawn on the offscreen video driver: the main menu with its drone, a gate seen
+// from the first-person camera, and the gate pointer on the interface.
+
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include "content/place_loader.h"
+#include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
+#include "platform/camera.h"
+#include "platform/scene_object.h"
+#include "render/renderer.h"
+#include "render/screenshot.h"
+#include "render/widget_drawer.h"
+#include "support/game_fixture.h"
+#include "support/offscreen_window.h"
+#include "world/circuit_race.h"
+#include "world/fly_place.h"
+#include "world/gate.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+struct Frame {
+  std::vector<std::uint8_t> rgba;  // top row first
+  platform::Vec3 At(int x, int yFromTop) const {
+    const std::size_t i = (static_cast<std::size_t>(yFromTop) * kWidth + static_cast<std::size_t>(x)) * 4;
+    return platform::Vec3(rgba[i], rgba[i + 1], rgba[i + 2]) / 255.0f;
+  }
+};
+
+/// The bounding box of the pixels that differ between two frames, top row first.
+struct Box {
+  int minX = kWidth, minY = kHeight, maxX = -1, maxY = -1, count = 0;
+  float CentreX() const { return (minX + maxX) * 0.5f; }
+  float CentreY() const { return (minY + maxY) * 0.5f; }
+};
+
+Box Difference(const Frame& a, const Frame& b) {
+  Box box;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (glm::length(a.At(x, y) - b.At(x, y)) < 0.08f) continue;
+      ++box.count;
+      box.minX = std::min(box.minX, x);
+      box.maxX = std::max(box.maxX, x);
+      box.minY = std::min(box.minY, y);
+      box.maxY = std::max(box.maxY, y);
+    }
+  }
+  return box;
+}
+
+/// The game on the shipped places, drawn into an offscreen window the size of the screen.
+class GameRenderTest : public testsupport::GameFixture {
+ protected:
+  static void SetUpTestSuite() {
+    screen_ = std::make_unique<testsupport::ScopedScreenSize>();
+    driver_ = std::make_unique<testsupport::ScopedVideoDriver>("offscreen");
+    window_ = app::Window::Create(testsupport::SmallWindow(kWidth, kHeight));
+    if (!window_) return;
+    renderer_ = render::Renderer::Create();
+    widgets_ = std::make_unique<render::WidgetDrawer>();
+    if (!widgets_->Init(render::WidgetDrawer::DefaultFont())) widgets_.reset();
+  }
+  static void TearDownTestSuite() {
+    widgets_.reset();
+    renderer_.reset();
+    window_.reset();
+    driver_.reset();
+    screen_.reset();
+  }
+
+  void SetUp() override {
+    if (!window_) GTEST_SKIP() << "no OpenGL window on the offscreen video driver (see the log)";
+    ASSERT_NE(renderer_, nullptr);
+    ASSERT_NE(widgets_, nullptr);
+    GameFixture::SetUp();
+    platform::Screen::SetSize(kWidth, kHeight);  // the fixture's screen size, made the window's
+  }
+
+  std::vector<platform::ObjectTemplate> Places() override {
+    content::PlaceLoadResult places = content::LoadPlaces(DRONESIM_ASSET_DIR "/places");
+    EXPECT_TRUE(places.Ok()) << places.error;
+    return std::move(places.templates);
+  }
+
+  Frame Draw() {
+    glViewport(0, 0, kWidth, kHeight);
+    const platform::Camera* camera = render::Renderer::FindActiveCamera(GetScene());
+    EXPECT_NE(camera, nullptr);
+    if (camera) renderer_->Render(GetScene(), *camera, kWidth, kHeight);
+    widgets_->Draw(GetScene(), kWidth, kHeight);
+    return Frame{render::ReadPixels(kWidth, kHeight)};
+  }
+
+  CircuitRace& StartFirstRace() {
+    FlyPlace& place = *Main().GetFlyPlaces().front();
+    CircuitRace* race = nullptr;
+    for (Track* track : place.Tracks) {
+      if ((race = dynamic_cast<CircuitRace*>(track))) break;
+    }
+    EXPECT_NE(race, nullptr);
+    Main().SelectedPlace = place;
+    Main().SelectedTrack = race;
+    Main().StartNewGame();
+    SettleFrame();
+    return *race;
+  }
+
+  static inline std::unique_ptr<testsupport::ScopedScreenSize> screen_;
+  static inline std::unique_ptr<testsupport::ScopedVideoDriver> driver_;
+  static inline std::unique_ptr<app::Window> window_;
+  static inline std::unique_ptr<render::Renderer> renderer_;
+  static inline std::unique_ptr<render::WidgetDrawer> widgets_;
+};
+
+TEST_F(GameRenderTest, TheMainMenuIsDrawnWithTheDroneInFrontOfTheMenuCamera) {
+  Frames(120);  // the glide has brought the drone into view
+  ASSERT_EQ(Screens().Current(), Screens().mainMenu.Get());
+  const Frame menu = Draw();
+  Drone().Object().SetShown(false);
+  const Frame withoutDrone = Draw();
+  Drone().Object().SetShown(true);
+
+  const Box drone = Difference(menu, withoutDrone);
+  EXPECT_GT(drone.count, kWidth * kHeight / 100) << "the drone covers a visible part of the menu view";
+  EXPECT_LT(drone.CentreX(), kWidth * 0.5f) << "it hovers left of centre";
+  EXPECT_GT(drone.CentreY(), kHeight * 0.5f) << "and low in the view";
+}
+
+TEST_F(GameRenderTest, AGateStraightAheadIsDrawnAroundTheCentreOfTheFirstPersonView) {
+  CircuitRace& race = StartFirstRace();
+  platform::SceneObject& gate = race.TargetGate()->Object();
+  PlaceAtRest(gate.Position() - gate.Forward() * 8.0f, gate.Rotation());
+  const Frame withGate = Draw();
+  gate.SetShown(false);
+  const Frame withoutGate = Draw();
+  gate.SetShown(true);
+
+  const Box box = Difference(withGate, withoutGate);
+  ASSERT_GT(box.count, 200);
+  EXPECT_NEAR(box.CentreX(), kWidth * 0.5f, kWidth * 0.03f);
+  EXPECT_NEAR(box.CentreY(), kHeight * 0.5f, kHeight * 0.08f);
+  // Looking through the opening: the centre pixel is what lies behind the gate.
+  EXPECT_LT(glm::length(withGate.At(kWidth / 2, kHeight / 2) - withoutGate.At(kWidth / 2, kHeight / 2)), 0.08f);
+}
+
+TEST_F(GameRenderTest, TheGatePointerSitsOnTheRightBorderWhenTheGateIsToTheRight) {
+  CircuitRace& race = StartFirstRace();
+  platform::SceneObject& gate = race.TargetGate()->Object();
+  // Face the gate, then turn 90 degrees left: the gate is now to the right, out of view.
+  PlaceAtRest(gate.Position() - gate.Forward() * 8.0f, gate.Rotation() * platform::math::Euler(0, -90, 0));
+  Frames(1);
+  platform::SceneObject* pointer = GetScene().Find("pointer");
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_NEAR(pointer->Position().x, kWidth, 2.0f);
+
+  const Frame frame = Draw();
+  pointer->SetShown(false);
+  const Frame withoutPointer = Draw();
+  pointer->SetShown(true);
+  const Box marker = Difference(frame, withoutPointer);
+  ASSERT_GT(marker.count, 50) << "the marker is drawn";
+  EXPECT_GE(marker.maxX, kWidth - 2) << "at the right border";
+  EXPECT_GT(marker.minX, kWidth * 0.9f);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#include "world/circuit_race.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "flight/prop_health.h"
+#include "platform/log.h"
+#include "platform/rigid_body.h"
+#include "platform/time.h"
+#include "support/alloc_counter.h"
+#include "support/world_fixture.h"
+#include "world/finish_screen.h"
+#include "world/free_fly.h"
+#include "world/gate.h"
+#include "world/start_position.h"
+
+using platform::Preferences;
+using platform::Time;
+
+namespace {
+
+// Four gates far from the start and from each other: nothing passes them but the test.
+const char* kRacePlace = R"({
+  "name": "Ring",
+  "menuCamera": {"position": [0, 2, -5]},
+  "scenery": [{"shape": "ground", "position": [0, 0, 0], "size": [300, 1, 300], "color": [0.3, 0.6, 0.2]}],
+  "tracks": [
+    {"kind": "circuit", "number": "5", "start": {"position": [0, 6, -60]},
+     "gates": [
+       {"position": [40, 3, 0], "width": 3, "height": 2},
+       {"position": [0, 3, 40], "rotation": [0, 270, 0], "width": 3, "height": 2},
+       {"position": [-40, 3, 0], "rotation": [0, 180, 0], "width": 3, "height": 2},
+       {"position": [0, 3, -40], "rotation": [0, 90, 0], "width": 3, "height": 2}
+     ]},
+    {"kind": "free", "number": "6", "start": {"position": [0, 1, -62]}}
+  ]
+})";
+
+class CircuitRaceTest : public testsupport::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    Start({PlaceFromJson(kRacePlace)});
+    race_ = &TrackOf<CircuitRace>(0);
+    race_->Lose.Join([this] { ++loses_; });
+  }
+
+  void StartRace() {
+    StartGame(*race_);
+    // Hovering where it starts: the tests pass the gates themselves.
+    Drone().Body()->SetUseGravity(false);
+    GetScene().RunFrame();
+  }
+
+  void Pass(int gate) { race_->gates.at(gate)->HoleIsPassed(); }
+  /// Passes the gates in order, `count` times in all, starting at the target.
+  void PassInOrder(int count) {
+    for (int i = 0; i < count; ++i) Pass(race_->Counter());
+  }
+
+  const std::string& FinishInfo() { return Main().screenController->finish->Get<FinishScreen>()->Info(); }
+  bool FinishShown() { return Main().screenController->Current() == Main().screenController->finish.Get(); }
+
+  CircuitRace* race_ = nullptr;
+  int loses_ = 0;
+};
+
+TEST_F(CircuitRaceTest, TimerTextIsMinutesSecondsAndTruncatedHundredths) {
+  const struct {
+    float seconds;
+    const char* text;
+  } cases[] = {
+      {0, "00:00:00"},       {61.25f, "01:01:25"}, {83.5f, "01:23:50"}, {59.999f, "00:59:99"},
+      {1800, "30:00:00"},    {95.25f, "01:35:25"}, {0.07f, "00:00:07"}, {600.5f, "10:00:50"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(race_->TimerValueToString(c.seconds), c.text) << c.seconds;
+}
+
+TEST_F(CircuitRaceTest, ANewRaceIsReadyAndItsTimerWaitsForTheFirstGate) {
+  StartRace();
+  EXPECT_EQ(race_->TargetGate(), race_->gates[0].Get());
+  EXPECT_EQ(race_->Laps(), 0);
+  EXPECT_EQ(race_->RaceInfo(), "0/3");
+  GetScene().RunFrames(30);
+  EXPECT_EQ(race_->Timer(), "00:00:00");
+  EXPECT_EQ(race_->MyTimer(), 0);
+}
+
+TEST_F(CircuitRaceTest, TheTimerRunsOnRealTimeWhateverTheTimeScaleAndStopsAtZero) {
+  StartRace();
+  Clock().SetFrameSeconds(0.25);
+  Pass(0);
+  ASSERT_EQ(Time::Scale(), 1.75f) << "the game screen's scale";
+  GetScene().RunFrames(4);
+  EXPECT_FLOAT_EQ(race_->MyTimer(), 1.0f);
+  EXPECT_EQ(race_->Timer(), "00:01:00");
+  Time::SetScale(0.5f);
+  GetScene().RunFrames(2);
+  EXPECT_FLOAT_EQ(race_->MyTimer(), 1.5f);
+  Time::SetScale(0);
+  GetScene().RunFrames(8);
+  EXPECT_FLOAT_EQ(race_->MyTimer(), 1.5f) << "a paused world does not count";
+  EXPECT_EQ(race_->Timer(), "00:01:50");
+}
+
+TEST_F(CircuitRaceTest, OnlyTheTargetGateCountsInEitherDirection) {
+  StartRace();
+  Pass(2);
+  Pass(3);
+  Pass(1);
+  EXPECT_EQ(race_->Counter(), 0);
+  EXPECT_TRUE(race_->TimerStopped()) << "passing other gates does not start the race";
+  Pass(0);
+  EXPECT_EQ(race_->Counter(), 1);
+  EXPECT_FALSE(race_->TimerStopped());
+  Pass(0);
+  Pass(2);
+  EXPECT_EQ(race_->Counter(), 1) << "neither the gate just passed nor the one after the target";
+  EXPECT_EQ(race_->TargetGate(), race_->gates[1].Get());
+  Pass(1);
+  EXPECT_EQ(race_->TargetGate(), race_->gates[2].Get());
+}
+
+TEST_F(CircuitRaceTest, LapsCountAtTheLastGateAndTheTwelfthPassOfFourGatesCompletes) {
+  StartRace();
+  const struct {
+    int passes;  // in all, so far
+    const char* raceInfo;
+    int target;
+  } steps[] = {{3, "0/3", 3}, {4, "1/3", 0}, {7, "1/3", 3}, {8, "2/3", 0}, {11, "2/3", 3}};
+  int done = 0;
+  for (const auto& step : steps) {
+    PassInOrder(step.passes - done);
+    done = step.passes;
+    EXPECT_EQ(race_->RaceInfo(), step.raceInfo) << step.passes;
+    EXPECT_EQ(race_->TargetGate(), race_->gates[step.target].Get()) << step.passes;
+    EXPECT_FALSE(FinishShown()) << step.passes;
+  }
+  Clock().SetFrameSeconds(0.25);
+  GetScene().RunFrames(2);
+  PassInOrder(1);
+  EXPECT_EQ(race_->RaceInfo(), "3/3");
+  EXPECT_EQ(race_->TargetGate(), race_->gates[0].Get());
+  EXPECT_TRUE(FinishShown());
+  EXPECT_EQ(Time::Scale(), 0);
+  EXPECT_EQ(race_->FinishMessage(), "Your time:\n00:00:50\nThis is a new record!!!");
+  EXPECT_EQ(FinishInfo(), race_->FinishMessage());
+  EXPECT_FLOAT_EQ(Preferences::Current().GetFloat("Ring_Circuit race 5", -1), 0.5f);
+  EXPECT_EQ(platform::Analytics::Events(),
+            (std::vector<platform::AnalyticsEvent>{{"track_CircuitRaceFinish", "", 0}}));
+
+  // On the finish screen, and after it, the time stays.
+  GetScene().RunFrames(10);
+  Time::SetScale(1);
+  GetScene().RunFrames(10);
+  EXPECT_FLOAT_EQ(race_->MyTimer(), 0.5f);
+}
+
+TEST_F(CircuitRaceTest, ABetterTimeIsStoredAndAnnouncedAndAnEqualOrWorseOneIsNot) {
+  const struct {
+    const char* what;
+    float stored;  // 0: nothing stored
+    float finish;
+    const char* info;  // TrackInfo before the race
+    const char* message;
+    float storedAfter;  // 0: still nothing
+  } cases[] = {
+      {"first completion", 0, 1800, "best time:\n--:--:--", "Your time:\n30:00:00\nThis is a new record!!!", 1800},
+      {"better", 100, 95.25f, "best time:\n01:40:00", "Your time:\n01:35:25\nThis is a new record!!!", 95.25f},
+      {"equal", 100, 100, "best time:\n01:40:00", "Your time:\n01:40:00", 100},
+      {"worse", 100, 100.5f, "best time:\n01:40:00", "Your time:\n01:40:50", 100},
+      {"stored zero reads as none", -1, 42, "best time:\n--:--:--", "Your time:\n00:42:00\nThis is a new record!!!",
+       42},
+  };
+  for (const auto& c : cases) {
+    Preferences::Current().DeleteAll();
+    if (c.stored != 0) Preferences::Current().SetFloat("Ring_Circuit race 5", c.stored < 0 ? 0 : c.stored);
+    EXPECT_EQ(race_->TrackInfo(), c.info) << c.what;
+    StartRace();
+    PassInOrder(11);
+    race_->SetMyTimer(c.finish);
+    PassInOrder(1);
+    EXPECT_EQ(race_->FinishMessage(), c.message) << c.what;
+    EXPECT_EQ(FinishInfo(), c.message) << c.what;
+    if (c.storedAfter == 0) {
+      EXPECT_FALSE(Preferences::Current().HasKey("Ring_Circuit race 5")) << c.what;
+    } else {
+      EXPECT_EQ(Preferences::Current().GetFloat("Ring_Circuit race 5", -1), c.storedAfter) << c.what;
+    }
+  }
+}
+
+TEST_F(CircuitRaceTest, AtTheTimeLimitTheTimerHoldsAndLoseIsRaisedEveryFrame) {
+  StartRace();
+  Clock().SetFrameSeconds(0.25);
+  Pass(0);
+  race_->SetMyTimer(1799.5f);
+  GetScene().RunFrame();
+  EXPECT_EQ(loses_, 0);
+  GetScene().RunFrame();
+  EXPECT_EQ(loses_, 1);
+  EXPECT_EQ(race_->MyTimer(), 1800);
+  EXPECT_EQ(race_->Timer(), "30:00:00");
+  GetScene().RunFrames(3);
+  EXPECT_EQ(loses_, 4);
+  EXPECT_EQ(race_->MyTimer(), 1800);
+  // The race goes on and completes with the limit as its time.
+  PassInOrder(11);
+  EXPECT_EQ(race_->FinishMessage(), "Your time:\n30:00:00\nThis is a new record!!!");
+  EXPECT_EQ(Preferences::Current().GetFloat("Ring_Circuit race 5", -1), 1800);
+}
+
+TEST_F(CircuitRaceTest, BrokenPropellersFreezeTheTimerAndTheNextGateRestartsIt) {
+  StartRace();
+  Clock().SetFrameSeconds(0.25);
+  Pass(0);
+  GetScene().RunFrames(2);
+  Drone().GetPropHealth()->PropsIsDestroyed.Raise();
+  GetScene().RunFrames(6);
+  EXPECT_FLOAT_EQ(race_->MyTimer(), 0.5f);
+  EXPECT_TRUE(race_->TimerStopped());
+  Pass(1);
+  EXPECT_EQ(race_->Counter(), 2) << "gate passes still count";
+  GetScene().RunFrames(2);
+  EXPECT_FLOAT_EQ(race_->MyTimer(), 1.0f);
+}
+
+TEST_F(CircuitRaceTest, ARestartInTheMiddleOfARaceResetsIt) {
+  StartRace();
+  Clock().SetFrameSeconds(0.25);
+  PassInOrder(6);
+  GetScene().RunFrames(3);
+  ASSERT_EQ(race_->RaceInfo(), "1/3");
+  StartRace();
+  EXPECT_EQ(race_->TargetGate(), race_->gates[0].Get());
+  EXPECT_EQ(race_->RaceInfo(), "0/3");
+  EXPECT_EQ(race_->Timer(), "00:00:00");
+  EXPECT_TRUE(race_->TimerStopped());
+  Pass(2);  // the target when the last race ended: no longer listened to
+  EXPECT_EQ(race_->Counter(), 0);
+  Pass(0);
+  EXPECT_EQ(race_->Counter(), 1);
+  // Another game (on another track) leaves the race's counters alone until it is started again.
+  StartGame(TrackOf<FreeFly>(0));
+  EXPECT_EQ(race_->Counter(), 1);
+  EXPECT_FALSE(race_->Object().ShownSelf());
+}
+
+TEST_F(CircuitRaceTest, ARunningRaceAllocatesNothingFrameToFrame) {
+  StartRace();
+  Pass(0);
+  GetScene().RunFrames(60);  // warm-up: everything that grows once has grown
+  const std::string before = race_->Timer();
+  const long long allocations = AllocationCounter::Count();
+  GetScene().RunFrames(600);
+  const long long made = AllocationCounter::Count() - allocations;
+  EXPECT_EQ(made, 0) << "allocations in 600 frames of a running race";
+  EXPECT_NE(race_->Timer(), before) << "the timer text changed all along";
+  EXPECT_FLOAT_EQ(race_->MyTimer(), 660.0f / 60.0f);
+}
+
+class CircuitRaceSetUp : public testsupport::WorldFixture {};
+
+TEST_F(CircuitRaceSetUp, ARaceWithoutGatesIsShownButNotRunAndSaysWhy) {
+  Start({[](platform::SceneObject& parent) -> platform::SceneObject& {
+    platform::SceneObject& root = parent.AddChild("Empty");
+    root.Add<FlyPlace>("Empty");
+    root.AddChild("mainMenuCamPosition");
+    platform::SceneObject& track = root.AddChild("Race");
+    track.Add<CircuitRace>().trackNumber = std::string("1");
+    track.AddChild("Start").Add<StartPosition>();
+    return root;
+  }});
+  platform::LogCapture log;
+  CircuitRace& race = TrackOf<CircuitRace>(0);
+  StartGame(race);
+  GetScene().RunFrames(3);
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Error, "circuit race \"Circuit race 1\" has no gates: it cannot be run"));
+  EXPECT_TRUE(race.Object().Shown());
+  EXPECT_EQ(race.TargetGate(), nullptr);
+}
+
+}  // namespace
