@@ -493,6 +493,9 @@ TEST_F(ScriptDriverTest, ABadLineStopsTheScriptWithItsLineNumber) {
       {"clock +d\n", "line 1: the clock takes"},
       {"clock \"\"\n", "line 1: the clock takes"},
       {"screenshot shot.png\n", "line 1: screenshot needs a window"},
+      {"autopilot on\n", "line 1: there is no game to fly"},
+      {"autopilot off\n", "line 1: the autopilot is not on"},
+      {"autopilot maybe\n", "line 1: autopilot takes on or off, not \"maybe\""},
   };
   for (const ErrorCase& c : cases) {
     std::ostringstream caseOut, caseErr;

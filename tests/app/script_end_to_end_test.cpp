@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -55,12 +56,23 @@ class ScriptBinary : public testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile), ReadFile(errFile)};
   }
 
-  /// Every line of standard output, parsed.
+  /// The state lines of standard output, parsed.
   static std::vector<json> States(const ScriptRun& run) {
     std::vector<json> states;
     std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) states.push_back(json::parse(line));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("{")) states.push_back(json::parse(line));
+    }
     return states;
+  }
+  /// The other lines of standard output: what `print` wrote.
+  static std::string Printed(const ScriptRun& run) {
+    std::string printed;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("{")) printed += line + "\n";
+    }
+    return printed;
   }
 
   std::filesystem::path folder_;
@@ -280,6 +292,86 @@ TEST_F(ScriptBinary, TheRateScreenComesWhenDueAndFourStarsOpenTheStorePage) {
   bool rated = false;
   for (const json& event : states[2]["analytics"]) rated = rated || event["name"] == "Set_rate_4";
   EXPECT_TRUE(rated) << states[2]["analytics"].dump();
+}
+
+// The road of one race as the README shows it: the committed script, through button presses
+// only, with the autopilot at the sticks.
+constexpr const char* kRaceScript = DRONESIM_ASSET_DIR "/../scripts/race.script";
+
+TEST_F(ScriptBinary, TheRaceScriptFliesOneRaceToTheFinishAndBackToTheMenu) {
+  const std::string script = ReadFile(kRaceScript);
+  ASSERT_FALSE(script.empty()) << kRaceScript;
+  const ScriptRun run = Run(script);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 3u) << run.out;
+  const json& start = states[0];
+  EXPECT_EQ(start["screen"], "game");
+  EXPECT_EQ(start["gameIsOn"], true);
+  EXPECT_EQ(start["selectedPlace"], "Meadow");
+  EXPECT_EQ(start["prefs"]["InputController"], "Radio");
+  EXPECT_EQ((*Widget(start, "counter"))["text"], "0/3");
+
+  const json& finish = states[1];
+  EXPECT_EQ(finish["screen"], "finish");
+  EXPECT_EQ(finish["timeScale"], 0);
+  EXPECT_EQ(finish["selectedTrack"], start["selectedTrack"]);
+  ASSERT_NE(Widget(finish, "finishInfo"), nullptr) << finish["widgets"].dump();
+  const std::string info = (*Widget(finish, "finishInfo"))["text"];
+  EXPECT_THAT(info, testing::StartsWith("Your time:\n"));
+  // A first run on a fresh store is a record, and the time is kept as the best one.
+  EXPECT_THAT(info, HasSubstr("\nThis is a new record!!!"));
+  // What `print finishInfo` wrote.
+  EXPECT_EQ(Printed(run), info + "\n");
+  bool logged = false;
+  for (const json& event : finish["analytics"]) logged = logged || event["name"] == "track_CircuitRaceFinish";
+  EXPECT_TRUE(logged) << finish["analytics"].dump();
+  std::size_t bestTimes = 0;
+  for (const auto& [key, value] : finish["prefs"].items()) bestTimes += key.starts_with("Meadow_") ? 1 : 0;
+  EXPECT_EQ(bestTimes, 1u) << finish["prefs"].dump();
+  EXPECT_EQ(finish["props"], (json{{"fr", 1}, {"fl", 1}, {"br", 1}, {"bl", 1}}));
+
+  EXPECT_EQ(states[2]["screen"], "mainMenu");
+  EXPECT_EQ(states[2]["gameIsOn"], false);
+  const std::string time = info.substr(11, info.find('\n', 11) - 11);
+  std::cout << "[ race     ] race time " << time << " after " << finish["frame"] << " frames" << std::endl;
+}
+
+TEST_F(ScriptBinary, RestartOnTheFinishScreenStartsTheSameRaceAnew) {
+  std::string script = ReadFile(kRaceScript);
+  const std::size_t menu = script.find("press menuBtn");
+  ASSERT_NE(menu, std::string::npos) << script;
+  script = script.substr(0, menu) + "press restartBtn\nframes 1\nstate\n";
+  const ScriptRun run = Run(script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 3u) << run.out;
+  EXPECT_EQ(states[1]["screen"], "finish");
+  const json& again = states[2];
+  EXPECT_EQ(again["screen"], "game");
+  EXPECT_EQ(again["gameIsOn"], true);
+  EXPECT_EQ(again["timeScale"], 1.75);
+  EXPECT_EQ(again["selectedTrack"], states[0]["selectedTrack"]);
+  EXPECT_EQ((*Widget(again, "counter"))["text"], "0/3");
+  // Back at the start marker, one frame after the restart.
+  const json& startPosition = states[0]["drone"]["position"];
+  for (int axis : {0, 2}) {
+    EXPECT_NEAR(again["drone"]["position"][axis].get<double>(), startPosition[axis].get<double>(), 0.05) << axis;
+  }
+}
+
+TEST_F(ScriptBinary, TheAutopilotFliesOnlyARaceAndWithItsOwnTransmitter) {
+  // The second track of the first place is its free flight.
+  const ScriptRun freeFlight = Run(
+      "frames 2\npress SinglePlayerBtn\nframes 1\npress OkBtn\nframes 1\npress TrackItem#1\npress GoBtn\nframes 1\n"
+      "autopilot on\n");
+  EXPECT_EQ(freeFlight.status, 1);
+  EXPECT_THAT(freeFlight.err, HasSubstr("line 9: the selected track \"Free fly\" is not a race"));
+
+  const ScriptRun twoControllers = Run(std::string(kToTheFirstTrack) + "joystick connect\nautopilot on\n");
+  EXPECT_EQ(twoControllers.status, 1);
+  EXPECT_THAT(twoControllers.err, HasSubstr("line 9: the autopilot brings its own transmitter: joystick disconnect first"));
 }
 
 TEST_F(ScriptBinary, ScriptAndFramesCannotBeGivenTogether) {
