@@ -256,20 +256,23 @@ TEST_F(ScriptBinary, TheTouchSticksFlyTheDroneAndTheMenuFreezesTheFlight) {
   EXPECT_EQ(states[5]["gameIsOn"], false);
 }
 
-// The rate screen is due after more than a day since the first opening and 25 s of flight; OK
-// with four stars opens the store page (only noted, headless) and goes back to the flight.
+// The rate screen is due after more than a day since the first opening and 25 s of flight: the
+// first restart reads (and so stores) the date of the first opening, the second one comes two
+// days and 30 s of flight later.
+const std::string kToTheRateScreen = "clock 2024-01-01 10:00\n" + std::string(kToTheFirstTrack) +
+                                     "press restartBtn\n"
+                                     "frames 1\n"
+                                     "state\n"
+                                     "stick left 0 1\n"
+                                     "seconds 30\n"
+                                     "clock +2d\n"
+                                     "press restartBtn\n"
+                                     "frames 1\n"
+                                     "state\n";
+
+// OK with four stars opens the store page (only noted, headless) and goes back to the flight.
 TEST_F(ScriptBinary, TheRateScreenComesWhenDueAndFourStarsOpenTheStorePage) {
-  const ScriptRun run = Run("clock 2024-01-01 10:00\n" + std::string(kToTheFirstTrack) +
-                            // The first restart reads (and so stores) the date of the first opening.
-                            "press restartBtn\n"
-                            "frames 1\n"
-                            "state\n"
-                            "stick left 0 1\n"
-                            "seconds 30\n"
-                            "clock +2d\n"
-                            "press restartBtn\n"
-                            "frames 1\n"
-                            "state\n"
+  const ScriptRun run = Run(kToTheRateScreen +
                             "press starBtn4\n"
                             "frames 1\n"
                             "press OkBtn\n"
@@ -372,6 +375,33 @@ TEST_F(ScriptBinary, TheAutopilotFliesOnlyARaceAndWithItsOwnTransmitter) {
   const ScriptRun twoControllers = Run(std::string(kToTheFirstTrack) + "joystick connect\nautopilot on\n");
   EXPECT_EQ(twoControllers.status, 1);
   EXPECT_THAT(twoControllers.err, HasSubstr("line 9: the autopilot brings its own transmitter: joystick disconnect first"));
+}
+
+// Three stars ask what to do better; Send is usable once something is typed, and stores it.
+TEST_F(ScriptBinary, ThreeStarsAskForFeedbackThatSendStoresOnceTyped) {
+  const ScriptRun run = Run(kToTheRateScreen +
+                            "press starBtn3\n"
+                            "frames 1\n"
+                            "press OkBtn\n"
+                            "frames 1\n"
+                            "state\n"
+                            "type inputField \"Loved it, \\\"really\\\"\"\n"
+                            "frames 1\n"
+                            "state\n"
+                            "press SendBtn\n"
+                            "frames 1\n"
+                            "state\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 5u) << run.out;
+  ASSERT_EQ(states[1]["screen"], "rate");
+  ASSERT_NE(Widget(states[2], "SendBtn"), nullptr) << states[2]["widgets"].dump();
+  EXPECT_EQ((*Widget(states[2], "SendBtn"))["usable"], false);
+  EXPECT_EQ((*Widget(states[3], "inputField"))["text"], "Loved it, \"really\"");
+  EXPECT_EQ((*Widget(states[3], "SendBtn"))["usable"], true);
+  EXPECT_EQ(states[4]["screen"], "game");
+  EXPECT_EQ(states[4]["prefs"]["RateFeedback"], "Loved it, \"really\"");
+  EXPECT_THAT(states[4]["openedAddresses"], testing::IsEmpty());
 }
 
 TEST_F(ScriptBinary, ScriptAndFramesCannotBeGivenTogether) {
