@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 #include <memory>
 
 #include "app/autopilot_demo.h"
@@ -40,6 +41,7 @@ struct Options {
   double frameMs = 0;
   std::string dataDir;
   std::string screenshot;
+  std::vector<int> windowSize;
   std::string placesDir = DRONESIM_ASSET_DIR "/places";
   std::string script;
   bool verbose = false;
@@ -62,6 +64,9 @@ int main(int argc, char** argv) {
                  "With --frames: save the last frame drawn as a PNG (needs a window)");
   app.add_option("--places", options.placesDir, "Read the place files (*.json) from this folder")
       ->capture_default_str();
+  app.add_option("--window-size", options.windowSize, "Open the window at WIDTH HEIGHT pixels")
+      ->expected(2)
+      ->check(CLI::PositiveNumber);
   app.add_option("--script", options.script,
                  "Drive the game from this script of commands, one a line (- for standard input); frames "
                  "last 1/60 s unless --frame-ms says otherwise")
@@ -135,7 +140,12 @@ int main(int argc, char** argv) {
     MainController& main = content::BuildGameScene(scene, std::move(places.templates));
     std::unique_ptr<app::Window> window;
     if (!options.headless) {
-      window = app::Window::Create();
+      app::Window::Options windowOptions;
+      if (options.windowSize.size() == 2) {
+        windowOptions.width = options.windowSize[0];
+        windowOptions.height = options.windowSize[1];
+      }
+      window = app::Window::Create(windowOptions);
       if (!window) return 1;  // the reason is logged
     }
     if (demo) {

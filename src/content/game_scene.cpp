@@ -10,6 +10,7 @@
 #include "input/my_input.h"
 #include "platform/camera.h"
 #include "platform/scene.h"
+#include "screens/canvas_layout.h"
 #include "world/area.h"
 
 using platform::Ref;
@@ -47,6 +48,7 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
   MyInput& router = input.Add<MyInput>();
 
   SceneObject& canvas = scene.Create("Canvas");
+  canvas.Add<CanvasLayout>();
   screens.mainMenu = BuildMainMenuScreen(canvas);
   screens.selectLocation = BuildSelectLocationScreen(canvas);
   screens.selectRacingTrack = BuildSelectRacingTrackScreen(canvas);
