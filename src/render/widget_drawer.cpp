@@ -64,6 +64,10 @@ void DrawText(ImDrawList& list, const std::string& text, const platform::Rect& r
   if (alignment == platform::Label::Alignment::Centre) x = rect.x + (rect.width - extent.x) * 0.5f;
   if (alignment == platform::Label::Alignment::Right) x = rect.x + rect.width - extent.x;
   const float top = rect.y + (rect.height + extent.y) * 0.5f;
+  // A soft shadow keeps white text readable over a bright sky.
+  const float shadow = std::max(1.0f, size * 0.06f);
+  const ImU32 shadowColour = (colour & IM_COL32_A_MASK) >> 1 & IM_COL32_A_MASK;
+  list.AddText(font, size, f.P(x + shadow, top - shadow), shadowColour, text.c_str());
   list.AddText(font, size, f.P(x, top), colour, text.c_str());
 }
 

@@ -52,7 +52,10 @@ platform::Ref<SceneObject> BuildSelectRacingTrackScreen(SceneObject& canvas) {
   select.TracksContainer = kit::Group(screen, "TracksContainer", {-130, 210});
   select.TrackItemTemplate = MakeTrackItem;
   // Two lines for a race: "best time:" and the time.
-  select.TrackInfo = kit::AddLabel(screen, "TrackInfo", {450, 100}, "", {320, 120}, 30);
+  // On a dark card, so that it reads over a bright sky as well as over the ground.
+  SceneObject& infoCard = kit::Group(screen, "TrackInfoCard", {450, 100});
+  kit::AddBackdrop(infoCard, {300, 110}, {0.08f, 0.09f, 0.11f, 0.8f});
+  select.TrackInfo = kit::AddLabel(infoCard, "TrackInfo", {0, 0}, "", {300, 110}, 30);
   select.BackToSelectLocationsBtn =
       kit::AddButton(screen, "BackToSelectLocationsBtn", {-200, -290}, "Back", {260, 70});
   select.GoBtn = kit::AddButton(screen, "GoBtn", {200, -290}, "Start", {260, 70});
