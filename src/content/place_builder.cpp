@@ -10,6 +10,7 @@
 #include "platform/shape.h"
 #include "platform/sphere_collider.h"
 #include "world/circuit_race.h"
+#include "world/target_gate_highlight.h"
 #include "world/fly_place.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
@@ -133,6 +134,7 @@ void BuildTrack(SceneObject& place, const PlaceData::Track& t) {
   if (auto* race = dynamic_cast<CircuitRace*>(&track)) {
     SceneObject& gates = object.AddChild("Gates");
     for (std::size_t i = 0; i < t.gates.size(); ++i) race->gates.emplace_back(BuildGate(gates, t.gates[i], i));
+    object.Add<TargetGateHighlight>();
   }
   BuildScenery(object, t.scenery);
   // Hidden in the template: the place does not collect it.

@@ -1,0 +1,49 @@
+#include "world/target_gate_highlight.h"
+
+#include <gtest/gtest.h>
+
+#include "content/place_loader.h"
+#include "game/main_controller.h"
+#include "platform/shape.h"
+#include "support/game_fixture.h"
+#include "world/circuit_race.h"
+#include "world/fly_place.h"
+#include "world/gate.h"
+
+namespace {
+
+class TargetGateHighlightTest : public testsupport::GameFixture {
+ protected:
+  std::vector<platform::ObjectTemplate> Places() override {
+    content::PlaceLoadResult places = content::LoadPlaces(DRONESIM_ASSET_DIR "/places");
+    EXPECT_TRUE(places.Ok()) << places.error;
+    return std::move(places.templates);
+  }
+  static platform::Shape& Frame(const platform::Ref<Gate>& gate) { return *gate->Object().Get<platform::Shape>(); }
+};
+
+TEST_F(TargetGateHighlightTest, OnlyTheTargetGateGlowsAndTheHighlightMovesOnWithTheRace) {
+  FlyPlace& place = *Main().GetFlyPlaces().front();
+  CircuitRace* race = nullptr;
+  for (Track* track : place.Tracks) {
+    if ((race = dynamic_cast<CircuitRace*>(track))) break;
+  }
+  ASSERT_NE(race, nullptr);
+  const platform::Color second = Frame(race->gates[1]).color;
+  Main().SelectedPlace = place;
+  Main().SelectedTrack = race;
+  Main().StartNewGame();
+  Frames(2);
+
+  auto glows = [](const platform::Shape& frame) { return frame.unlit && frame.color.g > 0.7f && frame.color.r < 0.3f; };
+  EXPECT_TRUE(glows(Frame(race->gates[0])));
+  EXPECT_FALSE(glows(Frame(race->gates[1])));
+  EXPECT_EQ(Frame(race->gates[1]).color, second);
+
+  race->gates[0]->HoleIsPassed();
+  Frames(1);
+  EXPECT_FALSE(glows(Frame(race->gates[0])));
+  EXPECT_TRUE(glows(Frame(race->gates[1])));
+}
+
+}  // namespace
