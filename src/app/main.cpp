@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -168,10 +170,17 @@ int main(int argc, char** argv) {
       status = driver.RunFile(options.script);
       frames = static_cast<long long>(scene.FrameCount());
     }
+    // A headless game on the real clock keeps to 60 frames a second instead of spinning a core.
+    const bool pace = !shell && options.frameMs <= 0;
+    auto nextFrame = std::chrono::steady_clock::now();
     for (; options.script.empty() && !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
       if (shell) {
         if (!shell->RunFrame()) break;
       } else {
+        if (pace) {
+          nextFrame += std::chrono::microseconds(16667);
+          std::this_thread::sleep_until(nextFrame);
+        }
         platform::GameControllers::Update();
         scene.RunFrame();
       }
