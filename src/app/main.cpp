@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -44,10 +45,27 @@ struct Options {
   std::string dataDir;
   std::string screenshot;
   std::vector<int> windowSize;
+  bool analytics = false;
   std::string placesDir = DRONESIM_ASSET_DIR "/places";
   std::string script;
   bool verbose = false;
 };
+
+/// The recorded events as a table: name, parameter, count.
+void PrintAnalytics(std::FILE* out) {
+  const auto counts = platform::Analytics::Counts();
+  std::size_t nameWidth = 4, parameterWidth = 9;
+  for (const auto& [name, parameter, count] : counts) {
+    nameWidth = std::max(nameWidth, name.size());
+    parameterWidth = std::max(parameterWidth, parameter.size());
+  }
+  const int nw = static_cast<int>(nameWidth), pw = static_cast<int>(parameterWidth);
+  std::fprintf(out, "%-*s  %-*s  %s\n", nw, "name", pw, "parameter", "count");
+  for (const auto& [name, parameter, count] : counts) {
+    std::fprintf(out, "%-*s  %-*s  %d\n", nw, name.c_str(), pw, parameter.c_str(), count);
+  }
+  if (counts.empty()) std::fprintf(out, "(no events recorded)\n");
+}
 
 }  // namespace
 
@@ -73,6 +91,8 @@ int main(int argc, char** argv) {
                  "Drive the game from this script of commands, one a line (- for standard input); frames "
                  "last 1/60 s unless --frame-ms says otherwise")
       ->excludes(framesOption);
+  app.add_flag("--analytics", options.analytics,
+               "Print the analytics events recorded on this machine (name, parameter, count) and exit");
   app.add_flag("-v,--verbose", options.verbose, "Write debug lines to the log");
   try {
     app.parse(argc, argv);
@@ -84,6 +104,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.verbose) platform::Log::SetConsoleLevel(platform::LogLevel::Debug);
+
+  if (options.analytics) {
+    if (options.dataDir.empty()) {
+      platform::Analytics::OpenDefault();
+    } else {
+      platform::Analytics::Open(std::filesystem::path(options.dataDir) / "analytics.db");
+    }
+    PrintAnalytics(stdout);
+    return 0;
+  }
 
   // Checked before anything else is opened: the game does not start on half a place.
   content::PlaceLoadResult places = content::LoadPlaces(options.placesDir);

@@ -3,6 +3,7 @@
 #include "support/run_game.h"
 
 #include <array>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -54,6 +55,29 @@ TEST(CommandLine, WithoutADisplayTheAutopilotFliesTheFirstRaceAndReportsTheFinis
   EXPECT_NE(output.find("next gate 2/"), std::string::npos) << output;
   EXPECT_NE(output.find("lap 2/3"), std::string::npos) << output;
   EXPECT_NE(output.find("Finished: Your time: "), std::string::npos) << output;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, AnalyticsPrintsTheRecordedEventsAsATableOfNameParameterAndCount) {
+  const std::filesystem::path data = std::filesystem::temp_directory_path() / "dronesim-analytics-cli";
+  std::filesystem::remove_all(data);
+  const GameRun empty = RunGame("--analytics --data-dir " + data.string());
+  EXPECT_EQ(empty.status, 0) << empty.output;
+  EXPECT_NE(empty.output.find("(no events recorded)"), std::string::npos) << empty.output;
+
+  const GameRun race = RunGame("--headless --script " DRONESIM_SOURCE_DIR "/scripts/race.script --data-dir " + data.string());
+  ASSERT_EQ(race.status, 0) << race.output;
+  const GameRun table = RunGame("--analytics --data-dir " + data.string());
+  EXPECT_EQ(table.status, 0) << table.output;
+  EXPECT_NE(table.output.find("name"), std::string::npos);
+  EXPECT_NE(table.output.find("parameter"), std::string::npos);
+  // One finished race: its event with the empty parameter, counted once.
+  EXPECT_NE(table.output.find("track_CircuitRaceFinish"), std::string::npos) << table.output;
+  EXPECT_NE(table.output.find("  1\n"), std::string::npos) << table.output;
+  std::filesystem::remove_all(data);
 }
 
 }  // namespace
