@@ -1,0 +1,105 @@
+// The desktop shell on the offscreen video driver: window events reach the game the way a
+// player's mouse, finger and keyboard do.
+
+#include "app/desktop_shell.h"
+
+#include <gtest/gtest.h>
+
+#include "app/window.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
+#include "input/yaw_throttle_joystick.h"
+#include "platform/button.h"
+#include "platform/scene_object.h"
+#include "support/game_fixture.h"
+#include "support/offscreen_window.h"
+
+namespace {
+
+class DesktopShellTest : public testsupport::GameFixture {
+ protected:
+  void SetUp() override {
+    driver_ = std::make_unique<testsupport::ScopedVideoDriver>("offscreen");
+    window_ = app::Window::Create(testsupport::SmallWindow(1280, 720));
+    if (!window_) GTEST_SKIP() << "no OpenGL window on the offscreen video driver (see the log)";
+    GameFixture::SetUp();
+    shell_ = std::make_unique<app::DesktopShell>(*window_, GetScene(), Main());
+  }
+  void TearDown() override {
+    shell_.reset();
+    if (window_) GameFixture::TearDown();
+    window_.reset();
+    driver_.reset();
+  }
+
+  /// Window coordinates of an element's centre (top left origin, as SDL gives them).
+  SDL_Point CentreOf(const char* name) {
+    platform::SceneObject* object = GetScene().Find(name);
+    EXPECT_NE(object, nullptr) << name;
+    const platform::Rect r = object->Get<platform::Widget>()->ScreenRect();
+    return {static_cast<int>(r.Centre().x), static_cast<int>(720 - r.Centre().y)};
+  }
+  void PushMouse(Uint32 type, SDL_Point at) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.which = 0;
+    event.button.x = at.x;
+    event.button.y = at.y;
+    SDL_PushEvent(&event);
+  }
+  void PushFinger(Uint32 type, SDL_FingerID finger, SDL_Point at) {
+    SDL_Event event{};
+    event.type = type;
+    event.tfinger.fingerId = finger;
+    event.tfinger.x = static_cast<float>(at.x) / 1280.0f;
+    event.tfinger.y = static_cast<float>(at.y) / 720.0f;
+    SDL_PushEvent(&event);
+  }
+  void PushKey(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+  }
+
+  std::unique_ptr<testsupport::ScopedVideoDriver> driver_;
+  std::unique_ptr<app::Window> window_;
+  std::unique_ptr<app::DesktopShell> shell_;
+};
+
+TEST_F(DesktopShellTest, AMouseClickPressesTheButtonUnderIt) {
+  const SDL_Point button = CentreOf("SinglePlayerBtn");
+  PushMouse(SDL_MOUSEBUTTONDOWN, button);
+  PushMouse(SDL_MOUSEBUTTONUP, button);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(Screens().Current(), Screens().selectLocation.Get());
+}
+
+TEST_F(DesktopShellTest, TwoFingersDriveBothSticksAtOnceAndEscapeOpensTheOptionsInFlight) {
+  StartFreeFlight();
+  const SDL_Point left = CentreOf("JoystickLeft");
+  const SDL_Point right = CentreOf("JoystickRight");
+  PushFinger(SDL_FINGERDOWN, 1, {left.x, left.y - 60});    // up: throttle
+  PushFinger(SDL_FINGERDOWN, 2, {right.x + 60, right.y});  // right: roll
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_GT(LeftStick().Throttle(), 0.6f);
+  EXPECT_GT(RightStick().Horizontal(), 0.3f);
+  PushFinger(SDL_FINGERUP, 1, {left.x, left.y - 60});
+  PushFinger(SDL_FINGERUP, 2, {right.x + 60, right.y});
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_GT(LeftStick().Throttle(), 0.6f) << "the throttle stays where the thumb left it";
+  EXPECT_FLOAT_EQ(RightStick().Horizontal(), 0.0f);
+
+  PushKey(SDLK_ESCAPE);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(Screens().Current(), Screens().options.Get());
+  EXPECT_TRUE(Main().GameIsOn()) << "the flight is frozen, not ended";
+}
+
+TEST_F(DesktopShellTest, EscapeOnTheMainMenuQuits) {
+  PushKey(SDLK_ESCAPE);
+  EXPECT_FALSE(shell_->RunFrame());
+}
+
+}  // namespace
