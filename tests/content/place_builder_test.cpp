@@ -6,6 +6,7 @@
 
 #include "content/place_loader.h"
 #include "flight/prop_collision.h"
+#include "flight/quadrocopter.h"
 #include "platform/box_collider.h"
 #include "platform/capsule_collider.h"
 #include "platform/rigid_body.h"
@@ -13,7 +14,7 @@
 #include "platform/shape.h"
 #include "platform/sphere_collider.h"
 #include "platform/time.h"
-#include "support/world_fixture.h"
+#include "support/game_fixture.h"
 #include "world/circuit_race.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
@@ -189,11 +190,10 @@ TEST_F(PlaceBuilder, BuildsEachGateWithFrameBarsPostsAndAHoleThatNamesIt) {
 }
 
 // The gates in the running game: physics, holes and propellers.
-class GateInFlight : public testsupport::WorldFixture {
+class GateInFlight : public testsupport::GameFixture {
  protected:
-  void SetUp() override {
-    WorldFixture::SetUp();
-    Start({PlaceFromJson(R"({
+  std::vector<platform::ObjectTemplate> Places() override {
+    return {testsupport::PlaceFromJson(R"({
       "name": "Range",
       "menuCamera": {"position": [0, 2, -5]},
       "scenery": [
@@ -205,7 +205,12 @@ class GateInFlight : public testsupport::WorldFixture {
          "gates": [{"position": [0, 3, 0], "width": 3, "height": 2},
                    {"position": [-60, 3, 0], "width": 3, "height": 2}]}
       ]
-    })")});
+    })")};
+  }
+
+  void SetUp() override {
+    GameFixture::SetUp();
+    if (HasFatalFailure()) return;
     race_ = &TrackOf<CircuitRace>(0);
     StartGame(*race_);
     GetScene().RunFrame();

@@ -9,7 +9,7 @@
 
 #include "content/place_loader.h"
 #include "platform/box_collider.h"
-#include "support/world_fixture.h"
+#include "support/game_fixture.h"
 #include "world/circuit_race.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
@@ -109,12 +109,12 @@ TEST(ShippedPlaces, CircuitRacesHaveVariedGatesAndDifferInDifficulty) {
   EXPECT_LT(easy.highest - easy.lowest, hard.highest - hard.lowest);
 }
 
-class ShippedPlacesInGame : public testsupport::WorldFixture {};
+class ShippedPlacesInGame : public testsupport::GameFixture {
+ protected:
+  std::vector<platform::ObjectTemplate> Places() override { return testsupport::ShippedPlaces(); }
+};
 
 TEST_F(ShippedPlacesInGame, TheSceneShowsExactlyOneMenuCameraMarkerAndItIsTheFirstPlaces) {
-  content::PlaceLoadResult loaded = content::LoadPlaces(kPlaces);
-  ASSERT_TRUE(loaded.Ok()) << loaded.error;
-  Start(loaded.templates);
   int shown = 0;
   for (std::size_t i = 0; i < GetScene().RootCount(); ++i) shown += CountShownNamed(GetScene().Root(i), "mainMenuCamPosition");
   EXPECT_EQ(shown, 1);
@@ -127,7 +127,6 @@ TEST_F(ShippedPlacesInGame, TheSceneShowsExactlyOneMenuCameraMarkerAndItIsTheFir
 TEST_F(ShippedPlacesInGame, EveryTrackIsCollectedKeyedAndEveryGateIsComplete) {
   content::PlaceLoadResult loaded = content::LoadPlaces(kPlaces);
   ASSERT_TRUE(loaded.Ok()) << loaded.error;
-  Start(loaded.templates);
   std::set<std::string> keys;
   for (std::size_t p = 0; p < loaded.places.size(); ++p) {
     FlyPlace& place = Place(p);

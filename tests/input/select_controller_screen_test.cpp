@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "game/screen_controller.h"
 #include "input/my_input.h"
 #include "input/radio_controller_settings.h"
 #include "input/yaw_throttle_joystick.h"
 #include "platform/button.h"
+#include "platform/game_controllers.h"
 #include "platform/label.h"
 #include "platform/log.h"
-#include "support/game_scene_fixture.h"
+#include "platform/preferences.h"
+#include "platform/time.h"
+#include "settings/player_settings.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -25,16 +30,12 @@ using RCS = RadioControllerSettings;
 
 // The wizard on SDL virtual controllers. The detection polls every 100 ms of real time, so a
 // stick moved is seen within seven frames of 1/60 s.
-class Wizard : public testsupport::GameSceneFixture {
+class Wizard : public testsupport::GameFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(GameControllers::Init());
+    GameFixture::SetUp();
+    if (HasFatalFailure()) return;
     if (!GameControllers::Names().empty()) GTEST_SKIP() << "a real controller is connected";
-    GameSceneFixture::SetUp();
-  }
-  void TearDown() override {
-    GameSceneFixture::TearDown();
-    GameControllers::Shutdown();
   }
 
   SelectControllerScreen& Screen() const { return Find<SelectControllerScreen>("selectController"); }
@@ -53,7 +54,7 @@ class Wizard : public testsupport::GameSceneFixture {
   void OpenWizard() {
     Tap(Find<Button>("SettingsBtn"));
     Tap(Find<Button>("selectInputController"));
-    ASSERT_EQ(Shown(), &Screen().Object());
+    ASSERT_EQ(Current(), &Screen().Object());
   }
   /// With no complete mapping, choosing the radio leads to the midpoint step.
   void OpenCalibration() {
@@ -63,12 +64,12 @@ class Wizard : public testsupport::GameSceneFixture {
   }
   void PlugRadio(const char* name = "Radio") {
     ASSERT_GE(GameControllers::AttachVirtual(name, 16), 0);
-    Frame();
+    Frames(1);
   }
   /// Moves axis "Axis <number>" and lets the detection see it.
   void Move(int number, float value) {
     ASSERT_TRUE(GameControllers::SetVirtualAxis(number - 1, value));
-    RunRealSeconds(0.12);
+    RealSeconds(0.12);
   }
   void StoreFullMapping() {
     Preferences& store = Preferences::Current();
@@ -83,7 +84,7 @@ TEST_F(Wizard, OpensOnTheControllerTypeStepAndFreezesTheGame) {
   EXPECT_EQ(Header(), "Select controller type");
   EXPECT_EQ(Panels(), Only("step_0"));
   EXPECT_FALSE(Screen().tryAgain->ShownSelf());
-  Frame(3);
+  Frames(3);
   EXPECT_EQ(Panels(), Only("step_0")) << "the first frame does not change the step";
   ASSERT_EQ(Screen().Steps().size(), 6u);
 }
@@ -93,7 +94,7 @@ TEST_F(Wizard, TouchSticksAreStoredAndShownAtOnce) {
   OpenWizard();
   Tap(*Screen().selectDisplay);
   EXPECT_EQ(PlayerSettings::InputController(), "Touchscreen");
-  EXPECT_EQ(Shown()->Name(), "options");
+  EXPECT_EQ(Current()->Name(), "options");
   EXPECT_EQ(Header(), "");
   EXPECT_TRUE(Panels().empty());
   EXPECT_TRUE(MyInput::Instance()->JL->Object().ShownSelf());
@@ -102,7 +103,7 @@ TEST_F(Wizard, TouchSticksAreStoredAndShownAtOnce) {
 
 class WizardWithMapping : public Wizard {
  protected:
-  void Prepare() override { StoreFullMapping(); }
+  void BeforeBuild() override { StoreFullMapping(); }
 };
 
 TEST_F(WizardWithMapping, RadioWithACompleteMappingIsStoredWithoutCalibrating) {
@@ -110,7 +111,7 @@ TEST_F(WizardWithMapping, RadioWithACompleteMappingIsStoredWithoutCalibrating) {
   Tap(*Screen().selectRadio);
   EXPECT_EQ(PlayerSettings::InputController(), "Radio");
   EXPECT_TRUE(MyInput::Instance()->InputFromRadio());
-  EXPECT_EQ(Shown()->Name(), "options");
+  EXPECT_EQ(Current()->Name(), "options");
   EXPECT_EQ(Header(), "");
   EXPECT_TRUE(Panels().empty());
   EXPECT_TRUE(Find<Button>("calibrateAxis").Object().Shown()) << "the options offer the calibration now";
@@ -124,14 +125,14 @@ TEST_F(WizardWithMapping, AFirstRequestForTheCalibrationIsHonoured) {
   Tap(Find<Button>("calibrateAxis"));
   EXPECT_EQ(Header(), "Set sticks midpoint");
   EXPECT_EQ(Panels(), Only("step_1"));
-  Frame(3);
+  Frames(3);
   EXPECT_EQ(Header(), "Set sticks midpoint");
   EXPECT_EQ(Panels(), Only("step_1"));
 }
 
 class WizardWithoutRoll : public Wizard {
  protected:
-  void Prepare() override {
+  void BeforeBuild() override {
     StoreFullMapping();
     Preferences::Current().SetString("rollAxle", "");
   }
@@ -140,7 +141,7 @@ class WizardWithoutRoll : public Wizard {
 TEST_F(WizardWithoutRoll, RadioWithAMissingAxisGoesToTheMidpointStepAndStoresNothing) {
   OpenWizard();
   Tap(*Screen().selectRadio);
-  EXPECT_EQ(Shown(), &Screen().Object());
+  EXPECT_EQ(Current(), &Screen().Object());
   EXPECT_EQ(Header(), "Set sticks midpoint");
   EXPECT_EQ(Panels(), Only("step_1"));
   EXPECT_FALSE(Preferences::Current().HasKey("InputController"));
@@ -201,12 +202,12 @@ TEST_F(Wizard, CalibrationMapsTheFourSticksAndOnlyThenChoosesTheRadio) {
     EXPECT_EQ(Panels(), Only(s.nextPanel));
     EXPECT_EQ(platform::Time::Scale(), 0.0f) << "detection runs while the game is frozen";
     EXPECT_NE(PlayerSettings::InputController(), "Radio");
-    EXPECT_EQ(Shown(), &Screen().Object());
+    EXPECT_EQ(Current(), &Screen().Object());
     Move(s.axis, 0);
   }
   Move(4, 0.9f);
   EXPECT_EQ(PlayerSettings::InputController(), "Radio");
-  EXPECT_EQ(Shown()->Name(), "options");
+  EXPECT_EQ(Current()->Name(), "options");
   EXPECT_EQ(Header(), "");
   EXPECT_TRUE(Panels().empty());
 
@@ -259,13 +260,13 @@ TEST_F(Wizard, LeavingACalibrationAbandonsTheDetectionUnderWay) {
     Move(1, 1);
     Move(2, 1);
     Move(4, 1);
-    RunRealSeconds(1);
+    RealSeconds(1);
     EXPECT_EQ(RCS::yawAxle, "");
     EXPECT_FALSE(Preferences::Current().HasKey("yawAxle"));
     EXPECT_FALSE(Preferences::Current().HasKey("InputController"));
-    EXPECT_EQ(Shown()->Name(), exit.shownAfter);
+    EXPECT_EQ(Current()->Name(), exit.shownAfter);
     for (int axis = 1; axis <= 4; ++axis) ASSERT_TRUE(GameControllers::SetVirtualAxis(axis - 1, 0));
-    Frame();
+    Frames(1);
     Preferences::Current().DeleteAll();
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/screen_controller.h"
 #include "input/joystick_size_controller.h"
 #include "input/my_input.h"
 #include "input/yaw_throttle_joystick.h"
@@ -8,7 +9,7 @@
 #include "platform/on_screen_stick.h"
 #include "platform/slider.h"
 #include "settings/player_settings.h"
-#include "support/game_scene_fixture.h"
+#include "support/game_fixture.h"
 #include "support/interface_fixture.h"
 
 namespace {
@@ -88,15 +89,15 @@ TEST_F(JoystickSize, ADestroyedControllerLeavesTheSetting) {
 }
 
 // The sticks in the game, read by the input router.
-class TouchSticks : public testsupport::GameSceneFixture {
+class TouchSticks : public testsupport::GameFixture {
  protected:
   YawThrottleJoystick& Left() const { return *MyInput::Instance()->JL; }
   OnScreenStick& Right() const { return *MyInput::Instance()->JR; }
   /// One physics step (1.75 x 1/60 s of game time covers at least one).
   void Step() {
-    const auto steps = scene->StepCount();
-    Frame();
-    ASSERT_GT(scene->StepCount(), steps);
+    const auto steps = GetScene().StepCount();
+    Frames(1);
+    ASSERT_GT(GetScene().StepCount(), steps);
   }
   /// The screen point that deflects the stick by `input`.
   static Vec2 PointFor(const OnScreenStick& stick, Vec2 input) {
@@ -111,7 +112,7 @@ class TouchSticks : public testsupport::GameSceneFixture {
 };
 
 TEST_F(TouchSticks, TheFirstGameStartsWithTheLeftStickAtBottomCentreAndTheRightAtCentre) {
-  StartGame();
+  StartGame(FreeFlightTrack());
   Step();
   EXPECT_EQ(Left().Input(), Vec2(0, -1));
   ExpectNear(Left().HandleOffset(), {0, -110}, "left handle at the bottom");
@@ -123,7 +124,7 @@ TEST_F(TouchSticks, TheFirstGameStartsWithTheLeftStickAtBottomCentreAndTheRightA
 }
 
 TEST_F(TouchSticks, ReleasingKeepsTheThrottleButCentresYawRollAndPitch) {
-  StartGame();
+  StartGame(FreeFlightTrack());
   Step();
   Layer().PointerDown(2, PointFor(Left(), {0.5f, 0.4f}));
   Layer().PointerDown(3, PointFor(Right(), {-0.3f, 0.6f}));
@@ -139,7 +140,7 @@ TEST_F(TouchSticks, ReleasingKeepsTheThrottleButCentresYawRollAndPitch) {
 }
 
 TEST_F(TouchSticks, ATouchInsideTheDeadZoneIsNoDeflection) {
-  StartGame();
+  StartGame(FreeFlightTrack());
   Step();
   ASSERT_GT(Left().deadZone, 0.0f);
   Layer().PointerDown(2, PointFor(Left(), {Left().deadZone * 0.5f, 0}));
@@ -150,7 +151,7 @@ TEST_F(TouchSticks, ATouchInsideTheDeadZoneIsNoDeflection) {
 
 // The size slider in flight: both sticks follow at once, and the left one is back at throttle 0.
 TEST_F(TouchSticks, TheSizeSliderResizesBothSticksAndResetsTheLeftOne) {
-  StartGame();
+  StartGame(FreeFlightTrack());
   Step();
   TouchAndRelease(Left(), {0, 0.6f});
   ASSERT_NEAR(MyInput::Instance()->YawThrottle().y, 0.8f, 1e-4);
@@ -171,7 +172,7 @@ TEST_F(TouchSticks, TheSizeSliderResizesBothSticksAndResetsTheLeftOne) {
 
 TEST_F(TouchSticks, TheLargestSticksStayOnScreenAndApart) {
   PlayerSettings::SetJoystickSize(1);
-  StartGame();
+  StartGame(FreeFlightTrack());
   Step();
   const platform::Rect left = Left().ScreenRect();
   const platform::Rect right = Right().ScreenRect();

@@ -2,24 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "game/screen_controller.h"
 #include "platform/button.h"
 #include "platform/label.h"
+#include "platform/time.h"
 #include "screens/message_hiding.h"
-#include "support/game_scene_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
 using platform::Button;
 using platform::SceneObject;
 
-class MainMenu : public testsupport::GameSceneFixture {
+class MainMenu : public testsupport::GameFixture {
  protected:
   MainMenuScreen& Menu() const { return Find<MainMenuScreen>("mainMenu"); }
   SceneObject& Container() const { return *Menu().messageContainer; }
 };
 
 TEST_F(MainMenu, OpensFirstAtNormalSpeedWithTheNoticeHidden) {
-  EXPECT_EQ(Shown(), &Menu().Object());
+  EXPECT_EQ(Current(), &Menu().Object());
   EXPECT_EQ(platform::Time::Scale(), 1.0f);
   EXPECT_FALSE(Container().ShownSelf());
   EXPECT_NE(Container().Get<MessageHiding>(), nullptr);
@@ -35,65 +37,65 @@ TEST_F(MainMenu, ButtonsOpenTheirScreens) {
   for (const Navigation& c : cases) {
     SCOPED_TRACE(c.button);
     Screens().MainMenu();
-    Frame();
+    Frames(1);
     Tap(Find<Button>(c.button));
-    ASSERT_NE(Shown(), nullptr);
-    EXPECT_EQ(Shown()->Name(), c.screen);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->Name(), c.screen);
   }
 }
 
 TEST_F(MainMenu, MultiplayerShowsTheNoticeForAboutFiveSeconds) {
   Tap(*Menu().MultiplayerBtn);
-  EXPECT_EQ(Shown(), &Menu().Object()) << "the menu stays";
+  EXPECT_EQ(Current(), &Menu().Object()) << "the menu stays";
   EXPECT_TRUE(Container().Shown());
   EXPECT_EQ(Menu().message->text,
             "Multiplayer is not working yet, but our team is working on it.\r\nWait for updates ;)");
-  RunRealSeconds(4.9);
+  RealSeconds(4.9);
   EXPECT_TRUE(Container().Shown());
-  RunRealSeconds(0.2);
+  RealSeconds(0.2);
   EXPECT_FALSE(Container().Shown());
 }
 
 TEST_F(MainMenu, ASecondPressWhileShownDoesNotRestartTheCountdown) {
   Tap(*Menu().MultiplayerBtn);
-  RunRealSeconds(3);
+  RealSeconds(3);
   Tap(*Menu().MultiplayerBtn);
-  RunRealSeconds(1.9);
+  RealSeconds(1.9);
   EXPECT_TRUE(Container().Shown());
-  RunRealSeconds(0.2);
+  RealSeconds(0.2);
   EXPECT_FALSE(Container().Shown()) << "gone about 5 s after the first press";
 }
 
 TEST_F(MainMenu, TheCountdownRunsOnGameTime) {
   Tap(*Menu().MultiplayerBtn);
-  Frame();
+  Frames(1);
   platform::Time::SetScale(0);
-  RunRealSeconds(10);
+  RealSeconds(10);
   EXPECT_TRUE(Container().Shown()) << "a frozen game never hides the notice";
   EXPECT_FLOAT_EQ(Container().Get<MessageHiding>()->ShowTime(), 5 - static_cast<float>(kFrameSeconds));
 
   platform::Time::SetScale(2);
-  RunRealSeconds(2.4);
+  RealSeconds(2.4);
   EXPECT_TRUE(Container().Shown());
-  RunRealSeconds(0.2);
+  RealSeconds(0.2);
   EXPECT_FALSE(Container().Shown()) << "twice as fast at time scale 2";
 }
 
 // Leaving the menu leaves the notice marked as shown; coming back shows it again for 5 s anew.
 TEST_F(MainMenu, ComingBackToTheMenuShowsTheNoticeAgainForFiveSeconds) {
   Tap(*Menu().MultiplayerBtn);
-  RunRealSeconds(3);
+  RealSeconds(3);
   Tap(*Menu().SettingsBtn);
-  ASSERT_EQ(Shown()->Name(), "options");
+  ASSERT_EQ(Current()->Name(), "options");
   EXPECT_TRUE(Container().ShownSelf());
   EXPECT_FALSE(Container().Shown());
-  RunRealSeconds(10);
+  RealSeconds(10);
 
   Screens().MainMenu();
   EXPECT_TRUE(Container().Shown());
-  RunRealSeconds(4.9);
+  RealSeconds(4.9);
   EXPECT_TRUE(Container().Shown());
-  RunRealSeconds(0.2);
+  RealSeconds(0.2);
   EXPECT_FALSE(Container().Shown());
 }
 

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
 #include "input/select_controller_screen.h"
 #include "platform/button.h"
 #include "platform/slider.h"
 #include "platform/sound_source.h"
-#include "support/game_scene_fixture.h"
+#include "settings/player_settings.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ bool Overlap(const Rect& a, const Rect& b) {
 
 bool Inside(const Rect& r) { return r.x >= 0 && r.y >= 0 && r.x + r.width <= 1280 && r.y + r.height <= 720; }
 
-class MenuScreensLayout : public testsupport::GameSceneFixture {
+class MenuScreensLayout : public testsupport::GameFixture {
  protected:
   /// Every shown element of the screen lies on the screen, and no two elements the pointer
   /// stops at cover each other.
@@ -48,27 +51,27 @@ class MenuScreensLayout : public testsupport::GameSceneFixture {
 
 TEST_F(MenuScreensLayout, MenuOptionsAndWizardFitTheScreenWithoutCoveringEachOther) {
   Tap(Find<platform::Button>("MultiplayerBtn"));
-  ExpectLaidOut(*Shown());
+  ExpectLaidOut(*Current());
 
   PlayerSettings::SetInputController("Radio");
-  StartGame();
-  Frame();
+  StartGame(FreeFlightTrack());
+  Frames(1);
   Screens().Options();
   ASSERT_TRUE(Find<platform::Button>("selectTrackBtn").Object().Shown());
   ASSERT_TRUE(Find<platform::Button>("calibrateAxis").Object().Shown());
-  ExpectLaidOut(*Shown());
+  ExpectLaidOut(*Current());
 
   Screens().SelectInputController();
-  ExpectLaidOut(*Shown());
+  ExpectLaidOut(*Current());
   Screens().AxesCalibration();
   Tap(*Wizard().startCalibration);  // no controller: the notice shows too
   ASSERT_TRUE(Wizard().tryAgain->Shown());
-  ExpectLaidOut(*Shown());
+  ExpectLaidOut(*Current());
   // The detection panels only show during a calibration; their geometry is checked one by one.
   for (const auto& step : Wizard().Steps()) {
     for (const auto& other : Wizard().Steps()) other->SetShown(other == step);
     SCOPED_TRACE(step->Name());
-    ExpectLaidOut(*Shown());
+    ExpectLaidOut(*Current());
   }
 }
 
@@ -85,7 +88,7 @@ TEST_F(MenuScreensLayout, EveryButtonTaps) {
       {[this] { Screens().Options(); }, "backBtn"},
       {[this] { Screens().Options(); }, "selectInputController"},
       {[this] { Screens().Options(); }, "calibrateAxis"},
-      {[this] { StartGame(); Screens().Options(); }, "selectTrackBtn"},
+      {[this] { StartGame(FreeFlightTrack()); Screens().Options(); }, "selectTrackBtn"},
       {[this] { Screens().SelectInputController(); }, "selectDisplay"},
       {[this] { Screens().SelectInputController(); }, "selectRadio"},
       {[this] { Screens().SelectInputController(); }, "cancelBtn"},
@@ -95,10 +98,10 @@ TEST_F(MenuScreensLayout, EveryButtonTaps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     c.show();
-    Frame();
-    main->sound->Tap()->Stop();
+    Frames(1);
+    Main().sound->Tap()->Stop();
     Tap(Find<platform::Button>(c.button));
-    EXPECT_TRUE(main->sound->Tap()->IsPlaying());
+    EXPECT_TRUE(Main().sound->Tap()->IsPlaying());
   }
 }
 

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
 #include "input/my_input.h"
 #include "input/yaw_throttle_joystick.h"
 #include "platform/button.h"
 #include "platform/camera.h"
 #include "platform/rigid_body.h"
 #include "platform/slider.h"
-#include "support/game_scene_fixture.h"
+#include "platform/time.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -20,12 +23,12 @@ using platform::Button;
 using platform::Slider;
 using platform::Vec3;
 
-class Options : public testsupport::GameSceneFixture {
+class Options : public testsupport::GameFixture {
  protected:
   OptionsScreen& Screen() const { return Find<OptionsScreen>("options"); }
   void OpenFromMenu() {
     Tap(Find<Button>("SettingsBtn"));
-    ASSERT_EQ(Shown(), &Screen().Object());
+    ASSERT_EQ(Current(), &Screen().Object());
   }
 };
 
@@ -34,17 +37,17 @@ TEST_F(Options, FromTheMenuRunsAtNormalSpeedWithoutTrackChoiceAndGoesBackToTheMe
   EXPECT_EQ(platform::Time::Scale(), 1.0f);
   EXPECT_FALSE(Screen().selectTrackBtn->Object().Shown());
   Tap(*Screen().backBtn);
-  EXPECT_EQ(Shown()->Name(), "mainMenu");
-  EXPECT_FALSE(main->GameIsOn());
+  EXPECT_EQ(Current()->Name(), "mainMenu");
+  EXPECT_FALSE(Main().GameIsOn());
 }
 
 // The game screen's menu button opens the options in flight: the flight freezes, and back goes
 // on with the same flight.
 TEST_F(Options, InFlightFreezesTheGameAndBackResumesTheSameFlight) {
-  StartGame();
-  Quadrocopter& drone = *main->GetQuadrocopter();
+  StartGame(FreeFlightTrack());
+  Quadrocopter& drone = *Main().GetQuadrocopter();
   MyInput::Instance()->JL->SetStikPosition({0.3f, 0.8f});
-  Frame(30);
+  Frames(30);
   int restarts = 0;
   drone.Restarting.Join([&] { ++restarts; });
 
@@ -53,38 +56,38 @@ TEST_F(Options, InFlightFreezesTheGameAndBackResumesTheSameFlight) {
   EXPECT_TRUE(Screen().selectTrackBtn->Object().Shown());
   const Vec3 position = drone.Object().Position();
   const Vec3 velocity = drone.Body()->Velocity();
-  const auto steps = scene->StepCount();
-  RunRealSeconds(2);
-  EXPECT_EQ(scene->StepCount(), steps);
+  const auto steps = GetScene().StepCount();
+  RealSeconds(2);
+  EXPECT_EQ(GetScene().StepCount(), steps);
   EXPECT_EQ(drone.Object().Position(), position);
   EXPECT_EQ(drone.Body()->Velocity(), velocity);
 
   Tap(*Screen().backBtn);
-  EXPECT_EQ(Shown()->Name(), "game");
+  EXPECT_EQ(Current()->Name(), "game");
   EXPECT_EQ(platform::Time::Scale(), 1.75f);
-  EXPECT_TRUE(main->GameIsOn());
+  EXPECT_TRUE(Main().GameIsOn());
   EXPECT_EQ(restarts, 0) << "no new game";
   EXPECT_EQ(drone.Object().Position(), position);
   EXPECT_EQ(drone.Body()->Velocity(), velocity);
-  Frame(5);
-  EXPECT_GT(scene->StepCount(), steps);
+  Frames(5);
+  EXPECT_GT(GetScene().StepCount(), steps);
   EXPECT_NE(drone.Object().Position(), position) << "the flight goes on";
 }
 
 TEST_F(Options, SelectTrackEndsTheGameForTheTrackList) {
-  StartGame();
-  Frame(10);
+  StartGame(FreeFlightTrack());
+  Frames(10);
   Screens().Options();
   Tap(*Screen().selectTrackBtn);
-  EXPECT_FALSE(main->GameIsOn());
-  EXPECT_EQ(Shown()->Name(), "selectRacingTrack");
+  EXPECT_FALSE(Main().GameIsOn());
+  EXPECT_EQ(Current()->Name(), "selectRacingTrack");
   EXPECT_EQ(platform::Time::Scale(), 1.0f);
-  EXPECT_EQ(main->GetQuadrocopter()->Object().Parent(), &main->_camera->Object()) << "back in the menu view";
+  EXPECT_EQ(Main().GetQuadrocopter()->Object().Parent(), &Main()._camera->Object()) << "back in the menu view";
 }
 
 class OptionsWithStoredSettings : public Options {
  protected:
-  void Prepare() override {
+  void BeforeBuild() override {
     PlayerSettings::SetJoystickSens(0.25f);
     PlayerSettings::SetJoystickSize(0.5f);
     PlayerSettings::SetCameraAngle(-20);
@@ -163,14 +166,14 @@ TEST_F(Options, ControllerButtonsOpenTheWizardAndCalibrationShowsOnlyForTheRadio
   OpenFromMenu();
   EXPECT_FALSE(Screen().calibrateAxis->Object().Shown()) << "the type is Touchscreen";
   Tap(*Screen().selectInputController);
-  EXPECT_EQ(Shown()->Name(), "selectController");
+  EXPECT_EQ(Current()->Name(), "selectController");
   EXPECT_EQ(platform::Time::Scale(), 0.0f);
 
   PlayerSettings::SetInputController("Radio");
   Screens().Options();
   ASSERT_TRUE(Screen().calibrateAxis->Object().Shown());
   Tap(*Screen().calibrateAxis);
-  EXPECT_EQ(Shown()->Name(), "selectController");
+  EXPECT_EQ(Current()->Name(), "selectController");
 }
 
 }  // namespace

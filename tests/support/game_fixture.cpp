@@ -2,6 +2,7 @@
 
 #include "content/fixture_place.h"
 #include "content/game_scene.h"
+#include "content/place_loader.h"
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
@@ -13,14 +14,18 @@
 #include "platform/box_collider.h"
 #include "platform/camera.h"
 #include "platform/game_controllers.h"
+#include "platform/interface_layer.h"
 #include "platform/local_clock.h"
 #include "platform/preferences.h"
 #include "platform/rigid_body.h"
 #include "platform/routine.h"
 #include "platform/screen.h"
+#include "platform/slider.h"
 #include "platform/time.h"
+#include "platform/widget.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
+#include "world/area.h"
 #include "world/fly_place.h"
 #include "world/track.h"
 
@@ -28,6 +33,19 @@ namespace testsupport {
 
 using platform::Vec2;
 using platform::Vec3;
+
+std::vector<platform::ObjectTemplate> ShippedPlaces() {
+  content::PlaceLoadResult loaded = content::LoadPlaces(DRONESIM_ASSET_DIR "/places");
+  EXPECT_TRUE(loaded.Ok()) << loaded.error;
+  return loaded.templates;
+}
+
+platform::ObjectTemplate PlaceFromJson(const std::string& text) {
+  content::PlaceLoadResult parsed = content::ParsePlace(text, "test.json");
+  EXPECT_TRUE(parsed.Ok()) << parsed.error;
+  if (!parsed.Ok()) return {};
+  return parsed.templates.front();
+}
 
 void GameFixture::ResetProcessState() {
   platform::RoutineScheduler::Main().StopAll();
@@ -37,6 +55,7 @@ void GameFixture::ResetProcessState() {
   platform::GameControllers::Shutdown();  // also unplugs the virtual controllers
   platform::LocalClock::UseRealTime();
   platform::Screen::SetSize(1280, 720);
+  platform::InterfaceLayer::SetScaleFactor(1);
   platform::Analytics::WaitForDependencyCheck();
   platform::Analytics::OpenInMemory();
   platform::Analytics::SetCollectionEnabled(true);
@@ -48,6 +67,8 @@ void GameFixture::SetUp() {
   platform::LocalClock::SetFake(kToday);
   ASSERT_TRUE(platform::GameControllers::Init());
   BeforeBuild();
+  if (HasFatalFailure() || IsSkipped() || !BuildsInSetUp()) return;
+  places_ = Places();
   BuildGame();
 }
 
@@ -57,16 +78,30 @@ void GameFixture::TearDown() {
 }
 
 void GameFixture::BuildGame() {
-  auto clock = std::make_unique<platform::FixedFrameClock>(1.0 / 60.0);
+  MakeGame();
+  if (!scene_) return;
+  Frames(1);
+  // The start-up check runs on a thread of its own; over here, it cannot race what a test counts.
+  platform::Analytics::WaitForDependencyCheck();
+}
+
+void GameFixture::MakeGame() {
+  if (places_.empty()) FAIL() << "no places to build the game on";
+  auto clock = std::make_unique<platform::FixedFrameClock>(kFrameSeconds);
   clock_ = clock.get();
   scene_ = std::make_unique<platform::Scene>(std::move(clock));
-  main_ = &content::BuildGameScene(*scene_, Places());
+  main_ = &content::BuildGameScene(*scene_, places_);
   // Made after the game, so it starts, steps and updates after every one of the game's components.
   probe_ = &scene_->Create("TestProbe").Add<StepProbe>();
-  Frames(1);
 }
 
 std::vector<platform::ObjectTemplate> GameFixture::Places() { return {content::FixturePlace()}; }
+
+void GameFixture::BuildOn(std::vector<platform::ObjectTemplate> places) {
+  if (scene_) DropGame();
+  places_ = std::move(places);
+  MakeGame();
+}
 
 void GameFixture::DestroyGame() {
   scene_.reset();
@@ -75,19 +110,27 @@ void GameFixture::DestroyGame() {
   clock_ = nullptr;
 }
 
-void GameFixture::Rebuild() {
+void GameFixture::DropGame() {
   DestroyGame();
   platform::RoutineScheduler::Main().StopAll();
   PlayerSettings::ClearListeners();
   RadioControllerSettings::Reset();
   PlayerStats::SetCurrentFlightTimeSec(0);
+}
+
+void GameFixture::Rebuild() {
+  DropGame();
   BuildGame();
 }
 
-void GameFixture::StartFreeFlight() {
-  Main().SelectedPlace = &Place();
-  Main().SelectedTrack = &FreeFlightTrack();
+void GameFixture::StartGame(Track& track) {
+  Main().SelectedPlace = track.Object().GetInParents<FlyPlace>();
+  Main().SelectedTrack = track;
   Main().StartNewGame();
+}
+
+void GameFixture::StartFreeFlight() {
+  StartGame(FreeFlightTrack());
   SettleFrame();
 }
 
@@ -125,6 +168,11 @@ void GameFixture::SettleFrame() {
   clock_->SetFrameSeconds(saved);
 }
 
+void GameFixture::RealSeconds(double seconds) {
+  const double end = platform::Time::RealTime() + seconds - 1e-9;
+  while (platform::Time::RealTime() < end) Frames(1);
+}
+
 void GameFixture::InNextStep(std::function<void()> call) { probe_->once = std::move(call); }
 void GameFixture::EveryStep(std::function<void()> call) { probe_->every = std::move(call); }
 void GameFixture::EveryFrame(std::function<void()> call) { probe_->frame = std::move(call); }
@@ -150,7 +198,26 @@ void GameFixture::PlaceAtRest(const Vec3& position, const platform::Quat& rotati
   Body().SetAngularVelocity(Vec3(0, 0, 0));
 }
 
+void GameFixture::Tap(const platform::Widget& widget) {
+  const Vec2 centre = widget.ScreenRect().Centre();
+  EXPECT_EQ(platform::InterfaceLayer::HitTest(*scene_, centre), &widget)
+      << widget.Object().Name() << " is not what a tap at its centre reaches";
+  Layer().PointerDown(1, centre);
+  Layer().PointerUp(1, centre);
+}
+
+void GameFixture::SlideTo(const platform::Slider& slider, float value) {
+  const platform::Rect rect = slider.ScreenRect();
+  const float t = (value - slider.min) / (slider.max - slider.min);
+  const Vec2 point(rect.x + t * rect.width, rect.Centre().y);
+  EXPECT_EQ(platform::InterfaceLayer::HitTest(*scene_, point), &slider) << slider.Object().Name();
+  Layer().PointerDown(1, point);
+  Layer().PointerUp(1, point);
+}
+
 ScreenController& GameFixture::Screens() { return *main_->screenController; }
+platform::SceneObject* GameFixture::Current() { return Screens().Current(); }
+platform::InterfaceLayer& GameFixture::Layer() { return scene_->Service<platform::InterfaceLayer>(); }
 Quadrocopter& GameFixture::Drone() { return *main_->GetQuadrocopter(); }
 platform::RigidBody& GameFixture::Body() { return *Drone().Body(); }
 PropHealth& GameFixture::Props() { return *Drone().GetPropHealth(); }
@@ -159,7 +226,16 @@ YawThrottleJoystick& GameFixture::LeftStick() { return *Router().JL; }
 platform::OnScreenStick& GameFixture::RightStick() { return *Router().JR; }
 platform::Camera& GameFixture::MenuCamera() { return *main_->_camera; }
 platform::Camera& GameFixture::DroneCamera() { return *Drone().firstPersonCamera; }
+Area& GameFixture::GetArea() { return *main_->_area; }
 FlyPlace& GameFixture::Place() { return *main_->GetFlyPlaces().front(); }
+FlyPlace& GameFixture::Place(std::size_t index) { return *GetArea().FlyPlaces().at(index); }
+
+std::vector<Track*> GameFixture::AllTracks() {
+  std::vector<Track*> all;
+  for (FlyPlace* place : GetArea().FlyPlaces()) all.insert(all.end(), place->Tracks.begin(), place->Tracks.end());
+  return all;
+}
+
 Track& GameFixture::FreeFlightTrack() { return *Place().Tracks.front(); }
 Vec3 GameFixture::StartPoint() { return FreeFlightTrack().StartPosition().Position(); }
 

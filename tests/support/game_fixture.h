@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/date_time.h"
@@ -13,31 +15,44 @@
 #include "platform/object_template.h"
 #include "platform/scene.h"
 #include "support/step_probe.h"
+#include "world/fly_place.h"
+#include "world/track.h"
 
 namespace platform {
 class Camera;
+class InterfaceLayer;
 class OnScreenStick;
 class RigidBody;
+class Slider;
+class Widget;
 }  // namespace platform
-class FlyPlace;
+class Area;
 class MainController;
 class MyInput;
 class PropHealth;
 class Quadrocopter;
 class ScreenController;
-class Track;
 class YawThrottleJoystick;
 
 namespace testsupport {
 
+/// The places the game ships with, as the program loads them; fails the test when they are refused.
+std::vector<platform::ObjectTemplate> ShippedPlaces();
+
+/// Parses a place file's text; fails the test when it is refused.
+platform::ObjectTemplate PlaceFromJson(const std::string& text);
+
 /// The whole game, built by the game's own scene set-up on one small fixture place (or on the
 /// places Places gives), with the real physics and an in-memory preference store. Frames last
-/// 1/60 s of real time, the local date stands still at kToday and the screen is 1280 x 720. SetUp runs the first frame, which opens
-/// the main menu; TearDown puts every process-wide holder back as a fresh process has it.
+/// 1/60 s of real time, the local date stands still at kToday and the screen is 1280 x 720 at
+/// interface scale 1. SetUp runs the first frame, which opens the main menu, and waits for the
+/// analytics start-up check; TearDown puts every process-wide holder back as a fresh process has it.
 class GameFixture : public testing::Test {
  protected:
   /// The date the local clock shows: a Sunday at noon.
   static constexpr platform::DateTime kToday{2024, 3, 10, 12, 0, 0};
+  /// The real time a frame lasts, unless a test changes it on the clock.
+  static constexpr double kFrameSeconds = 1.0 / 60;
 
   void SetUp() override;
   void TearDown() override;
@@ -48,10 +63,20 @@ class GameFixture : public testing::Test {
 
   /// The places the game is built with: the fixture place, unless a test needs others.
   virtual std::vector<platform::ObjectTemplate> Places();
+  /// False for tests that choose their places one by one: SetUp then builds nothing, and the
+  /// test builds the game with BuildOn.
+  virtual bool BuildsInSetUp() { return true; }
 
-  /// Destroys the game and builds it afresh on the same store (BeforeBuild is not run again).
+  /// Builds the game on these places, in place of any game built before, on the same store. Runs
+  /// no frame: the area makes its places in the first one.
+  void BuildOn(std::vector<platform::ObjectTemplate> places);
+  /// Destroys the game and builds it afresh on the same store and places (BeforeBuild is not run
+  /// again).
   void Rebuild();
 
+  /// Selects the track and its place and starts a game on it, as the track list's start button
+  /// does. Runs no frame.
+  void StartGame(Track& track);
   /// Selects the fixture's free-flight track and starts a game on it, then runs a frame of no
   /// time, so that what the new game showed (the game screen and its sticks) has started.
   void StartFreeFlight();
@@ -64,6 +89,8 @@ class GameFixture : public testing::Test {
   void Step(int count);
   /// A frame with no time: starts what was shown since the last frame, runs no step.
   void SettleFrame();
+  /// Runs frames until this much real time has gone by.
+  void RealSeconds(double seconds);
 
   /// Calls `call` inside the next physics step, after the game's own step work (the input
   /// router has called the control law) and before the physics simulates it.
@@ -85,10 +112,28 @@ class GameFixture : public testing::Test {
   /// Restarting, unlike GoToPosition).
   void PlaceAtRest(const platform::Vec3& position, const platform::Quat& rotation = platform::math::Identity());
 
+  /// The first component T on the object of that name, shown or not.
+  template <typename T>
+  T& Find(std::string_view name) const {
+    platform::SceneObject* object = scene_->FindIncludingHidden(name);
+    EXPECT_NE(object, nullptr) << name;
+    T* component = object ? object->Get<T>() : nullptr;
+    EXPECT_NE(component, nullptr) << name;
+    return *component;
+  }
+  /// Presses and releases a pointer at the element's centre, as a tap does. The element must be
+  /// the one the pointer reaches there.
+  void Tap(const platform::Widget& widget);
+  /// Drags a slider's knob to the place of `value` on its track.
+  void SlideTo(const platform::Slider& slider, float value);
+
   platform::Scene& GetScene() { return *scene_; }
   platform::FixedFrameClock& Clock() { return *clock_; }
   MainController& Main() { return *main_; }
   ScreenController& Screens();
+  /// The screen shown last.
+  platform::SceneObject* Current();
+  platform::InterfaceLayer& Layer();
   Quadrocopter& Drone();
   platform::RigidBody& Body();
   PropHealth& Props();
@@ -97,16 +142,37 @@ class GameFixture : public testing::Test {
   platform::OnScreenStick& RightStick();
   platform::Camera& MenuCamera();
   platform::Camera& DroneCamera();
+  Area& GetArea();
+  /// The first place.
   FlyPlace& Place();
+  /// The place at this index, in the order the places were given.
+  FlyPlace& Place(std::size_t index);
+  /// Every track of every place.
+  std::vector<Track*> AllTracks();
+  /// The place's first track of kind T.
+  template <typename T>
+  T& TrackOf(std::size_t placeIndex) {
+    for (Track* track : Place(placeIndex).Tracks) {
+      if (auto* t = dynamic_cast<T*>(track)) return *t;
+    }
+    ADD_FAILURE() << "no such track in place " << placeIndex;
+    throw std::runtime_error("no such track");
+  }
   Track& FreeFlightTrack();
   /// The free-flight track's start marker, in world space.
   platform::Vec3 StartPoint();
 
  private:
+  /// Builds the game on places_ and runs its first frame.
   void BuildGame();
+  /// Builds the game on places_ and runs nothing.
+  void MakeGame();
   void DestroyGame();
+  /// Destroys the game and forgets what it left in the process-wide holders; the store stays.
+  void DropGame();
   static void ResetProcessState();
 
+  std::vector<platform::ObjectTemplate> places_;
   std::unique_ptr<platform::Scene> scene_;
   platform::FixedFrameClock* clock_ = nullptr;
   MainController* main_ = nullptr;

@@ -12,7 +12,6 @@
 #include "platform/interface_layer.h"
 #include "platform/local_clock.h"
 #include "platform/scene.h"
-#include "platform/time.h"
 #include "platform/url_opener.h"
 #include "settings/player_stats.h"
 #include "world/circuit_race.h"
@@ -98,8 +97,6 @@ void ScreensFixture::TearDown() {
   platform::UrlOpener::ClearOpenedAddresses();
 }
 
-SceneObject* ScreensFixture::Current() { return Screens().Current(); }
-
 Track& ScreensFixture::TrackAt(std::size_t index) { return *main->GetFlyPlaces().front()->Tracks.at(index); }
 
 void ScreensFixture::Press(const platform::Widget& widget) {
@@ -111,14 +108,8 @@ void ScreensFixture::Press(const platform::Widget& widget) {
   layer->PointerUp(1, centre);
 }
 
-void ScreensFixture::RealSeconds(double seconds) {
-  const double end = platform::Time::RealTime() + seconds - 1e-9;
-  while (platform::Time::RealTime() < end) Frames(1);
-}
-
 void ScreensFixture::StartGame(Track& track) {
-  main->SelectedTrack = track;
-  main->StartNewGame();
+  GameFixture::StartGame(track);
   Frames(1);
 }
 

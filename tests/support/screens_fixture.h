@@ -45,17 +45,14 @@ class ScreensFixture : public GameFixture {
     return *component;
   }
 
-  /// The screen shown last.
-  platform::SceneObject* Current();
   /// The tracks of the first place, in tree order.
   Track& TrackAt(std::size_t index);
 
   /// A tap at the centre of the element, pressed and released through the pointer path. Fails
   /// the test when the element is hidden or something else is on top of it there.
   void Press(const platform::Widget& widget);
-  void RealSeconds(double seconds);
 
-  /// Selects the track and starts a game on it, then runs one frame.
+  /// Selects the track and its place and starts a game on it, then runs one frame.
   void StartGame(Track& track);
   /// Puts the drone into the gate's hole for a frame and back to where it was.
   void PassGate(Gate& gate);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/world_fixture.h"
+#include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "support/game_fixture.h"
 #include "world/circuit_race.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
@@ -54,15 +56,25 @@ std::vector<std::string> Names(const std::vector<Track*>& tracks) {
   return names;
 }
 
-class AreaTest : public testsupport::WorldFixture {};
+// Each test builds the game on places of its own.
+class AreaTest : public testsupport::GameFixture {
+ protected:
+  bool BuildsInSetUp() override { return false; }
+  /// Builds the game on these places and runs its first frame: the places are made and the
+  /// main menu is open.
+  void Start(std::vector<platform::ObjectTemplate> places) {
+    BuildOn(std::move(places));
+    Frames(1);
+  }
+};
 
 TEST_F(AreaTest, CopiesEveryTemplateUnderItselfInOrderAtItsPose) {
-  Build({NestedPlace("A", true), NestedPlace("B", false)});
+  BuildOn({NestedPlace("A", true), NestedPlace("B", false)});
   SceneObject& areaObject = GetArea().Object();
   areaObject.SetPosition({5, -2, 7});
   areaObject.SetRotation(platform::math::Euler(0, 30, 0));
   EXPECT_TRUE(GetArea().FlyPlaces().empty()) << "the places are made at the area's start";
-  GetScene().RunFrame();
+  Frames(1);
 
   ASSERT_EQ(GetArea().FlyPlaces().size(), 2u);
   EXPECT_EQ(Place(0).placeName, "A");

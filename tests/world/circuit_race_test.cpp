@@ -5,11 +5,16 @@
 #include <cfloat>
 
 #include "flight/prop_health.h"
+#include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
+#include "platform/analytics.h"
 #include "platform/log.h"
+#include "platform/preferences.h"
 #include "platform/rigid_body.h"
 #include "platform/time.h"
 #include "support/alloc_counter.h"
-#include "support/world_fixture.h"
+#include "support/game_fixture.h"
 #include "world/finish_screen.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
@@ -37,11 +42,13 @@ const char* kRacePlace = R"({
   ]
 })";
 
-class CircuitRaceTest : public testsupport::WorldFixture {
+class CircuitRaceTest : public testsupport::GameFixture {
  protected:
+  std::vector<platform::ObjectTemplate> Places() override { return {testsupport::PlaceFromJson(kRacePlace)}; }
+
   void SetUp() override {
-    WorldFixture::SetUp();
-    Start({PlaceFromJson(kRacePlace)});
+    GameFixture::SetUp();
+    if (HasFatalFailure()) return;
     race_ = &TrackOf<CircuitRace>(0);
     race_->Lose.Join([this] { ++loses_; });
   }
@@ -260,18 +267,23 @@ TEST_F(CircuitRaceTest, ARunningRaceAllocatesNothingFrameToFrame) {
   EXPECT_FLOAT_EQ(race_->MyTimer(), 660.0f / 60.0f);
 }
 
-class CircuitRaceSetUp : public testsupport::WorldFixture {};
+// A place with one race that has no gates.
+class CircuitRaceSetUp : public testsupport::GameFixture {
+ protected:
+  std::vector<platform::ObjectTemplate> Places() override {
+    return {[](platform::SceneObject& parent) -> platform::SceneObject& {
+      platform::SceneObject& root = parent.AddChild("Empty");
+      root.Add<FlyPlace>("Empty");
+      root.AddChild("mainMenuCamPosition");
+      platform::SceneObject& track = root.AddChild("Race");
+      track.Add<CircuitRace>().trackNumber = std::string("1");
+      track.AddChild("Start").Add<StartPosition>();
+      return root;
+    }};
+  }
+};
 
 TEST_F(CircuitRaceSetUp, ARaceWithoutGatesIsShownButNotRunAndSaysWhy) {
-  Start({[](platform::SceneObject& parent) -> platform::SceneObject& {
-    platform::SceneObject& root = parent.AddChild("Empty");
-    root.Add<FlyPlace>("Empty");
-    root.AddChild("mainMenuCamPosition");
-    platform::SceneObject& track = root.AddChild("Race");
-    track.Add<CircuitRace>().trackNumber = std::string("1");
-    track.AddChild("Start").Add<StartPosition>();
-    return root;
-  }});
   platform::LogCapture log;
   CircuitRace& race = TrackOf<CircuitRace>(0);
   StartGame(race);

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flight/quadrocopter.h"
 #include "platform/camera.h"
 #include "platform/time.h"
-#include "support/world_fixture.h"
+#include "support/game_fixture.h"
 #include "world/circuit_race.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
@@ -29,11 +30,13 @@ const char* kPlace = R"({
   ]
 })";
 
-class GatePointerTest : public testsupport::WorldFixture {
+class GatePointerTest : public testsupport::GameFixture {
  protected:
+  std::vector<platform::ObjectTemplate> Places() override { return {testsupport::PlaceFromJson(kPlace)}; }
+
   void SetUp() override {
-    WorldFixture::SetUp();
-    Start({PlaceFromJson(kPlace)});
+    GameFixture::SetUp();
+    if (HasFatalFailure()) return;
     race_ = &TrackOf<CircuitRace>(0);
     camera_ = Drone().GetCurrentCamera();
     camera_->SetPixelSize(static_cast<int>(kWidth), static_cast<int>(kHeight));

@@ -5,13 +5,19 @@
 #include <iostream>
 
 #include "flight/prop_health.h"
+#include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "game/screen_controller.h"
 #include "pilot/test_pilot.h"
 #include "pilot/virtual_transmitter.h"
 #include "platform/box_collider.h"
 #include "platform/game_controllers.h"
+#include "platform/preferences.h"
 #include "platform/rigid_body.h"
 #include "platform/time.h"
-#include "support/world_fixture.h"
+#include "settings/player_settings.h"
+#include "support/game_fixture.h"
+#include "world/area.h"
 #include "world/circuit_race.h"
 #include "world/gate.h"
 
@@ -34,10 +40,12 @@ struct RaceRun {
   std::string stuckAt;
 };
 
-class RaceEndToEnd : public testsupport::WorldFixture {
+// The shipped places, flown through a virtual transmitter.
+class RaceEndToEnd : public testsupport::GameFixture {
  protected:
-  void SetUp() override {
-    WorldFixture::SetUp();
+  std::vector<platform::ObjectTemplate> Places() override { return testsupport::ShippedPlaces(); }
+
+  void BeforeBuild() override {
     // A transmitter whose pitch and yaw axes run the other way, so the stored factors matter.
     VirtualTransmitter::Mapping mapping;
     mapping.throttleAxis = 0;
@@ -47,23 +55,17 @@ class RaceEndToEnd : public testsupport::WorldFixture {
     mapping.pitchFactor = -1;
     mapping.yawFactor = -1;
     transmitter_ = std::make_unique<VirtualTransmitter>(mapping);
-    ASSERT_TRUE(GameControllers::Init());
     if (!GameControllers::Names().empty()) GTEST_SKIP() << "a real controller is connected";
     transmitter_->StoreMapping();
     platform::Preferences::Current().SetString("InputController", "Radio");
     platform::Preferences::Current().SetString("FlyMode", "ANG");
     ASSERT_TRUE(transmitter_->Attach("Test transmitter"));
     GameControllers::Update();
-
-    places_ = content::LoadPlaces(DRONESIM_ASSET_DIR "/places");
-    ASSERT_TRUE(places_.Ok()) << places_.error;
-    Start(places_.templates);
   }
 
   void TearDown() override {
-    WorldFixture::TearDown();
+    GameFixture::TearDown();  // also unplugs the transmitter
     transmitter_.reset();
-    GameControllers::Shutdown();
   }
 
   CircuitRace& RaceOf(const std::string& placeName) {
@@ -139,7 +141,6 @@ class RaceEndToEnd : public testsupport::WorldFixture {
   }
 
   std::unique_ptr<VirtualTransmitter> transmitter_;
-  content::PlaceLoadResult places_;
 };
 
 TEST_F(RaceEndToEnd, ThePilotFliesTheEasyMeadowRaceThroughThreeLaps) {
