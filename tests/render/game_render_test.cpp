@@ -5,7 +5,6 @@
 
 #include <epoxy/gl.h>
 
-#include "content/place_loader.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
@@ -83,11 +82,7 @@ class GameRenderTest : public testsupport::GameFixture {
     platform::Screen::SetSize(kWidth, kHeight);  // the fixture's screen size, made the window's
   }
 
-  std::vector<platform::ObjectTemplate> Places() override {
-    content::PlaceLoadResult places = content::LoadPlaces(DRONESIM_ASSET_DIR "/places");
-    EXPECT_TRUE(places.Ok()) << places.error;
-    return std::move(places.templates);
-  }
+  std::vector<platform::ObjectTemplate> Places() override { return testsupport::ShippedPlaces(); }
 
   Frame Draw() {
     glViewport(0, 0, kWidth, kHeight);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "content/place_loader.h"
 #include "game/main_controller.h"
 #include "platform/shape.h"
 #include "support/game_fixture.h"
@@ -14,11 +13,7 @@ namespace {
 
 class TargetGateHighlightTest : public testsupport::GameFixture {
  protected:
-  std::vector<platform::ObjectTemplate> Places() override {
-    content::PlaceLoadResult places = content::LoadPlaces(DRONESIM_ASSET_DIR "/places");
-    EXPECT_TRUE(places.Ok()) << places.error;
-    return std::move(places.templates);
-  }
+  std::vector<platform::ObjectTemplate> Places() override { return testsupport::ShippedPlaces(); }
   static platform::Shape& Frame(const platform::Ref<Gate>& gate) { return *gate->Object().Get<platform::Shape>(); }
 };
 
