@@ -14,6 +14,7 @@
 
 #include "platform/log.h"
 #include "support/raw_db.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -41,10 +42,6 @@ bool Warned(const LogCapture& log, std::initializer_list<std::string> parts) {
 class AnalyticsTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dronesim-analytics-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    file = folder / "analytics.db";
     for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
       const char* value = std::getenv(name);
       savedEnvironment.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -58,19 +55,12 @@ class AnalyticsTest : public testing::Test {
     for (const auto& [name, value] : savedEnvironment) {
       if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
-  std::vector<fs::path> FilesStartingWith(const std::string& prefix) const {
-    std::vector<fs::path> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-      if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
-    }
-    return found;
-  }
+  std::vector<fs::path> FilesStartingWith(const std::string& prefix) const { return temp.FilesStartingWith(prefix); }
 
-  fs::path folder;
-  fs::path file;
+  testsupport::TempFolder temp{"dronesim-analytics"};
+  fs::path folder = temp.Path();
+  fs::path file = folder / "analytics.db";
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
 };
 

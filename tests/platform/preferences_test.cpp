@@ -16,6 +16,7 @@
 
 #include "platform/log.h"
 #include "support/raw_db.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -25,16 +26,6 @@ namespace fs = std::filesystem;
 // A private folder per test: ctest runs tests in parallel processes.
 class PreferencesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dronesim-prefs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    file = folder / "preferences.db";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
 
   static std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,17 +34,11 @@ class PreferencesTest : public testing::Test {
   static void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  // Files in the folder whose name starts with this text.
-  std::vector<fs::path> FilesStartingWith(const std::string& prefix) const {
-    std::vector<fs::path> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-      if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
-    }
-    return found;
-  }
+  std::vector<fs::path> FilesStartingWith(const std::string& prefix) const { return temp.FilesStartingWith(prefix); }
 
-  fs::path folder;
-  fs::path file;
+  testsupport::TempFolder temp{"dronesim-prefs"};
+  fs::path folder = temp.Path();
+  fs::path file = folder / "preferences.db";
 };
 
 // True when a warning line contains every one of these texts.
