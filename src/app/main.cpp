@@ -181,10 +181,8 @@ int main(int argc, char** argv) {
       if (!window) return 1;  // the reason is logged
     }
     if (demo) {
-      const int status = app::RunAutopilotDemo(scene, main, stdout);
-      platform::RoutineScheduler::Main().StopAll();
-      platform::Analytics::WaitForDependencyCheck();
-      return status;
+      status = app::RunAutopilotDemo(scene, main, stdout);
+      frames = static_cast<long long>(scene.FrameCount());
     }
     std::unique_ptr<app::DesktopShell> shell;
     if (window) shell = std::make_unique<app::DesktopShell>(*window, scene, main);
@@ -203,7 +201,7 @@ int main(int argc, char** argv) {
     // A headless game on the real clock keeps to 60 frames a second instead of spinning a core.
     const bool pace = !shell && options.frameMs <= 0;
     auto nextFrame = std::chrono::steady_clock::now();
-    for (; options.script.empty() && !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
+    for (; !demo && options.script.empty() && !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
       if (shell) {
         if (!shell->RunFrame()) break;
       } else {

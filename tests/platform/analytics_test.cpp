@@ -14,6 +14,7 @@
 
 #include "platform/log.h"
 #include "support/raw_db.h"
+#include "support/fresh_process.h"
 #include "support/temp_folder.h"
 
 namespace platform {
@@ -241,33 +242,16 @@ TEST_F(AnalyticsTest, EventsFromSeveralThreadsAreAllRecorded) {
 // itself again in a new process with HOME pointing at an empty folder. No fixture: its set-up
 // opens a log.
 TEST(AnalyticsBeforeOpen, EventsGoToMemoryAndTouchNoFiles) {
-  if (std::getenv("DRONESIM_FRESH_PROCESS") != nullptr) {
+  if (testsupport::InFreshProcess()) {
     Analytics::LogEvent("race_start", "track", 1);
     EXPECT_TRUE(Analytics::File().empty());
     EXPECT_THAT(Analytics::Events(), ElementsAre(AnalyticsEvent{"race_start", "track", 1}));
     return;
   }
-  std::string pattern = (fs::temp_directory_path() / "dronesim-analytics-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path home = pattern;
-  pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    setenv("DRONESIM_FRESH_PROCESS", "1", 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    execl("/proc/self/exe", "dronesim_tests", filter.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const testsupport::TempFolder temp("dronesim-analytics");
+  const fs::path& home = temp.Path();
+  testsupport::RerunInFreshProcess(home);
   EXPECT_TRUE(fs::is_empty(home));
-  std::error_code ec;
-  fs::remove_all(home, ec);
 }
 
 }  // namespace

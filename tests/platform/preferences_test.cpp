@@ -16,6 +16,7 @@
 
 #include "platform/log.h"
 #include "support/raw_db.h"
+#include "support/fresh_process.h"
 #include "support/temp_folder.h"
 
 namespace platform {
@@ -410,28 +411,14 @@ TEST_F(CurrentPreferencesTest, OpenSwitchesTheStoreBehindTheSameObject) {
 // Only a process that never opened a store can show what Current() does first, so the test runs
 // itself again in a new process with HOME pointing at an empty folder.
 TEST_F(CurrentPreferencesTest, BeforeAnyOpenCurrentIsInMemoryAndTouchesNoFiles) {
-  if (std::getenv("DRONESIM_FRESH_PROCESS") != nullptr) {
+  if (testsupport::InFreshProcess()) {
     EXPECT_TRUE(Preferences::Current().IsInMemory());
     Preferences::Current().SetInt("laps", 1);
     EXPECT_EQ(Preferences::Current().GetInt("laps"), 1);
     return;
   }
   fs::create_directories(folder / "home");
-  pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    setenv("DRONESIM_FRESH_PROCESS", "1", 1);
-    setenv("HOME", (folder / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder / "home" / "data").c_str(), 1);
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    execl("/proc/self/exe", "dronesim_tests", filter.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  testsupport::RerunInFreshProcess(folder / "home");
   EXPECT_TRUE(fs::is_empty(folder / "home"));
 }
 
