@@ -45,4 +45,8 @@ class OptionsScreen : public BasicScreen {
  protected:
   void OnCreate() override;
   void OnShow() override;
+
+ private:
+  /// Sets the slider to the stored value without a report; `store` is the slider's listener.
+  void ShowStored(platform::Slider& slider, float stored, void (OptionsScreen::*store)(float));
 };
