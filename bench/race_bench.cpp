@@ -17,6 +17,7 @@
 #include "platform/preferences.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/time.h"
 #include "render/renderer.h"
 #include "render/widget_drawer.h"
 #include "settings/player_settings.h"
@@ -51,7 +52,7 @@ void HeadlessThreeLapRace(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     ScreenController& screens = *main.screenController;
     for (int frame = 0; frame < 60 * 300 && screens.Current() != screens.finish.Get(); ++frame) {
-      autopilot.Update(main);
+      autopilot.Update(main, platform::Time::UnscaledDelta());
       platform::GameControllers::Update();
       scene.RunFrame();
     }

@@ -143,7 +143,7 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"release", 1, 1, "release left|right", &ScriptDriver::ReleaseStick},
       {"joystick", 1, 2, "joystick connect [NAME] | joystick disconnect", &ScriptDriver::Joystick},
       {"axis", 2, 2, "axis N VALUE", &ScriptDriver::Axis},
-      {"autopilot", 1, 1, "autopilot on|off", &ScriptDriver::SetAutopilot},
+      {"autopilot", 1, 2, "autopilot on [human] | autopilot off", &ScriptDriver::SetAutopilot},
       {"clock", 1, 2, "clock YYYY-MM-DD HH:MM | clock +Nd | clock +Nh", &ScriptDriver::Clock},
       {"state", 0, 0, "state", &ScriptDriver::State},
       {"print", 1, 1, "print NAME", &ScriptDriver::Print},
@@ -167,7 +167,9 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
 void ScriptDriver::RunFrame() {
   if (stop_ && *stop_) Fail("stopped by a signal");
   // The pilot decides before the frame, as a player's hands move before the game reads them.
-  if (autopilot_ && MainController::Instance()) autopilot_->Update(*MainController::Instance());
+  if (autopilot_ && MainController::Instance()) {
+    autopilot_->Update(*MainController::Instance(), platform::Time::UnscaledDelta());
+  }
   if (frameRunner_) {
     if (!frameRunner_()) Fail("the game was closed");
   } else {
@@ -323,20 +325,26 @@ void ScriptDriver::Axis(const std::vector<std::string>& args) {
 
 void ScriptDriver::SetAutopilot(const std::vector<std::string>& args) {
   if (args[0] == "on") {
+    if (args.size() > 1 && args[1] != "human") Fail("autopilot on takes human or nothing, not {}", Quoted(args[1]));
     const MainController* main = MainController::Instance();
     if (!main) Fail("there is no game to fly");
     const Track* track = main->SelectedTrack.Get();
     if (track && !dynamic_cast<const CircuitRace*>(track)) {
       Fail("the selected track {} is not a race", Quoted(track->TrackName()));
     }
-    if (autopilot_) return;
+    const TestPilot::Pace pace = args.size() > 1 ? TestPilot::Pace::Human : TestPilot::Pace::Instant;
+    if (autopilot_) {
+      if (autopilot_->GetPace() != pace) Fail("the autopilot is on at another pace: autopilot off first");
+      return;
+    }
     // The controllers facility drives and unplugs the oldest virtual controller, so a second one
     // would take the other's place: the autopilot brings its own transmitter instead.
     if (joystickAttached_) Fail("the autopilot brings its own transmitter: joystick disconnect first");
-    auto autopilot = std::make_unique<Autopilot>();
+    auto autopilot = std::make_unique<Autopilot>(pace);
     if (!autopilot->Engage()) Fail("cannot plug in the autopilot's transmitter");
     autopilot_ = std::move(autopilot);
   } else if (args[0] == "off") {
+    if (args.size() > 1) Fail("autopilot off takes nothing more");
     if (!autopilot_) Fail("the autopilot is not on");
     autopilot_.reset();
   } else {

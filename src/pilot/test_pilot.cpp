@@ -33,6 +33,16 @@ constexpr float kSpeedGain = 1.6f;
 constexpr float kHeadingGain = 1.2f;
 // Keeps the drone clear of the ground on the way to a low gate.
 constexpr float kMinHeight = 1.0f;
+// Vertical speed is followed with this gain, per second, in a take-off and a landing.
+constexpr float kClimbGain = 2.5f;
+// A landing is down once the drone, having descended, goes no lower for this long (real seconds);
+// or, if it never descended (it was down already), after the longer time.
+constexpr float kTouchDownSeconds = 0.25f;
+constexpr float kAlreadyDownSeconds = 1.5f;
+// Going down slower than this (units per second) counts as not going down.
+constexpr float kStillSpeed = 0.1f;
+// A landing descends only while the drone drifts sideways slower than this, units per second.
+constexpr float kLandingDrift = 0.3f;
 
 Vec3 Horizontal(const Vec3& v) { return {v.x, 0, v.z}; }
 
@@ -43,7 +53,16 @@ Vec3 NormalizedOr(const Vec3& v, const Vec3& fallback) {
 
 float SignedSqrt(float v) { return v < 0 ? -std::sqrt(-v) : std::sqrt(v); }
 
+/// Throttle for this upward acceleration (beyond gravity), along a drone tilted to `upright`
+/// (the y of its up axis).
+float ThrottleFor(float mass, float verticalAccel, float upright) {
+  const float lift = mass * (kGravity + verticalAccel) / std::max(upright, 0.5f);
+  return std::clamp(std::sqrt(std::max(lift, 0.0f) / kLiftPerThrottleSquared), 0.0f, 1.0f);
+}
+
 }  // namespace
+
+TestPilot::TestPilot(const Tuning& tuning) : tuning_(tuning), hands_(tuning.hands) {}
 
 float TestPilot::HoverThrottle(float mass) { return std::sqrt(mass * kGravity / kLiftPerThrottleSquared); }
 
@@ -98,32 +117,109 @@ TestPilot::Sticks TestPilot::Steer(const DroneState& drone, const GateView& gate
   // Height: a PD on the aim height, turned into lift along the drone's tilted up axis.
   const float verticalAccel = std::clamp(kHeightGain * (aim.y - drone.position.y) - kClimbDamping * drone.velocity.y,
                                          -kMaxVerticalAccel, kMaxVerticalAccel);
-  const float upright = std::max(math::Up(drone.rotation).y, 0.5f);
-  const float lift = drone.mass * (kGravity + verticalAccel) / upright;
-  sticks.throttle = std::clamp(std::sqrt(std::max(lift, 0.0f) / kLiftPerThrottleSquared), 0.0f, 1.0f);
+  sticks.throttle = ThrottleFor(drone.mass, verticalAccel, math::Up(drone.rotation).y);
   return sticks;
 }
 
-TestPilot::Sticks TestPilot::Fly(const Quadrocopter& drone, const CircuitRace& race) const {
-  const Gate* target = race.TargetGate();
-  const platform::RigidBody* body = drone.Body();
-  if (!target || !body) return {};
+TestPilot::Sticks TestPilot::Vertical(const DroneState& drone, float verticalSpeed) const {
+  Sticks sticks;
+  const Vec3 forward = NormalizedOr(Horizontal(math::Forward(drone.rotation)), math::kForward);
+  const Vec3 right(forward.z, 0, -forward.x);
+  // Brake any horizontal speed, gently: close to the ground a steep tilt would put a propeller
+  // into it.
+  Vec3 accel = -kSpeedGain * Horizontal(drone.velocity);
+  const float maxAccel = kGravity * std::tan(0.5f * tuning_.maxTilt * math::kDegToRad);
+  const float accelLength = glm::length(accel);
+  if (accelLength > maxAccel) accel *= maxAccel / accelLength;
+  sticks.pitch = std::clamp(std::atan2(glm::dot(accel, forward), kGravity) * math::kRadToDeg / kFullStickTilt, -1.0f, 1.0f);
+  sticks.roll = std::clamp(std::atan2(glm::dot(accel, right), kGravity) * math::kRadToDeg / kFullStickTilt, -1.0f, 1.0f);
+  const float verticalAccel =
+      std::clamp(kClimbGain * (verticalSpeed - drone.velocity.y), -kMaxVerticalAccel, kMaxVerticalAccel);
+  sticks.throttle = ThrottleFor(drone.mass, verticalAccel, math::Up(drone.rotation).y);
+  return sticks;
+}
+
+TestPilot::Sticks TestPilot::Decide(const DroneState& drone, const GateView* gate, float realSeconds) {
+  const float height = drone.position.y;
+  switch (manoeuvre_) {
+    case Manoeuvre::TakeOff:
+      lowest_ = started_ ? std::min(lowest_, height) : height;
+      started_ = true;
+      if (height < lowest_ + tuning_.takeOffHeight || drone.velocity.y <= 0) {
+        return Vertical(drone, tuning_.climbSpeed);
+      }
+      manoeuvre_ = Manoeuvre::Race;
+      [[fallthrough]];
+    case Manoeuvre::Race:
+      return gate ? Steer(drone, *gate) : Vertical(drone, 0);
+    case Manoeuvre::Land:
+      if (drone.velocity.y < -0.5f * tuning_.descentSpeed) descending_ = true;
+      stillSeconds_ = drone.velocity.y > -kStillSpeed ? stillSeconds_ + realSeconds : 0;
+      if (stillSeconds_ < (descending_ ? kTouchDownSeconds : kAlreadyDownSeconds)) {
+        // Stop first, then go down: it touches down level, not tilted to brake.
+        const bool moving = glm::length(Horizontal(drone.velocity)) > kLandingDrift;
+        return Vertical(drone, moving ? 0.0f : -tuning_.descentSpeed);
+      }
+      manoeuvre_ = Manoeuvre::Landed;
+      [[fallthrough]];
+    case Manoeuvre::Landed:
+      break;
+  }
+  return {};  // down: throttle off, sticks centred
+}
+
+TestPilot::Sticks TestPilot::Hand(const Sticks& decided, float realSeconds) {
+  sticks_ = tuning_.pace == Pace::Human ? hands_.Move(decided, realSeconds) : decided;
+  return sticks_;
+}
+
+TestPilot::Sticks TestPilot::Fly(const Quadrocopter& drone, const CircuitRace& race, float realSeconds) {
+  return Fly(drone, race.TargetGate(), realSeconds);
+}
+
+TestPilot::Sticks TestPilot::Fly(const Quadrocopter& drone, const Gate* target, float realSeconds) {
+  if (!drone.Body()) return Hand({}, realSeconds);
+  const GateView gate = target ? See(*target) : GateView{};
+  return Hand(Decide(See(drone), target ? &gate : nullptr, realSeconds), realSeconds);
+}
+
+TestPilot::Sticks TestPilot::Land(const Quadrocopter& drone, float realSeconds) {
+  if (manoeuvre_ != Manoeuvre::Land && manoeuvre_ != Manoeuvre::Landed) {
+    manoeuvre_ = Manoeuvre::Land;
+    descending_ = false;
+    stillSeconds_ = 0;
+  }
+  if (!drone.Body()) return Hand({}, realSeconds);
+  return Hand(Decide(See(drone), nullptr, realSeconds), realSeconds);
+}
+
+void TestPilot::TakeOff() {
+  manoeuvre_ = Manoeuvre::TakeOff;
+  started_ = false;
+}
+
+TestPilot::DroneState TestPilot::See(const Quadrocopter& drone) {
   DroneState state;
   state.position = drone.Object().Position();
   state.rotation = drone.Object().Rotation();
-  state.velocity = body->Velocity();
-  state.mass = body->Mass();
+  if (const platform::RigidBody* body = drone.Body()) {
+    state.velocity = body->Velocity();
+    state.mass = body->Mass();
+  }
+  return state;
+}
 
+TestPilot::GateView TestPilot::See(const Gate& target) {
   GateView gate;
-  gate.centre = target->Object().Position();
-  gate.rotation = target->Object().Rotation();
+  gate.centre = target.Object().Position();
+  gate.rotation = target.Object().Rotation();
   // The opening is the hole's trigger volume.
-  if (const platform::SceneObject* hole = target->Object().FindChild("Hole")) {
+  if (const platform::SceneObject* hole = target.Object().FindChild("Hole")) {
     if (const auto* volume = hole->Get<platform::BoxCollider>()) {
       gate.centre = hole->TransformPoint(volume->Center());
       gate.width = volume->Size().x;
       gate.height = volume->Size().y;
     }
   }
-  return Steer(state, gate);
+  return gate;
 }

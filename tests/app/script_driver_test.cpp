@@ -496,6 +496,9 @@ TEST_F(ScriptDriverTest, ABadLineStopsTheScriptWithItsLineNumber) {
       {"autopilot on\n", "line 1: there is no game to fly"},
       {"autopilot off\n", "line 1: the autopilot is not on"},
       {"autopilot maybe\n", "line 1: autopilot takes on or off, not \"maybe\""},
+      {"autopilot on fast\n", "line 1: autopilot on takes human or nothing, not \"fast\""},
+      {"autopilot off human\n", "line 1: autopilot off takes nothing more"},
+      {"autopilot on human now\n", "line 1: autopilot takes 1 to 2 arguments, not 3"},
   };
   for (const ErrorCase& c : cases) {
     std::ostringstream caseOut, caseErr;

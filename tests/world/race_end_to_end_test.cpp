@@ -84,7 +84,7 @@ class RaceEndToEnd : public testsupport::GameFixture {
     // The game screen stores the controller type again when it first shows; that is what
     // points the input router at the transmitter.
     PlayerSettings::SetInputController(PlayerSettings::InputController());
-    const TestPilot pilot;
+    TestPilot pilot;
     const int maxFrames = static_cast<int>(kMaxRaceRealSeconds * 60);
     const auto wallStart = std::chrono::steady_clock::now();
     PropHealth& props = *Drone().GetPropHealth();
@@ -105,7 +105,7 @@ class RaceEndToEnd : public testsupport::GameFixture {
       });
     }
     for (; run.frames < maxFrames && race.Laps() < CircuitRace::lapsToWin; ++run.frames) {
-      transmitter_->Send(pilot.Fly(Drone(), race));
+      transmitter_->Send(pilot.Fly(Drone(), race, static_cast<float>(kFrameSeconds)));
       GameControllers::Update();
       GetScene().RunFrame();
       run.worstPropHealth = std::min({run.worstPropHealth, props.FR(), props.FL(), props.BR(), props.BL()});
