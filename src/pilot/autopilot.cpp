@@ -7,17 +7,8 @@
 #include "settings/player_settings.h"
 #include "world/circuit_race.h"
 
-namespace {
-
-TestPilot::Tuning TuningAt(TestPilot::Pace pace) {
-  TestPilot::Tuning tuning;
-  tuning.pace = pace;
-  return tuning;
-}
-
-}  // namespace
-
-Autopilot::Autopilot(TestPilot::Pace pace) : pilot_(TuningAt(pace)) {}
+Autopilot::Autopilot(TestPilot::Pace pace)
+    : pilot_(pace == TestPilot::Pace::Human ? TestPilot::HumanPace() : TestPilot::Tuning{}) {}
 
 Autopilot::~Autopilot() = default;
 

@@ -45,6 +45,8 @@ class TestPilot {
     platform::Vec3 position{0, 0, 0};
     platform::Quat rotation = platform::math::Identity();
     platform::Vec3 velocity{0, 0, 0};
+    /// Radians per second, world axes.
+    platform::Vec3 angularVelocity{0, 0, 0};
     float mass = 1;
   };
 
@@ -73,7 +75,18 @@ class TestPilot {
     /// Climb speed of a take-off and descent speed of a landing, units per second.
     float climbSpeed = 1.2f;
     float descentSpeed = 0.7f;
+    /// Gains: horizontal speed followed per second, yaw stick per radian of heading error.
+    float speedGain = 1.6f;
+    float headingGain = 1.2f;
+    /// The largest yaw stick it gives.
+    float maxYaw = 1;
+    /// Game seconds ahead of what it sees that the pilot decides for, where the drone will be by
+    /// the time its sticks act (a person's lag, made up for as a person does).
+    float anticipation = 0;
   };
+
+  /// The tuning of a person's pace: its hands, and a flight calm enough for them.
+  static Tuning HumanPace();
 
   TestPilot() : TestPilot(Tuning{}) {}
   explicit TestPilot(const Tuning& tuning);

@@ -21,12 +21,6 @@ namespace math = platform::math;
 /// sticks at the human pace.
 class TestPilotFlight : public testsupport::GameFixture {
  protected:
-  static TestPilot::Tuning Human() {
-    TestPilot::Tuning tuning;
-    tuning.pace = TestPilot::Pace::Human;
-    return tuning;
-  }
-
   void SetUp() override {
     GameFixture::SetUp();
     StartFreeFlight();
@@ -64,7 +58,7 @@ TEST_F(TestPilotFlight, FromTheGroundItRaisesTheThrottleGraduallyAndClimbsStraig
   ASSERT_LT(Body().Velocity().y, 0.05f);
   ASSERT_LT(ground, StartPoint().y - 0.5f) << "standing on the ground";
 
-  TestPilot pilot(Human());
+  TestPilot pilot(TestPilot::HumanPace());
   ASSERT_EQ(pilot.Doing(), TestPilot::Manoeuvre::TakeOff);
   int frames = 0;
   for (; frames < 600 && pilot.Doing() == TestPilot::Manoeuvre::TakeOff; ++frames) {
@@ -84,7 +78,7 @@ TEST_F(TestPilotFlight, FromTheGroundItRaisesTheThrottleGraduallyAndClimbsStraig
 
 TEST_F(TestPilotFlight, ItLandsLevelAtANormalRateAndThenThrottlesDown) {
   PlaceAtRest(StartPoint() + Vec3(0, 3, 0));
-  TestPilot pilot(Human());
+  TestPilot pilot(TestPilot::HumanPace());
   for (int i = 0; i < 180; ++i) FlyFrame(pilot.Fly(Drone(), nullptr, kFrame));
   ASSERT_EQ(pilot.Doing(), TestPilot::Manoeuvre::Race) << "hovering";
   // A little forward speed to stop first.
