@@ -6,10 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "content/fixture_place.h"
 #include "content/game_scene.h"
@@ -147,47 +149,48 @@ void StartUpToFirstMenuFrame(benchmark::State& state) {
 }
 BENCHMARK(StartUpToFirstMenuFrame)->Unit(benchmark::kMillisecond);
 
-/// The console table, and the figures it holds kept by name for the summary.
+/// The console table, and the figures it holds kept by benchmark for the summary: the median of
+/// the repetitions when there are several (--benchmark_repetitions).
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                           benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                                           benchmark::GetTimeUnitMultiplier(run.time_unit);
-      for (const auto& [name, counter] : run.counters) counters_[run.benchmark_name() + "/" + name] = counter.value;
+      if (run.run_type != Run::RT_Iteration) continue;
+      std::string key = run.run_name.function_name;
+      if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
+      figures_[key].push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6);
+      for (const auto& [name, counter] : run.counters) figures_[key + " " + name].push_back(counter.value);
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  void PrintSummary() const {
-    std::printf("\nsummary\n");
-    const double frame = Get(nanoseconds_, "GameFrameOfFlight");
-    const double raw = Get(nanoseconds_, "RawBulletStepOfTheSameWorld");
+  void PrintSummary() {
+    std::printf("\nsummary (microseconds)\n");
+    const double frame = Median("GameFrameOfFlight");
+    const double raw = Median("RawBulletStepOfTheSameWorld");
     if (frame > 0 && raw > 0) {
-      std::printf("  step ratio, game frame of flight / raw Bullet step: %.2f (%.2f us / %.2f us)\n", frame / raw,
-                  frame / 1000, raw / 1000);
+      std::printf("  step ratio, game frame of flight / raw Bullet step: %.2f (%.2f / %.2f)\n", frame / raw, frame, raw);
     }
-    const double one = Get(nanoseconds_, "HeadlessFrameInMeadow/scenery_copies:1");
-    const double ten = Get(nanoseconds_, "HeadlessFrameInMeadow/scenery_copies:10");
-    const double hundred = Get(nanoseconds_, "HeadlessFrameInMeadow/scenery_copies:100");
+    const double one = Median("HeadlessFrameInMeadow/scenery_copies:1");
+    const double ten = Median("HeadlessFrameInMeadow/scenery_copies:10");
+    const double hundred = Median("HeadlessFrameInMeadow/scenery_copies:100");
     if (one > 0 && ten > 0 && hundred > 0) {
-      std::printf("  headless frame in Meadow, scenery 1x / 10x / 100x: %.2f / %.2f / %.2f us; 10x = %.2fx, "
-                  "100x = %.2fx of 1x\n",
-                  one / 1000, ten / 1000, hundred / 1000, ten / one, hundred / one);
+      std::printf("  headless frame in Meadow, scenery 1x / 10x / 100x: %.2f / %.2f / %.2f; 10x = %.2fx, 100x = %.2fx of 1x\n",
+                  one, ten, hundred, ten / one, hundred / one);
     }
-    const double race = Get(counters_, "HeadlessThreeLapRace/iterations:5/race_seconds_per_wall_second");
+    const double race = Median("HeadlessThreeLapRace race_seconds_per_wall_second");
     if (race > 0) std::printf("  headless three-lap race: %.0f race seconds per wall second\n", race);
   }
 
  private:
-  static double Get(const std::map<std::string, double>& figures, const std::string& name) {
-    const auto it = figures.find(name);
-    return it == figures.end() ? 0 : it->second;
+  double Median(const std::string& key) {
+    std::vector<double>& values = figures_[key];
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
   }
 
-  std::map<std::string, double> nanoseconds_;
-  std::map<std::string, double> counters_;
+  std::map<std::string, std::vector<double>> figures_;
 };
 
 }  // namespace
