@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include "app/window.h"
+#include "game/i_screen.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
@@ -139,11 +140,13 @@ void DesktopShell::HandleKey(const SDL_KeyboardEvent& key) {
   platform::SceneObject* current = screens.Current();
   if (current == screens.mainMenu.Get()) {
     quit_ = true;  // Escape on the main menu quits at once
-  } else if (current == screens.options.Get()) {
-    // On the options screen Escape is its back button.
-    if (platform::SceneObject* back = scene_.Find("backBtn")) {
-      if (auto* button = back->Get<platform::Button>()) button->OnClick();
-    }
+    return;
+  }
+  // A screen with a way out of its own (back, menu, later, cancel) takes it, as a click on that
+  // button would: the finish and rate screens must not lead back into a finished flight.
+  const IScreen* screen = current ? current->Get<IScreen>() : nullptr;
+  if (platform::Button* wayOut = screen ? screen->EscapeButton() : nullptr; wayOut && wayOut->Shown()) {
+    wayOut->OnClick();
   } else {
     screens.Options();
   }

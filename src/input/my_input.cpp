@@ -22,15 +22,25 @@ void MyInput::OnCreate() {
 void MyInput::OnStart() {
   quad_ = MainController::Instance()->GetQuadrocopter();
   quad_->Restarting.Join(this, &MyInput::ResetLeftStick);
-  PlayerSettings::ChangeJoystickSize.Join(this, [this](float) { ResetLeftStick(); });
+  joystickSize_ = PlayerSettings::JoystickSize();
+  PlayerSettings::ChangeJoystickSize.Join(this, &MyInput::StickSizeChanged);
 }
 
 void MyInput::OnDestroy() {
   PlayerSettings::ChangeInputController.Leave(this, &MyInput::SwitchController);
+  PlayerSettings::ChangeJoystickSize.Leave(this, &MyInput::StickSizeChanged);
   if (instance_ == this) instance_ = nullptr;
 }
 
 void MyInput::ResetLeftStick() { JL->SetStikPosition(Vec2(0, -1)); }
+
+void MyInput::StickSizeChanged(float size) {
+  // The setting is announced also when stored again unchanged; only a new size moves the stick
+  // under the thumb, and only then is the throttle taken back to 0.
+  if (size == joystickSize_) return;
+  joystickSize_ = size;
+  ResetLeftStick();
+}
 
 void MyInput::SwitchController(const std::string& controller) {
   const bool touch = controller == "Touchscreen";

@@ -40,6 +40,8 @@ class MyInput : public platform::Component {
 
  private:
   void ResetLeftStick();
+  /// Listener of the stick-size setting: resets the left stick when the size is a new one.
+  void StickSizeChanged(float size);
   void ListenRadio();
   void ListenDisplay();
 
@@ -48,4 +50,5 @@ class MyInput : public platform::Component {
   platform::Vec2 yawThrottle_{0, 0};
   platform::Vec2 rollPitch_{0, 0};
   bool inputFromRadio_ = false;
+  float joystickSize_ = 0;  // the stick size last applied
 };

@@ -48,6 +48,8 @@ class SelectControllerScreen : public BasicScreen, public IControllerSetupScreen
 
   void SelectInputController() override;
   void StartAxesCalibration() override;
+  /// Cancel.
+  platform::Button* EscapeButton() const override { return cancelBtn.Get(); }
 
  protected:
   /// The one-time set-up runs at creation, that is when the wizard is first shown and before the

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/window.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
@@ -14,6 +16,7 @@
 #include "platform/label.h"
 #include "settings/player_settings.h"
 #include "platform/scene_object.h"
+#include "screens/rate_screen.h"
 #include "support/game_fixture.h"
 #include "support/offscreen_window.h"
 
@@ -98,6 +101,52 @@ TEST_F(DesktopShellTest, TwoFingersDriveBothSticksAtOnceAndEscapeOpensTheOptions
   ASSERT_TRUE(shell_->RunFrame());
   EXPECT_EQ(Screens().Current(), Screens().options.Get());
   EXPECT_TRUE(Main().GameIsOn()) << "the flight is frozen, not ended";
+}
+
+// On the finish, rate and set-up screens Escape takes the screen's own way out, as a click on that
+// button does; it never leads back into a finished flight.
+TEST_F(DesktopShellTest, EscapeTakesTheOwnWayOutOfTheFinishRateAndSetUpScreens) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    const char* shownAfter;
+    bool gameOnAfter;
+    int newGames;
+  };
+  const Case cases[] = {
+      {"finish: to the menu", [this] { Screens().Finish("Your time:\n00:40:00"); }, "mainMenu", false, 0},
+      {"rate: later", [this] { Screens().Rate(); }, "game", true, 1},
+      {"rate feedback: skip",
+       [this] {
+         Screens().Rate();
+         ASSERT_TRUE(shell_->RunFrame());
+         Tap(*Find<RateScreen>("rate").starBtn2);
+         Tap(*Find<RateScreen>("rate").OkBtn);
+         ASSERT_TRUE(Find<RateScreen>("rate").LowRateScreen->ShownSelf());
+       },
+       "game", true, 1},
+      {"set-up wizard: cancel",
+       [this] {
+         Screens().Options();
+         Screens().SelectInputController();
+       },
+       "options", true, 0},
+      {"options: back", [this] { Screens().Options(); }, "game", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartFreeFlight();
+    int newGames = 0;
+    const platform::ListenerId id = Main().NewGameIsStart.Join([&] { ++newGames; });
+    c.open();
+    ASSERT_TRUE(shell_->RunFrame());  // the screen shown has started
+    PushKey(SDLK_ESCAPE);
+    ASSERT_TRUE(shell_->RunFrame());
+    Main().NewGameIsStart.Leave(id);
+    EXPECT_EQ(Current()->Name(), c.shownAfter);
+    EXPECT_EQ(Main().GameIsOn(), c.gameOnAfter);
+    EXPECT_EQ(newGames, c.newGames);
+  }
 }
 
 TEST_F(DesktopShellTest, EscapeOnTheMainMenuQuits) {

@@ -85,6 +85,20 @@ TEST_F(MyInputTest, PlacingTheDroneOrChangingTheStickSizePutsOnlyTheLeftStickBac
   }
 }
 
+// The setting is announced also when it is stored again unchanged: that moves no stick, so the
+// throttle stays.
+TEST_F(MyInputTest, TheSameStickSizeStoredAgainLeavesTheThrottleAlone) {
+  const float sizes[] = {0, 0.25f, 0.25f, -0.5f, -0.5f, 1};
+  float before = PlayerSettings::JoystickSize();
+  for (const float size : sizes) {
+    SCOPED_TRACE(size);
+    SetSticks(Vec2(0, 0.6f));
+    PlayerSettings::SetJoystickSize(size);
+    EXPECT_EQ(LeftStick().Input(), size == before ? Vec2(0, 0.6f) : Vec2(0, -1));
+    before = size;
+  }
+}
+
 TEST_F(MyInputTest, ReleasingTheLeftStickKeepsTheThrottleAndReleasingTheRightOneCentresIt) {
   SetSticks(Vec2(0.5f, 0.4f), Vec2(0.6f, -0.2f));
   LeftStick().PointerUp();
