@@ -4,6 +4,7 @@
 #include "game/main_controller.h"
 #include "input/radio_controller_settings.h"
 #include "input/yaw_throttle_joystick.h"
+#include "platform/game_controllers.h"
 #include "platform/scene.h"
 #include "settings/player_settings.h"
 
@@ -58,7 +59,14 @@ void MyInput::OnStep() {
   quad_->ControlQuad(yawThrottle_, rollPitch_);
 }
 
+bool MyInput::TransmitterMissing() const { return inputFromRadio_ && !platform::GameControllers::Reading(); }
+
 void MyInput::ListenRadio() {
+  if (!platform::GameControllers::Reading()) {
+    yawThrottle_ = Vec2(0, 0);
+    rollPitch_ = Vec2(0, 0);
+    return;
+  }
   yawThrottle_ = Vec2(RadioControllerSettings::Yaw(), (RadioControllerSettings::Throttle() + 1) * 0.5f);
   rollPitch_ = Vec2(RadioControllerSettings::Roll(), RadioControllerSettings::Pitch());
 }
