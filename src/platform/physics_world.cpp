@@ -1,5 +1,7 @@
 #include "platform/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -99,10 +101,23 @@ struct PhysicsWorld::Bullet {
     bool reportContacts = false;
   };
 
+  /// Bullet's dispatcher with a sphere against a box solved in closed form: by default Bullet
+  /// runs its general convex test (GJK) on them, which cost most of a step with the drone's four
+  /// propeller volumes on the ground.
+  struct Dispatcher : btCollisionDispatcher {
+    explicit Dispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
+      boxSphere.m_swapped = true;
+      registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
+      registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
+    }
+    btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
+    btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
+  };
+
   // Declared before the world, which refers to them until it is gone.
   Filter filter;
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
+  Dispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   StaticCompound staticShape;
