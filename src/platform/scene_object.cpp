@@ -56,6 +56,7 @@ void SceneObject::SetParent(SceneObject* parent) {
   std::unique_ptr<SceneObject> self = Detach();
   parent_ = parent;
   scene_->SiblingsOf(parent).push_back(std::move(self));
+  ++localStamp_;
   Moved();
   UpdateShownInHierarchy();
   scene_->Reconcile(*this);

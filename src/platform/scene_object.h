@@ -57,16 +57,19 @@ class SceneObject : public Tracked {
   const Vec3& LocalPosition() const { return localPosition_; }
   void SetLocalPosition(const Vec3& position) {
     localPosition_ = position;
+    ++localStamp_;
     Moved();
   }
   const Quat& LocalRotation() const { return localRotation_; }
   void SetLocalRotation(const Quat& rotation) {
     localRotation_ = rotation;
+    ++localStamp_;
     Moved();
   }
   const Vec3& LocalScale() const { return localScale_; }
   void SetLocalScale(const Vec3& scale) {
     localScale_ = scale;
+    ++localStamp_;
     Moved();
   }
   /// Local rotation as Euler angles in degrees, each in 0 to 360.
@@ -86,6 +89,8 @@ class SceneObject : public Tracked {
   /// object was moved to another parent): compare with a value kept from before to learn
   /// whether a pose computed from it is still current.
   std::uint64_t PoseStamp() const { return poseStamp_; }
+  /// Changes whenever the local pose or scale is set or the object gets another parent.
+  std::uint64_t LocalStamp() const { return localStamp_; }
   Vec3 Forward() const { return math::Forward(Rotation()); }
   Vec3 Right() const { return math::Right(Rotation()); }
   Vec3 Up() const { return math::Up(Rotation()); }
@@ -189,6 +194,7 @@ class SceneObject : public Tracked {
   mutable WorldPose world_;
   mutable bool worldStale_ = true;
   std::uint64_t poseStamp_ = 0;
+  std::uint64_t localStamp_ = 0;
 };
 
 }  // namespace platform
