@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/raw_db.h"
+
 using nlohmann::json;
 using testing::HasSubstr;
 
@@ -425,6 +427,32 @@ TEST_F(ScriptBinary, ThreeStarsAskForFeedbackThatSendStoresOnceTyped) {
   EXPECT_EQ(states[4]["screen"], "game");
   EXPECT_EQ(states[4]["prefs"]["RateFeedback"], "Loved it, \"really\"");
   EXPECT_THAT(states[4]["openedAddresses"], testing::IsEmpty());
+}
+
+TEST_F(ScriptBinary, ABadByteOnStandardInputEndsTheScriptLikeAnyBadLine) {
+  const ScriptRun run = Run("frames 1\npress \xffOkBtn\nstate\n", "", true);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("line 2: byte 0xFF at column 7 is not UTF-8 text"));
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(ScriptBinary, StateShowsAStoredValueThatIsNotUtf8WithAReplacementCharacter) {
+  ASSERT_EQ(Run("frames 1\n").status, 0);
+  {
+    // Another program wrote a Latin-1 name into the store the game runs on.
+    testsupport::RawDb db(folder_ / "data" / "preferences.db");
+    db.Exec("INSERT INTO preferences (key, value) VALUES ('PlayerName', CAST(X'5A6FEB' AS TEXT))");
+  }
+  const ScriptRun run = Run("frames 1\nstate\nstate\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 2u) << run.out;
+  EXPECT_EQ(states[1]["prefs"]["PlayerName"], "Zo\uFFFD");
+  EXPECT_EQ(states[1]["screen"], "mainMenu");
+  // Said once, however many reports carry it.
+  const std::string warning = "not UTF-8";
+  EXPECT_EQ(run.err.find(warning), run.err.rfind(warning)) << run.err;
+  EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
 }
 
 TEST_F(ScriptBinary, ScriptAndFramesCannotBeGivenTogether) {
