@@ -16,6 +16,7 @@
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "render/renderer.h"
+#include "screens/game_screen.h"
 #include "render/widget_drawer.h"
 
 namespace app {
@@ -129,7 +130,12 @@ void DesktopShell::HandleKey(const SDL_KeyboardEvent& key) {
     }
     return;
   }
-  if (key.keysym.sym != SDLK_ESCAPE || key.repeat) return;
+  if (key.repeat) return;
+  if (key.keysym.sym == SDLK_r || key.keysym.sym == SDLK_m) {
+    PressInFlight(key.keysym.sym == SDLK_r ? &GameScreen::restartBtn : &GameScreen::flymodeBtn);
+    return;
+  }
+  if (key.keysym.sym != SDLK_ESCAPE) return;
   ScreenController& screens = *main_.screenController;
   platform::SceneObject* current = screens.Current();
   if (current == screens.mainMenu.Get()) {
@@ -144,6 +150,16 @@ void DesktopShell::HandleKey(const SDL_KeyboardEvent& key) {
   } else {
     screens.Options();
   }
+}
+
+void DesktopShell::PressInFlight(platform::Ref<platform::Button> GameScreen::*button) {
+  ScreenController& screens = *main_.screenController;
+  platform::SceneObject* game = screens.game.Get();
+  // Only during a flight on the game screen: elsewhere there is nothing to restart or switch.
+  if (!main_.GameIsOn() || !game || screens.Current() != game) return;
+  const GameScreen* screen = game->Get<GameScreen>();
+  platform::Button* pressed = screen ? (screen->*button).Get() : nullptr;
+  if (pressed && pressed->Shown()) pressed->OnClick();
 }
 
 void DesktopShell::UpdateKeyboardSticks() {

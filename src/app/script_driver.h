@@ -105,6 +105,7 @@ class ScriptDriver {
   std::unique_ptr<Autopilot> autopilot_;  // while it is on
   bool clockFaked_ = false;
   bool framesRun_ = false;
+  bool reportedBadText_ = false;  // said once in the log
 };
 
 }  // namespace app

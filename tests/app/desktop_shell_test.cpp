@@ -10,8 +10,11 @@
 #include "app/window.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
+#include "flight/quadrocopter.h"
 #include "input/yaw_throttle_joystick.h"
 #include "platform/button.h"
+#include "platform/label.h"
+#include "settings/player_settings.h"
 #include "platform/scene_object.h"
 #include "screens/rate_screen.h"
 #include "support/game_fixture.h"
@@ -149,6 +152,52 @@ TEST_F(DesktopShellTest, EscapeTakesTheOwnWayOutOfTheFinishRateAndSetUpScreens) 
 TEST_F(DesktopShellTest, EscapeOnTheMainMenuQuits) {
   PushKey(SDLK_ESCAPE);
   EXPECT_FALSE(shell_->RunFrame());
+}
+
+TEST_F(DesktopShellTest, RRestartsAndMSwitchesTheFlightModeDuringAFlightOnly) {
+  // Outside a flight the keys do nothing.
+  PushKey(SDLK_r);
+  PushKey(SDLK_m);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(Screens().Current(), Screens().mainMenu.Get());
+  EXPECT_FALSE(Main().GameIsOn());
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+
+  StartFreeFlight();
+  const platform::SceneObject& modeButton = *GetScene().Find("flymodeBtn");
+  PushKey(SDLK_m);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ACR) << "as the mode button does";
+  EXPECT_EQ(modeButton.Get<platform::Button>()->Caption()->text, "ACR");
+  PushKey(SDLK_m);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+
+  // Flown away from the start, R puts the drone back at the start marker as a new game.
+  int newGames = 0;
+  Main().NewGameIsStart.Join([&newGames] { ++newGames; });
+  PlaceAtRest(StartPoint() + platform::Vec3(5, 3, 5));
+  PushKey(SDLK_r);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(newGames, 1);
+  EXPECT_EQ(Screens().Current(), Screens().game.Get());
+  EXPECT_NEAR(glm::length(Drone().Object().Position() - StartPoint()), 0, 0.1f);
+
+  // Paused on the options screen, neither key reaches the frozen flight.
+  PushKey(SDLK_ESCAPE);
+  ASSERT_TRUE(shell_->RunFrame());
+  ASSERT_EQ(Screens().Current(), Screens().options.Get());
+  PushKey(SDLK_r);
+  PushKey(SDLK_m);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(Screens().Current(), Screens().options.Get());
+  EXPECT_EQ(newGames, 1);
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+  // Where the keys are listed.
+  const std::string help = GetScene().Find("keyboardHelp")->Get<platform::Label>()->text;
+  for (const char* listed : {"W / S throttle", "A / D yaw", "arrow keys", "R restart", "M flight mode"}) {
+    EXPECT_NE(help.find(listed), std::string::npos) << listed << " in " << help;
+  }
 }
 
 }  // namespace
