@@ -247,12 +247,6 @@ TEST_F(CameraTest, AHorizontalFieldOfViewFollowsEveryChangeOfTheAspect) {
   EXPECT_NEAR(fresh.FieldOfView(), 100, 1e-3f);
   EXPECT_EQ(fresh.HorizontalFieldOfView(), 100);
 
-  for (float fov : {0.0f, 180.0f, std::numeric_limits<float>::quiet_NaN()}) {
-    LogCapture log;
-    fresh.SetHorizontalFieldOfView(fov);
-    EXPECT_EQ(fresh.HorizontalFieldOfView(), 100) << fov;
-    EXPECT_EQ(log.Lines().size(), 1u) << fov;
-  }
   fresh.SetFieldOfView(40);
   EXPECT_EQ(fresh.HorizontalFieldOfView(), 0);
   fresh.SetPixelSize(1600, 900);
@@ -266,8 +260,10 @@ TEST_F(CameraTest, SettingsThatWouldBreakTheProjectionAreRefused) {
   for (float fov : {0.0f, -10.0f, 180.0f, 250.0f, nan}) {
     LogCapture log;
     camera.SetFieldOfView(fov);
+    camera.SetHorizontalFieldOfView(fov);
     EXPECT_EQ(camera.FieldOfView(), 60.0f) << fov;
-    EXPECT_EQ(log.Lines().size(), 1u) << fov;
+    EXPECT_EQ(camera.HorizontalFieldOfView(), 0.0f) << fov;
+    EXPECT_EQ(log.Lines().size(), 2u) << fov;
   }
   camera.SetFieldOfView(179.0f);
   EXPECT_EQ(camera.FieldOfView(), 179.0f);
