@@ -120,7 +120,7 @@ void HeadlessThreeLapRace(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     ScreenController& screens = *main.screenController;
     for (int frame = 0; frame < 60 * 300 && screens.Current() != screens.finish.Get(); ++frame) {
-      autopilot.Update(main);
+      autopilot.Update(main, platform::Time::UnscaledDelta());
       platform::GameControllers::Update();
       scene.RunFrame();
     }

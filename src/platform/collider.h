@@ -14,8 +14,8 @@ namespace platform {
 class PhysicsWorld;
 class RigidBody;
 
-/// A collision volume on a scene object. The three kinds (BoxCollider, SphereCollider,
-/// CapsuleCollider) differ only in their shape.
+/// A collision volume on a scene object. The kinds (BoxCollider, SphereCollider, CapsuleCollider,
+/// CylinderCollider) differ only in their shape.
 ///
 /// What it becomes in the physics world depends on the hierarchy when its object is shown:
 /// - part of the nearest RigidBody on its object or an ancestor (the body's shape is the compound
