@@ -112,7 +112,7 @@ ScriptDriver::~ScriptDriver() {
   for (Stick& stick : sticks_) {
     if (stick.held) layer.PointerUp(stick.pointerId, stick.point);
   }
-  if (joystickAttached_) platform::GameControllers::DetachVirtual();
+  for (const std::string& name : joysticks_) platform::GameControllers::DetachVirtual(name);
   if (clockFaked_) platform::LocalClock::UseRealTime();
 }
 
@@ -162,9 +162,9 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"type", 2, 2, "type NAME TEXT", &ScriptDriver::Type},
       {"stick", 3, 3, "stick left|right X Y", &ScriptDriver::MoveStick},
       {"release", 1, 1, "release left|right", &ScriptDriver::ReleaseStick},
-      {"joystick", 1, 2, "joystick connect [NAME] | joystick disconnect", &ScriptDriver::Joystick},
-      {"axis", 2, 2, "axis N VALUE", &ScriptDriver::Axis},
-      {"autopilot", 1, 1, "autopilot on|off", &ScriptDriver::SetAutopilot},
+      {"joystick", 1, 2, "joystick connect [NAME] | joystick disconnect [NAME]", &ScriptDriver::Joystick},
+      {"axis", 2, 3, "axis [NAME] N VALUE", &ScriptDriver::Axis},
+      {"autopilot", 1, 2, "autopilot on [human] | autopilot off", &ScriptDriver::SetAutopilot},
       {"clock", 1, 2, "clock YYYY-MM-DD HH:MM | clock +Nd | clock +Nh", &ScriptDriver::Clock},
       {"state", 0, 0, "state", &ScriptDriver::State},
       {"print", 1, 1, "print NAME", &ScriptDriver::Print},
@@ -188,7 +188,9 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
 void ScriptDriver::RunFrame() {
   if (stop_ && *stop_) Fail("stopped by a signal");
   // The pilot decides before the frame, as a player's hands move before the game reads them.
-  if (autopilot_ && MainController::Instance()) autopilot_->Update(*MainController::Instance());
+  if (autopilot_ && MainController::Instance()) {
+    autopilot_->Update(*MainController::Instance(), platform::Time::UnscaledDelta());
+  }
   if (frameRunner_) {
     if (!frameRunner_()) Fail("the game was closed");
   } else {
@@ -317,47 +319,70 @@ void ScriptDriver::ReleaseStick(const std::vector<std::string>& args) {
   stick.held = false;
 }
 
+const std::string& ScriptDriver::JoystickNamed(const std::string* name) const {
+  if (joysticks_.empty()) Fail("no virtual joystick is connected (joystick connect)");
+  if (!name) {
+    if (joysticks_.size() > 1) Fail("{} virtual joysticks are connected: name the one meant", joysticks_.size());
+    return joysticks_.front();
+  }
+  const auto it = std::find(joysticks_.begin(), joysticks_.end(), *name);
+  if (it == joysticks_.end()) Fail("no virtual joystick named {} is connected", Quoted(*name));
+  return *it;
+}
+
 void ScriptDriver::Joystick(const std::vector<std::string>& args) {
+  const std::string* name = args.size() > 1 ? &args[1] : nullptr;
   if (args[0] == "connect") {
-    if (joystickAttached_) Fail("a virtual joystick is already connected");
+    const std::string joystick = name ? *name : "Virtual joystick";
+    if (std::find(joysticks_.begin(), joysticks_.end(), joystick) != joysticks_.end()) {
+      Fail("a virtual joystick named {} is already connected", Quoted(joystick));
+    }
     if (autopilot_) Fail("the autopilot's transmitter is plugged in: autopilot off first");
-    const std::string name = args.size() > 1 ? args[1] : "Virtual joystick";
-    if (platform::GameControllers::AttachVirtual(name, 16) < 0) Fail("cannot connect a virtual joystick");
-    joystickAttached_ = true;
+    if (platform::GameControllers::AttachVirtual(joystick, 16) < 0) Fail("cannot connect a virtual joystick");
+    joysticks_.push_back(joystick);
   } else if (args[0] == "disconnect") {
-    if (args.size() > 1) Fail("joystick disconnect takes no name");
-    if (!joystickAttached_) Fail("no virtual joystick is connected");
-    joystickAttached_ = false;
-    if (!platform::GameControllers::DetachVirtual()) Fail("cannot disconnect the virtual joystick");
+    const std::string joystick = JoystickNamed(name);
+    std::erase(joysticks_, joystick);
+    if (!platform::GameControllers::DetachVirtual(joystick)) Fail("cannot disconnect the virtual joystick");
   } else {
     Fail("joystick takes connect or disconnect, not {}", Quoted(args[0]));
   }
 }
 
 void ScriptDriver::Axis(const std::vector<std::string>& args) {
-  const long long axis = ParseInteger(args[0], "the axis number");
+  const bool named = args.size() == 3;
+  const std::string& number = args[named ? 1 : 0];
+  const long long axis = ParseInteger(number, "the axis number");
   if (axis < 1 || axis > 16) Fail("the axis number must be in 1 to 16, not {}", axis);
-  const auto value = static_cast<float>(ParseInRange(args[1], "the axis value", -1, 1));
-  if (!joystickAttached_) Fail("no virtual joystick is connected (joystick connect)");
-  if (!platform::GameControllers::SetVirtualAxis(static_cast<int>(axis - 1), value)) Fail("cannot set axis {}", axis);
+  const auto value = static_cast<float>(ParseInRange(args[named ? 2 : 1], "the axis value", -1, 1));
+  const std::string& joystick = JoystickNamed(named ? &args[0] : nullptr);
+  if (!platform::GameControllers::SetVirtualAxis(joystick, static_cast<int>(axis - 1), value)) {
+    Fail("cannot set axis {}", axis);
+  }
 }
 
 void ScriptDriver::SetAutopilot(const std::vector<std::string>& args) {
   if (args[0] == "on") {
+    if (args.size() > 1 && args[1] != "human") Fail("autopilot on takes human or nothing, not {}", Quoted(args[1]));
     const MainController* main = MainController::Instance();
     if (!main) Fail("there is no game to fly");
     const Track* track = main->SelectedTrack.Get();
     if (track && !dynamic_cast<const CircuitRace*>(track)) {
       Fail("the selected track {} is not a race", Quoted(track->TrackName()));
     }
-    if (autopilot_) return;
-    // The controllers facility drives and unplugs the oldest virtual controller, so a second one
-    // would take the other's place: the autopilot brings its own transmitter instead.
-    if (joystickAttached_) Fail("the autopilot brings its own transmitter: joystick disconnect first");
-    auto autopilot = std::make_unique<Autopilot>();
+    const TestPilot::Pace pace = args.size() > 1 ? TestPilot::Pace::Human : TestPilot::Pace::Instant;
+    if (autopilot_) {
+      if (autopilot_->GetPace() != pace) Fail("the autopilot is on at another pace: autopilot off first");
+      return;
+    }
+    // The autopilot's transmitter drives and unplugs the oldest virtual controller, which a
+    // joystick connected before it would be, and it stores its own mapping: it flies alone.
+    if (!joysticks_.empty()) Fail("the autopilot brings its own transmitter: joystick disconnect first");
+    auto autopilot = std::make_unique<Autopilot>(pace);
     if (!autopilot->Engage()) Fail("cannot plug in the autopilot's transmitter");
     autopilot_ = std::move(autopilot);
   } else if (args[0] == "off") {
+    if (args.size() > 1) Fail("autopilot off takes nothing more");
     if (!autopilot_) Fail("the autopilot is not on");
     autopilot_.reset();
   } else {

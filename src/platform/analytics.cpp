@@ -22,7 +22,8 @@ constexpr SqliteStoreTable kTable = {
     "Analytics", "events", "events",
     "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
     "parameter TEXT NOT NULL, value INTEGER NOT NULL, time_ms INTEGER NOT NULL)",
-    "id INTEGER 1;name TEXT 0;parameter TEXT 0;value INTEGER 0;time_ms INTEGER 0;"};
+    "id INTEGER 1;name TEXT 0;parameter TEXT 0;value INTEGER 0;time_ms INTEGER 0;",
+    "name, parameter, value, time_ms"};
 constexpr const char* kInsert = "INSERT INTO events (name, parameter, value, time_ms) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* kEvents = "SELECT name, parameter, value FROM events ORDER BY id";
 constexpr const char* kCounts =

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <system_error>
 
 #include "platform/data_folder.h"
 #include "platform/log.h"
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr SqliteStoreTable kTable = {
     "Preferences", "settings", "preferences",
     "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)",
-    "key TEXT 1;value  0;"};
+    "key TEXT 1;value  0;", "key, value"};
 constexpr const char* kGet = "SELECT value FROM preferences WHERE key = ?1";
 constexpr const char* kSet =
     "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
@@ -30,8 +32,18 @@ constexpr const char* kDelete = "DELETE FROM preferences WHERE key = ?1";
 constexpr const char* kDeleteAll = "DELETE FROM preferences";
 constexpr const char* kEntries = "SELECT key, value FROM preferences ORDER BY key";
 
+// Closing waits this long for a busy file: it is the last chance to save what is waiting, and no
+// frame is stalled by it.
+constexpr int kClosingBusyTimeoutMs = 2000;
+
 std::unique_ptr<Preferences>& CurrentSlot() {
-  static std::unique_ptr<Preferences> current;
+  // Made after the log, so that at exit the store is closed (saving or reporting what is still
+  // waiting) while the log is still there.
+  static std::unique_ptr<Preferences>& current = []() -> std::unique_ptr<Preferences>& {
+    Log::Write(LogLevel::Debug, "preferences: the store is ready");
+    static std::unique_ptr<Preferences> slot;
+    return slot;
+  }();
   return current;
 }
 
@@ -56,11 +68,67 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
   sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
-// A stored REAL as a float, when it is one. Values this class wrote always are; anything else
-// (written by hand into the file) would overflow the conversion.
+// A stored number as a float, when it is one without loss. Values this class wrote always are;
+// anything else (written by hand into the file) may overflow the conversion or vanish into 0.
 std::optional<float> AsFloat(double value) {
   if (std::isnan(value) || (std::isfinite(value) && std::fabs(value) > FLT_MAX)) return {};
-  return static_cast<float>(value);
+  const float single = static_cast<float>(value);
+  if (single == 0 && value != 0) return {};
+  return single;
+}
+
+// The whole text as a number of type T, or nothing (no blanks, no trailing characters).
+template <typename T>
+std::optional<T> Parse(const std::string& text) {
+  T number{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return {};
+  return number;
+}
+
+// A value as Preferences keeps it: absent type, INTEGER, REAL or TEXT.
+using Stored = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+std::optional<int> AsInt(const Stored& value) {
+  std::optional<std::int64_t> whole;
+  if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) whole = *number;
+  if (const double* real = std::get_if<double>(&value)) {
+    // 2.0 is the int 2; 2.5 is not an int at all. The bounds keep the conversion defined.
+    if (std::trunc(*real) == *real && std::fabs(*real) <= 2147483648.0) whole = static_cast<std::int64_t>(*real);
+  }
+  if (const std::string* text = std::get_if<std::string>(&value)) whole = Parse<std::int64_t>(*text);
+  if (whole && *whole >= std::numeric_limits<int>::min() && *whole <= std::numeric_limits<int>::max()) {
+    return static_cast<int>(*whole);
+  }
+  return {};
+}
+
+std::optional<float> AsFloat(const Stored& value) {
+  if (const double* real = std::get_if<double>(&value)) return AsFloat(*real);
+  if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) {
+    // Exact only when the float holds every digit of the integer: 16777217 is not a float.
+    const float single = static_cast<float>(*number);
+    if (std::fabs(single) < 9.2e18f && static_cast<std::int64_t>(single) == *number) return single;
+    return {};
+  }
+  if (const std::string* text = std::get_if<std::string>(&value)) {
+    std::optional<double> number = Parse<double>(*text);
+    if (number && std::isfinite(*number)) return AsFloat(*number);
+  }
+  return {};
+}
+
+// A value as text: numbers in the shortest form that reads back as the same value. Nothing for a
+// value of a type this class never writes.
+std::optional<std::string> AsText(const Stored& value) {
+  if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
+  if (const double* real = std::get_if<double>(&value)) {
+    // 0.1f shows as "0.1", not 0.100000001.
+    std::optional<float> single = AsFloat(*real);
+    return single ? fmt::format("{}", *single) : fmt::format("{}", *real);
+  }
+  if (const std::string* text = std::get_if<std::string>(&value)) return *text;
+  return {};
 }
 
 }  // namespace
@@ -116,6 +184,18 @@ void Preferences::Connect(const std::filesystem::path& file) {
 }
 
 void Preferences::Disconnect() {
+  if (db_ != nullptr && (!unsaved_.empty() || unsavedDeleteAll_)) {
+    sqlite3_busy_timeout(db_, kClosingBusyTimeoutMs);
+    std::string error;
+    const std::string waiting = UnsavedList();
+    if (Save(error)) {
+      Log::Info("Preferences: saved the changes that were waiting ({})", waiting);
+    } else {
+      Log::Error("Preferences: could not save {} before closing ({}); these changes are lost", waiting, error);
+    }
+  }
+  unsaved_.clear();
+  unsavedDeleteAll_ = false;
   for (sqlite3_stmt** statement : {&get_, &set_, &delete_, &deleteAll_, &entries_}) {
     sqlite3_finalize(*statement);
     *statement = nullptr;
@@ -126,7 +206,8 @@ void Preferences::Disconnect() {
 }
 
 std::optional<Preferences::Value> Preferences::Find(const std::string& key) {
-  if (get_ == nullptr) return {};
+  if (auto change = unsaved_.find(key); change != unsaved_.end()) return change->second;
+  if (unsavedDeleteAll_ || get_ == nullptr) return {};
   StatementUse use(get_);
   BindText(get_, 1, key);
   int rc = sqlite3_step(get_);
@@ -155,11 +236,7 @@ Preferences::Value Preferences::ReadColumn(sqlite3_stmt* statement, int column) 
 int Preferences::GetInt(const std::string& key, int fallback) {
   std::optional<Value> value = Find(key);
   if (!value) return fallback;
-  if (const std::int64_t* number = std::get_if<std::int64_t>(&*value)) {
-    if (*number >= std::numeric_limits<int>::min() && *number <= std::numeric_limits<int>::max()) {
-      return static_cast<int>(*number);
-    }
-  }
+  if (std::optional<int> number = AsInt(*value)) return *number;
   Log::Debug("Preferences: {} is not an int; using the default", key);
   return fallback;
 }
@@ -167,9 +244,7 @@ int Preferences::GetInt(const std::string& key, int fallback) {
 float Preferences::GetFloat(const std::string& key, float fallback) {
   std::optional<Value> value = Find(key);
   if (!value) return fallback;
-  if (const double* number = std::get_if<double>(&*value)) {
-    if (std::optional<float> single = AsFloat(*number)) return *single;
-  }
+  if (std::optional<float> number = AsFloat(*value)) return *number;
   Log::Debug("Preferences: {} is not a float; using the default", key);
   return fallback;
 }
@@ -177,12 +252,12 @@ float Preferences::GetFloat(const std::string& key, float fallback) {
 std::string Preferences::GetString(const std::string& key, const std::string& fallback) {
   std::optional<Value> value = Find(key);
   if (!value) return fallback;
-  if (std::string* text = std::get_if<std::string>(&*value)) return std::move(*text);
+  if (std::optional<std::string> text = AsText(*value)) return std::move(*text);
   Log::Debug("Preferences: {} is not a string; using the default", key);
   return fallback;
 }
 
-void Preferences::SetInt(const std::string& key, int value) { Write(key, std::int64_t{value}); }
+void Preferences::SetInt(const std::string& key, int value) { Change(key, std::int64_t{value}); }
 
 void Preferences::SetFloat(const std::string& key, float value) {
   // SQLite stores NaN as NULL, so it cannot come back as a float; a NaN setting is a bug upstream.
@@ -191,73 +266,121 @@ void Preferences::SetFloat(const std::string& key, float value) {
     return;
   }
   // float -> double is exact, SQLite keeps the 8-byte double as is, double -> float is exact again.
-  Write(key, static_cast<double>(value));
+  Change(key, static_cast<double>(value));
 }
 
-void Preferences::SetString(const std::string& key, const std::string& value) { Write(key, value); }
+void Preferences::SetString(const std::string& key, const std::string& value) { Change(key, value); }
 
 bool Preferences::HasKey(const std::string& key) { return Find(key).has_value(); }
 
-void Preferences::DeleteKey(const std::string& key) {
-  if (delete_ == nullptr) return;
-  BindText(delete_, 1, key);
-  Run(delete_, "delete " + key);
-}
+void Preferences::DeleteKey(const std::string& key) { Change(key, std::nullopt); }
 
 void Preferences::DeleteAll() {
-  if (deleteAll_ != nullptr) Run(deleteAll_, "delete all settings");
+  if (db_ == nullptr) return;
+  const std::string earlier = UnsavedList();
+  const bool waiting = unsavedDeleteAll_;
+  unsaved_.clear();
+  unsavedDeleteAll_ = true;
+  SaveChange("the deletion of all settings", earlier, waiting);
 }
 
 std::vector<std::pair<std::string, std::string>> Preferences::Entries() {
-  std::vector<std::pair<std::string, std::string>> entries;
-  if (entries_ == nullptr) return entries;
-  StatementUse use(entries_);
-  int rc;
-  while ((rc = sqlite3_step(entries_)) == SQLITE_ROW) {
-    const unsigned char* key = sqlite3_column_text(entries_, 0);
-    std::string text;
-    Value value = ReadColumn(entries_, 1);
-    if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) {
-      text = std::to_string(*number);
-    } else if (const double* real = std::get_if<double>(&value)) {
-      // Shortest text that reads back as the same float: 0.1f shows as "0.1", not 0.100000001.
-      std::optional<float> single = AsFloat(*real);
-      text = single ? fmt::format("{}", *single) : fmt::format("{}", *real);
-    } else if (std::string* string = std::get_if<std::string>(&value)) {
-      text = std::move(*string);
-    } else {
-      text = "(unreadable)";
+  std::map<std::string, std::string> entries;
+  if (entries_ != nullptr && !unsavedDeleteAll_) {
+    StatementUse use(entries_);
+    int rc;
+    while ((rc = sqlite3_step(entries_)) == SQLITE_ROW) {
+      const unsigned char* key = sqlite3_column_text(entries_, 0);
+      entries[key != nullptr ? reinterpret_cast<const char*>(key) : ""] =
+          AsText(ReadColumn(entries_, 1)).value_or("(unreadable)");
     }
-    entries.emplace_back(key != nullptr ? reinterpret_cast<const char*>(key) : "", std::move(text));
+    if (rc != SQLITE_DONE) Log::Warning("Preferences: cannot list settings: {}", sqlite3_errmsg(db_));
   }
-  if (rc != SQLITE_DONE) Log::Warning("Preferences: cannot list settings: {}", sqlite3_errmsg(db_));
-  return entries;
+  for (const auto& [key, value] : unsaved_) {
+    if (value) {
+      entries[key] = AsText(*value).value_or("(unreadable)");
+    } else {
+      entries.erase(key);
+    }
+  }
+  return {entries.begin(), entries.end()};
 }
 
-void Preferences::Write(const std::string& key, const Value& value) {
-  if (set_ == nullptr) {
+std::vector<std::string> Preferences::UnsavedKeys() const {
+  std::vector<std::string> keys;
+  if (unsavedDeleteAll_) keys.push_back("*");
+  for (const auto& change : unsaved_) keys.push_back(change.first);
+  return keys;
+}
+
+std::string Preferences::UnsavedList() const {
+  std::string list;
+  if (unsavedDeleteAll_) list = "the deletion of all settings";
+  for (const auto& change : unsaved_) list += (list.empty() ? "" : ", ") + change.first;
+  return list;
+}
+
+void Preferences::Change(const std::string& key, std::optional<Value> value) {
+  if (db_ == nullptr) {
     Log::Warning("Preferences: no store; {} is not saved", key);
     return;
   }
-  BindText(set_, 1, key);
-  if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) {
-    sqlite3_bind_int64(set_, 2, *number);
-  } else if (const double* real = std::get_if<double>(&value)) {
-    sqlite3_bind_double(set_, 2, *real);
-  } else if (const std::string* text = std::get_if<std::string>(&value)) {
-    BindText(set_, 2, *text);
-  }
-  Run(set_, "save " + key);
+  const std::string earlier = UnsavedList();
+  const bool waiting = unsaved_.contains(key);
+  unsaved_.insert_or_assign(key, std::move(value));
+  SaveChange(key, earlier, waiting);
 }
 
-bool Preferences::Run(sqlite3_stmt* statement, const std::string& what) {
+void Preferences::SaveChange(const std::string& what, const std::string& earlier, bool waiting) {
+  std::string error;
+  if (Save(error)) {
+    if (!earlier.empty()) Log::Info("Preferences: saved the changes that were waiting ({})", earlier);
+    return;
+  }
+  // Reported, not thrown: a setting that fails to save must not stop the game, nor be lost while
+  // it runs, nor pass for saved. Said once per setting, not at every frame of a dragged slider.
+  if (!waiting) {
+    Log::Warning("Preferences: could not save {}: {}. It is not yet on disk: the game uses it while it runs and "
+                 "saves it with the next change or when it closes",
+                 what, error);
+  }
+}
+
+bool Preferences::Save(std::string& error) {
+  if (unsaved_.empty() && !unsavedDeleteAll_) return true;
+  auto exec = [&](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+  // One transaction: what was waiting and the new change reach the disk together or not at all.
+  bool ok = exec("BEGIN IMMEDIATE");
+  if (ok && unsavedDeleteAll_) ok = Step(deleteAll_);
+  for (const auto& [key, value] : unsaved_) {
+    if (!ok) break;
+    sqlite3_stmt* statement = value ? set_ : delete_;
+    BindText(statement, 1, key);
+    if (value) {
+      if (const std::int64_t* number = std::get_if<std::int64_t>(&*value)) {
+        sqlite3_bind_int64(statement, 2, *number);
+      } else if (const double* real = std::get_if<double>(&*value)) {
+        sqlite3_bind_double(statement, 2, *real);
+      } else if (const std::string* text = std::get_if<std::string>(&*value)) {
+        BindText(statement, 2, *text);
+      }
+    }
+    ok = Step(statement);
+  }
+  if (ok) ok = exec("COMMIT");
+  if (!ok) {
+    error = sqlite3_errmsg(db_);
+    if (sqlite3_get_autocommit(db_) == 0) exec("ROLLBACK");
+    return false;
+  }
+  unsaved_.clear();
+  unsavedDeleteAll_ = false;
+  return true;
+}
+
+bool Preferences::Step(sqlite3_stmt* statement) {
   StatementUse use(statement);
-  int rc = sqlite3_step(statement);
-  if (rc == SQLITE_DONE) return true;
-  // Reported, not thrown: a setting that fails to save must not stop the game, but it must
-  // not pass for saved either.
-  Log::Warning("Preferences: could not {}: {}", what, sqlite3_errmsg(db_));
-  return false;
+  return sqlite3_step(statement) == SQLITE_DONE;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,13 +16,18 @@ namespace platform {
 
 /// The player's settings: int, float and string values by key, kept in one SQLite file.
 ///
-/// Each value keeps the type it was written with. Reading a key with another type's getter
-/// returns the fallback, as if the key were absent: a setting whose meaning changed between
-/// versions then falls back to its default instead of being reinterpreted.
+/// Each value keeps the type it was written with. A getter also reads a value of another type
+/// when it converts without loss: 1 or "40.3" as a float, 2.0 or "7" as an int, any number as a
+/// string. Anything else (1.5 as an int, "fast" as a float) returns the fallback, as if the key
+/// were absent.
 ///
-/// Every write is committed at once, so nothing is lost when the game is killed. A store file
-/// that cannot be read is moved aside and replaced by a fresh one; when no file can be used at
-/// all the store lives in memory for the session. Either way the game goes on with defaults.
+/// Every write is committed at once, so nothing is lost when the game is killed. A write that
+/// cannot be committed (the file busy for longer than a frame may wait, the disk full) is kept in
+/// memory, where reads see it, and saved with the next write or when the store is closed; the log
+/// says it is not on disk yet. A damaged store file is moved aside and replaced by a fresh one
+/// holding what could still be read from it; a file that can be read but not written is read
+/// into memory and this session's changes stay there; when no file can be used at all the store
+/// lives in memory for the session. Either way the game goes on.
 ///
 /// Not thread-safe: the game uses it from the main thread only.
 class Preferences {
@@ -60,7 +66,10 @@ class Preferences {
   /// Every key with its value as text, sorted by key.
   std::vector<std::pair<std::string, std::string>> Entries();
 
-  /// True when nothing is written to disk (in-memory store, or the file could not be used).
+  /// Keys whose last change could not be committed yet, sorted; "*" stands for a DeleteAll.
+  std::vector<std::string> UnsavedKeys() const;
+
+  /// True when nothing is written to disk (in-memory store, or the file could not be written).
   bool IsInMemory() const { return file_.empty(); }
   /// The store's file; empty when in memory.
   const std::filesystem::path& File() const { return file_; }
@@ -69,12 +78,20 @@ class Preferences {
   using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
   void Connect(const std::filesystem::path& file);
+  /// Saves what is unsaved (waiting as long as closing allows), then closes the connection.
   void Disconnect();
   /// Nothing when the key is absent; monostate when its value is of a type this class never writes.
   std::optional<Value> Find(const std::string& key);
   static Value ReadColumn(sqlite3_stmt* statement, int column);
-  void Write(const std::string& key, const Value& value);
-  bool Run(sqlite3_stmt* statement, const std::string& what);
+  /// Sets (a value) or deletes (nothing) one key, then saves.
+  void Change(const std::string& key, std::optional<Value> value);
+  /// Commits every unsaved change and logs the outcome: `what` names the change just made,
+  /// `earlier` lists what was unsaved before it, `waiting` tells whether it was among them.
+  void SaveChange(const std::string& what, const std::string& earlier, bool waiting);
+  /// Commits every unsaved change in one transaction; on failure keeps them and says why.
+  bool Save(std::string& error);
+  bool Step(sqlite3_stmt* statement);
+  std::string UnsavedList() const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* get_ = nullptr;
@@ -83,6 +100,11 @@ class Preferences {
   sqlite3_stmt* deleteAll_ = nullptr;
   sqlite3_stmt* entries_ = nullptr;
   std::filesystem::path file_;
+  /// Changes not on disk yet, by key: the new value, or nothing for a deleted key. Reads look
+  /// here first.
+  std::map<std::string, std::optional<Value>> unsaved_;
+  /// A DeleteAll not on disk yet: what the file holds does not count until it is.
+  bool unsavedDeleteAll_ = false;
 };
 
 }  // namespace platform

@@ -1,10 +1,21 @@
 #include "platform/sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <fstream>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/log.h"
 
@@ -17,16 +28,18 @@ namespace fs = std::filesystem;
 // Waiting a little longer than that would stall the frame that writes to the store.
 constexpr int kBusyTimeoutMs = 250;
 
-// Codes that mean the file itself is unusable, as opposed to busy, read-only or out of space.
-bool IsDamage(int code) {
-  switch (code & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_CANTOPEN:
-      return true;
-    default:
-      return false;
-  }
+// The files SQLite keeps beside a store. The journals hold committed data that belongs to it;
+// the index of the write-ahead log is only a cache, rebuilt from the log when missing.
+constexpr const char* kJournals[] = {"-wal", "-journal"};
+constexpr const char* kSideFiles[] = {"-wal", "-journal", "-shm"};
+
+fs::path WithSuffix(const fs::path& file, const char* suffix) { return file.string() + suffix; }
+
+fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
 }
 
 std::string Timestamp() {
@@ -44,33 +57,55 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& problem) {
   std::string base = file.string() + ".damaged-" + Timestamp();
   fs::path aside = base;
   std::error_code ec;
-  for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = base + "-" + std::to_string(n);
+  for (int n = 2; Exists(aside); ++n) aside = base + "-" + std::to_string(n);
   fs::rename(file, aside, ec);
   if (ec) {
     problem = ec.message();
     return {};
   }
   // A journal left beside the fresh store would be replayed into it, so none may stay.
-  for (const char* suffix : {"-wal", "-journal"}) {
-    fs::path journal = file.string() + suffix;
-    if (!fs::exists(fs::symlink_status(journal, ec))) continue;
-    fs::rename(journal, aside.string() + suffix, ec);
+  for (const char* suffix : kJournals) {
+    fs::path journal = WithSuffix(file, suffix);
+    if (!Exists(journal)) continue;
+    fs::rename(journal, WithSuffix(aside, suffix), ec);
     if (ec) fs::remove(journal, ec);
   }
-  fs::remove(file.string() + "-shm", ec);  // only a cache of the journal's index
+  fs::remove(WithSuffix(file, "-shm"), ec);  // only a cache of the journal's index
   return aside;
 }
 
-// One attempt at a usable connection; on failure `problem` says why and `damaged` whether the
-// file itself is at fault.
-sqlite3* TryOpen(const std::string& name, bool onDisk, const SqliteStoreTable& table, std::string& problem,
-                 bool& damaged) {
+// Codes that mean the file itself is unusable, as opposed to busy, read-only or out of space.
+bool IsDamage(int code) {
+  switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What one attempt at opening a store found.
+struct Attempt {
   sqlite3* db = nullptr;
-  auto fail = [&](int code, const std::string& why) -> sqlite3* {
-    damaged = IsDamage(code);
-    problem = why;
+  std::string problem;
+  int code = SQLITE_OK;
+  int systemError = 0;  // the errno behind `code`, when there was one
+  bool damaged = false;
+};
+
+// One attempt at a usable connection.
+Attempt TryOpen(const std::string& name, bool onDisk, const SqliteStoreTable& table) {
+  Attempt attempt;
+  sqlite3*& db = attempt.db;
+  auto fail = [&](int code, const std::string& why) {
+    attempt.code = code;
+    attempt.damaged = IsDamage(code);
+    attempt.problem = why;
+    if (db != nullptr) attempt.systemError = sqlite3_system_errno(db);
     sqlite3_close(db);
-    return nullptr;
+    db = nullptr;
+    return attempt;
   };
   auto failDb = [&]() { return fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); };
 
@@ -126,17 +161,287 @@ sqlite3* TryOpen(const std::string& name, bool onDisk, const SqliteStoreTable& t
     if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return failDb();
   }
   if (sqlite3_exec(db, table.create, nullptr, nullptr, nullptr) != SQLITE_OK) return failDb();
-  return db;
+  return attempt;
 }
 
 sqlite3* OpenInMemory(const SqliteStoreTable& table) {
-  std::string problem;
-  bool damaged = false;
-  sqlite3* db = TryOpen(":memory:", false, table, problem, damaged);
-  if (db == nullptr) {
-    Log::Error("{}: cannot create an in-memory store ({}); {} are not kept", table.owner, problem, table.contents);
+  Attempt attempt = TryOpen(":memory:", false, table);
+  if (attempt.db == nullptr) {
+    Log::Error("{}: cannot create an in-memory store ({}); {} are not kept", table.owner, attempt.problem,
+               table.contents);
   }
+  return attempt.db;
+}
+
+struct FreeValue {
+  void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+};
+using Row = std::vector<std::unique_ptr<sqlite3_value, FreeValue>>;
+
+// The kept columns of one result row, copied out of the statement.
+Row TakeRow(sqlite3_stmt* statement, int first) {
+  Row row;
+  for (int c = first, n = sqlite3_column_count(statement); c < n; ++c) {
+    row.emplace_back(sqlite3_value_dup(sqlite3_column_value(statement, c)));
+  }
+  return row;
+}
+
+// Every row of the table that `db` still gives. A damaged page ends a scan, so the rows behind it
+// are read from the other end. On error `problem` says what stopped the reading.
+std::vector<Row> ScanRows(sqlite3* db, const SqliteStoreTable& table, std::string& problem) {
+  std::int64_t last = std::numeric_limits<std::int64_t>::min();
+  auto scan = [&](const std::string& sql, bool fromTheEnd, std::string& why) {
+    std::vector<Row> rows;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      why = sqlite3_errmsg(db);
+      return rows;
+    }
+    if (fromTheEnd) sqlite3_bind_int64(statement, 1, last);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      if (!fromTheEnd) last = sqlite3_column_int64(statement, 0);
+      rows.push_back(TakeRow(statement, 1));
+    }
+    if (rc != SQLITE_DONE) why = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    return rows;
+  };
+  std::vector<Row> rows = scan(fmt::format("SELECT rowid, {} FROM {} ORDER BY rowid", table.kept, table.name),
+                               false, problem);
+  if (problem.empty()) return rows;
+  std::string ignored;
+  std::vector<Row> tail = scan(
+      fmt::format("SELECT rowid, {} FROM {} WHERE rowid > ?1 ORDER BY rowid DESC", table.kept, table.name), true,
+      ignored);
+  for (auto row = tail.rbegin(); row != tail.rend(); ++row) rows.push_back(std::move(*row));
+  return rows;
+}
+
+// A private folder under the system's temporary folder, removed with the object.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "dronesim-store-XXXXXX").string();
+    if (!ec && mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+bool CopyBytes(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!in || !out) return false;
+  // An empty file copies as nothing: inserting no characters would count as a failure.
+  if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+  out.flush();
+  return !in.bad() && static_cast<bool>(out);
+}
+
+// A store file cut short (a copy that ran out of space, say) claims more pages than it has, and
+// SQLite then refuses all of it. Trimmed to its whole pages and told how many it has, the pages
+// that are there can be read.
+void TrimToWholePages(const fs::path& copy) {
+  std::fstream file(copy, std::ios::binary | std::ios::in | std::ios::out);
+  unsigned char header[100] = {};
+  if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return;
+  if (std::memcmp(header, "SQLite format 3", 16) != 0) return;
+  std::uint32_t pageSize = (header[16] << 8) | header[17];
+  if (pageSize == 1) pageSize = 65536;
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(copy, ec);
+  if (ec) return;
+  const std::uint32_t claimed = (std::uint32_t{header[28]} << 24) | (header[29] << 16) | (header[30] << 8) | header[31];
+  const std::uint32_t pages = static_cast<std::uint32_t>(size / pageSize);
+  if (pages == 0 || (size % pageSize == 0 && claimed <= pages)) return;
+  const unsigned char count[4] = {static_cast<unsigned char>(pages >> 24), static_cast<unsigned char>(pages >> 16),
+                                  static_cast<unsigned char>(pages >> 8), static_cast<unsigned char>(pages)};
+  file.seekp(28);
+  file.write(reinterpret_cast<const char*>(count), sizeof count);
+  file.close();
+  fs::resize_file(copy, std::uintmax_t{pages} * pageSize, ec);
+}
+
+// A path as the file name of an SQLite URI.
+std::string UriPath(const fs::path& file) {
+  std::string uri;
+  for (unsigned char c : fs::absolute(file).string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += fmt::format("%{:02X}", c);
+    }
+  }
+  return uri;
+}
+
+// Reads every row of the table that the file still gives. The reading is done on a private copy
+// of the file and its journals, so the file and its folder are left exactly as they are (no
+// journal replayed into it, no index file made beside it, no lock needed), and the journals'
+// committed data is read as well. `trim`: a copy cut short is trimmed to its whole pages first.
+std::vector<Row> ReadRows(const fs::path& file, const SqliteStoreTable& table, bool trim, std::string& problem) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return {};
+  ScratchFolder scratch;
+  const fs::path copy = scratch.Path() / "store.db";
+  bool copied = !scratch.Path().empty() && CopyBytes(file, copy);
+  for (const char* suffix : kJournals) {
+    if (copied && Exists(WithSuffix(file, suffix))) copied = CopyBytes(WithSuffix(file, suffix), WithSuffix(copy, suffix));
+  }
+  sqlite3* db = nullptr;
+  if (copied) {
+    if (trim) TrimToWholePages(copy);
+    sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  } else {
+    // No room for a copy: the file itself, read as it is (its journals cannot be taken in then).
+    const std::string uri = "file:" + UriPath(file) + "?immutable=1";
+    sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  }
+  std::vector<Row> rows;
+  if (db == nullptr) {
+    problem = "out of memory";
+  } else {
+    rows = ScanRows(db, table, problem);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// Copies rows read from another file into the store's table; returns how many went in. Rows the
+// table refuses (a NULL key, say) are left out.
+int CopyRows(sqlite3* db, const SqliteStoreTable& table, const std::vector<Row>& rows) {
+  if (rows.empty()) return 0;
+  std::string marks;
+  for (std::size_t i = 0; i < rows.front().size(); ++i) marks += i == 0 ? "?" : ", ?";
+  const std::string sql = fmt::format("INSERT OR REPLACE INTO {} ({}) VALUES ({})", table.name, table.kept, marks);
+  sqlite3_stmt* insert = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) return 0;
+  int copied = 0;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (const Row& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) sqlite3_bind_value(insert, static_cast<int>(i) + 1, row[i].get());
+    if (sqlite3_step(insert) == SQLITE_DONE) ++copied;
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return 0;
+  }
+  return copied;
+}
+
+// The file, or a journal beside it, that this user may not read. That is a matter of
+// permissions, not damage: the file stays as it is.
+std::optional<fs::path> Unreadable(const fs::path& file) {
+  for (const fs::path& path : {file, WithSuffix(file, "-wal"), WithSuffix(file, "-journal")}) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (errno == EACCES || errno == EPERM) {
+      return path;
+    }
+  }
+  return {};
+}
+
+// Why the file or its folder cannot be written, when this user may not or the disk is mounted
+// read-only; SQLite would otherwise leave index and log files it cannot remove beside it.
+std::optional<std::string> Unwritable(const fs::path& file) {
+  const fs::path folder = FolderOf(file);
+  std::vector<fs::path> paths = {file, folder};
+  for (const char* suffix : kSideFiles) paths.push_back(WithSuffix(file, suffix));
+  for (const fs::path& path : paths) {
+    if (!Exists(path) || ::access(path.c_str(), W_OK) == 0) continue;
+    if (errno == EROFS) return "the disk is mounted read-only";
+    return fmt::format("{} is read-only ({}); to save again, make it writable: chmod u+w '{}'", path.string(),
+                       std::strerror(errno), path.string());
+  }
+  return {};
+}
+
+// What went wrong when the file could be read but not opened for writing, with the way out.
+std::string CannotWriteReason(const Attempt& attempt) {
+  if (attempt.systemError == ENOSPC || (attempt.code & 0xff) == SQLITE_FULL) {
+    return fmt::format("{}: the disk is full; free some space to save again", attempt.problem);
+  }
+  switch (attempt.code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return fmt::format("{}: another program holds it; close that program to save again", attempt.problem);
+    case SQLITE_READONLY:
+      return fmt::format("{}: make the file and its folder writable to save again", attempt.problem);
+    default:
+      return attempt.problem;
+  }
+}
+
+// A folder or a link to nothing where the store file should be: as unusable as damage, and
+// nothing of it is lost by moving it aside.
+std::optional<std::string> NotAFile(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status own = fs::symlink_status(file, ec);
+  if (fs::is_directory(own)) return std::string("a folder is in its place");
+  if (!fs::is_symlink(own)) return {};
+  const fs::file_status target = fs::status(file, ec);
+  if (!fs::exists(target)) return fmt::format("it links to {}, which does not exist", fs::read_symlink(file, ec).string());
+  if (fs::is_directory(target)) return fmt::format("it links to the folder {}", fs::read_symlink(file, ec).string());
+  return {};
+}
+
+// The file can be read but not written: this session runs on a copy of its rows in memory.
+sqlite3* ReadOnlyCopy(const fs::path& file, const SqliteStoreTable& table, const std::string& why) {
+  std::string problem;
+  std::vector<Row> rows = ReadRows(file, table, false, problem);
+  sqlite3* db = OpenInMemory(table);
+  const int copied = db != nullptr ? CopyRows(db, table, rows) : 0;
+  const std::string read = problem.empty() ? fmt::format("read its {} {}", copied, table.contents)
+                                           : fmt::format("read {} {} from it ({})", copied, table.contents, problem);
+  Log::Warning("{}: {} can be read but not written ({}); {}, and changes are kept in memory for this session, not saved",
+               table.owner, file.string(), why, read);
   return db;
+}
+
+// The file is damaged: what can still be read of it goes into a fresh store in its place.
+sqlite3* Salvage(const fs::path& file, const SqliteStoreTable& table, const std::string& damage, bool& onDisk) {
+  std::string readProblem;
+  std::vector<Row> rows = ReadRows(file, table, true, readProblem);
+  const std::size_t readable = rows.size();
+  auto kept = [&](int copied) {
+    if (readable == 0) return fmt::format("none of its {} could be read", table.contents);
+    return fmt::format("{} {} could still be read from it", copied, table.contents);
+  };
+  std::string moveProblem;
+  std::optional<fs::path> aside = MoveAside(file, moveProblem);
+  Attempt fresh;
+  if (aside) fresh = TryOpen(file.string(), true, table);
+  if (fresh.db == nullptr) {
+    sqlite3* db = OpenInMemory(table);
+    const int copied = db != nullptr ? CopyRows(db, table, rows) : 0;
+    const std::string why = aside ? fmt::format("moved it to {} but cannot create a fresh store ({})", aside->string(),
+                                                fresh.problem)
+                                  : fmt::format("it could not be moved aside ({})", moveProblem);
+    Log::Warning("{}: {} is damaged ({}); {}; {}, and {} are kept in memory for this session", table.owner,
+                 file.string(), damage, why, kept(copied), table.contents);
+    return db;
+  }
+  const int copied = CopyRows(fresh.db, table, rows);
+  Log::Warning("{}: {} is damaged ({}); moved it to {} and started a fresh store: {}", table.owner, file.string(),
+               damage, aside->string(), readable == 0 ? kept(0) : kept(copied) + " and are in it");
+  onDisk = true;
+  return fresh.db;
 }
 
 }  // namespace
@@ -153,25 +458,26 @@ sqlite3* OpenSqliteStore(const std::filesystem::path& file, const SqliteStoreTab
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
   if (ec) return inMemory(fmt::format("cannot create folder {} ({})", file.parent_path().string(), ec.message()));
 
-  std::string problem;
-  bool damaged = false;
-  sqlite3* db = TryOpen(file.string(), true, table, problem, damaged);
-  // Busy, read-only or full: the file may be fine, so it is left alone.
-  if (db == nullptr && !damaged) return inMemory(fmt::format("cannot use {} ({})", file.string(), problem));
-  if (db == nullptr) {
-    std::string moveProblem;
-    std::optional<fs::path> aside = MoveAside(file, moveProblem);
-    if (!aside) {
-      return inMemory(fmt::format("{} is damaged ({}) and could not be moved aside ({})", file.string(), problem,
-                                  moveProblem));
-    }
-    Log::Warning("{}: {} is damaged ({}); moved it to {} and started a fresh store", table.owner, file.string(),
-                 problem, aside->string());
-    db = TryOpen(file.string(), true, table, problem, damaged);
-    if (db == nullptr) return inMemory(fmt::format("cannot create a fresh store at {} ({})", file.string(), problem));
+  if (std::optional<fs::path> unreadable = Unreadable(file)) {
+    return inMemory(fmt::format(
+        "may not read {} (permission denied), so it is left as it is and the game runs on default {}. To use them "
+        "again, give your user read and write access to it and its folder (chmod u+rw '{}' and chmod u+rwx '{}'), or "
+        "give it back to your user if another one owns it (chown)",
+        unreadable->string(), table.contents, unreadable->string(), FolderOf(file).string()));
   }
-  onDisk = true;
-  return db;
+  if (Exists(file) && !NotAFile(file)) {
+    if (std::optional<std::string> why = Unwritable(file)) return ReadOnlyCopy(file, table, *why);
+  }
+
+  Attempt attempt = TryOpen(file.string(), true, table);
+  if (attempt.db != nullptr) {
+    onDisk = true;
+    return attempt.db;
+  }
+  if (std::optional<std::string> why = NotAFile(file)) return Salvage(file, table, *why, onDisk);
+  if (attempt.damaged) return Salvage(file, table, attempt.problem, onDisk);
+  if (!Exists(file)) return inMemory(fmt::format("cannot create {} ({})", file.string(), CannotWriteReason(attempt)));
+  return ReadOnlyCopy(file, table, CannotWriteReason(attempt));
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -365,12 +366,49 @@ TEST_F(ScriptDriverTest, TheVirtualJoystickIsReadFromTheNextFrame) {
   EXPECT_EQ(platform::GameControllers::Axis("Axis 16"), -1.0f);
   EXPECT_EQ(platform::GameControllers::Axis("Axis 1"), 0.0f);
 
-  EXPECT_EQ(Run("joystick connect\n"), 1);
-  EXPECT_THAT(err.str(), HasSubstr("line 1: a virtual joystick is already connected"));
+  EXPECT_EQ(Run("joystick connect \"Script radio\"\n"), 1);
+  EXPECT_THAT(err.str(), HasSubstr("line 1: a virtual joystick named \"Script radio\" is already connected"));
 
   ASSERT_EQ(Run("joystick disconnect\nframes 1\n"), 0) << err.str();
   EXPECT_THAT(platform::GameControllers::Names(), IsEmpty());
   EXPECT_EQ(platform::GameControllers::Axis("Axis 3"), 0.0f);
+  platform::GameControllers::Shutdown();
+}
+
+// A gamepad and a transmitter at once: each is driven and unplugged by its name; without a
+// name a command needs there to be just one.
+TEST_F(ScriptDriverTest, TwoVirtualJoysticksAreDrivenByName) {
+  platform::GameControllers::Init();
+  if (!platform::GameControllers::Names().empty()) GTEST_SKIP() << "a real controller is connected";
+  ASSERT_EQ(Run("joystick connect Gamepad\n"
+                "joystick connect Transmitter\n"
+                "axis Gamepad 1 0.5\n"
+                "axis Transmitter 1 -0.75\n"
+                "frames 1\n"),
+            0)
+      << err.str();
+  const std::vector<platform::GameControllers::Controller> connected = platform::GameControllers::Connected();
+  ASSERT_EQ(connected.size(), 2u);
+  EXPECT_NEAR(platform::GameControllers::Axis(connected[0].instance, "Axis 1"), 0.5f, 1e-4);
+  EXPECT_NEAR(platform::GameControllers::Axis(connected[1].instance, "Axis 1"), -0.75f, 1e-4);
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"axis 1 0.5\n", "line 1: 2 virtual joysticks are connected: name the one meant"},
+      {"joystick disconnect\n", "line 1: 2 virtual joysticks are connected: name the one meant"},
+      {"axis Radio 1 0.5\n", "line 1: no virtual joystick named \"Radio\" is connected"},
+      {"joystick disconnect Radio\n", "line 1: no virtual joystick named \"Radio\" is connected"},
+  };
+  for (const auto& [script, message] : refused) {
+    err.str("");
+    EXPECT_EQ(Run(script), 1) << script;
+    EXPECT_THAT(err.str(), HasSubstr(message)) << script;
+  }
+
+  ASSERT_EQ(Run("joystick disconnect Gamepad\naxis 2 1\nframes 1\n"), 0) << err.str();
+  EXPECT_THAT(platform::GameControllers::Names(), ElementsAre("Transmitter"));
+  EXPECT_EQ(platform::GameControllers::Axis("Axis 2"), 1.0f) << "the one left needs no name";
+  ASSERT_EQ(Run("joystick disconnect\nframes 1\n"), 0) << err.str();
+  EXPECT_THAT(platform::GameControllers::Names(), IsEmpty());
   platform::GameControllers::Shutdown();
 }
 
@@ -507,6 +545,9 @@ TEST_F(ScriptDriverTest, ABadLineStopsTheScriptWithItsLineNumber) {
       {"autopilot on\n", "line 1: there is no game to fly"},
       {"autopilot off\n", "line 1: the autopilot is not on"},
       {"autopilot maybe\n", "line 1: autopilot takes on or off, not \"maybe\""},
+      {"autopilot on fast\n", "line 1: autopilot on takes human or nothing, not \"fast\""},
+      {"autopilot off human\n", "line 1: autopilot off takes nothing more"},
+      {"autopilot on human now\n", "line 1: autopilot takes 1 to 2 arguments, not 3"},
       {"frames 1\n\xff\n", "line 2: byte 0xFF at column 1 is not UTF-8 text"},
       {"clock +9223372036854775807h\n", "line 1: the clock step must be at most +87658200h, not +9223372036854775807h"},
       {"clock +3652426d\n", "line 1: the clock step must be at most +3652425d, not +3652426d"},

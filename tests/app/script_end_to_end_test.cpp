@@ -366,6 +366,29 @@ TEST_F(ScriptBinary, RestartOnTheFinishScreenStartsTheSameRaceAnew) {
   }
 }
 
+TEST_F(ScriptBinary, AtAPersonsPaceTheAutopilotTakesOffFromTheGroundAndFinishesTheRaceUnharmed) {
+  std::string script = ReadFile(kRaceScript);
+  const std::size_t on = script.find("autopilot on\n");
+  ASSERT_NE(on, std::string::npos) << script;
+  // Settled on the ground first, throttle down, then the pilot with a person's hands.
+  script.replace(on, std::string("autopilot on\n").size(), "seconds 1.5\nstate\nautopilot on human\n");
+  const ScriptRun run = Run(script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 4u) << run.out;
+  const json& settled = states[0];
+  EXPECT_LT(settled["drone"]["position"][1].get<double>(), 0.5) << "on the ground";
+  EXPECT_EQ(settled["props"], (json{{"fr", 1}, {"fl", 1}, {"br", 1}, {"bl", 1}}));
+  const json& finish = states[2];
+  EXPECT_EQ(finish["screen"], "finish");
+  EXPECT_EQ(finish["props"], (json{{"fr", 1}, {"fl", 1}, {"br", 1}, {"bl", 1}}));
+  EXPECT_THAT(Printed(run), testing::StartsWith("Your time:\n"));
+
+  const ScriptRun twoPaces = Run(std::string(kToTheFirstTrack) + "autopilot on\nautopilot on human\n");
+  EXPECT_EQ(twoPaces.status, 1);
+  EXPECT_THAT(twoPaces.err, HasSubstr("line 9: the autopilot is on at another pace: autopilot off first"));
+}
+
 TEST_F(ScriptBinary, TheAutopilotFliesOnlyARaceAndWithItsOwnTransmitter) {
   // The second track of the first place is its free flight.
   const ScriptRun freeFlight = Run(

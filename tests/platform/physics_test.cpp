@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -100,6 +99,18 @@ class PhysicsTest : public testing::Test {
 
   /// Collision objects Bullet has now.
   int BulletObjects() { return PhysicsWorld::Of(scene).BulletWorld().getNumCollisionObjects(); }
+
+  /// Static shapes Bullet has now (they share one object, a compound of them all).
+  int StaticShapes() {
+    int shapes = 0;
+    btCollisionObjectArray& objects = PhysicsWorld::Of(scene).BulletWorld().getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+      if (!objects[i]->isStaticObject()) continue;
+      const btCollisionShape* shape = objects[i]->getCollisionShape();
+      shapes += shape->isCompound() ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
+    }
+    return shapes;
+  }
 
   // Frames of exactly one fixed step.
   Scene scene{std::make_unique<FixedFrameClock>(kStep)};
@@ -320,10 +331,11 @@ TEST_F(PhysicsTest, BodyShapeIsTheCompoundOfItsOwnAndDescendantColliders) {
   crate.SetPosition({-5, 3, 0});
   crate.Add<BoxCollider>(Vec3(1, 1, 1));
   scene.RunFrame();
-  EXPECT_EQ(BulletObjects(), 4);
+  EXPECT_EQ(StaticShapes(), 2) << "the floor and the crate";
   crate.Add<RigidBody>();
   scene.RunFrames(150);
-  EXPECT_EQ(BulletObjects(), 4) << "one body, no static box left behind";
+  EXPECT_EQ(StaticShapes(), 1) << "no static box left behind";
+  EXPECT_EQ(BulletObjects(), 4) << "the floor and three bodies";
   EXPECT_NEAR(crate.Position().y, 0.5f, 0.03f);
 }
 
@@ -572,6 +584,10 @@ TEST_F(PhysicsTest, OnlyShapesThatTouchReportNotTheirBoundingBoxes) {
       {{1.2f, 1.2f, 0.6f}, 0.3f, false}, // past the top edge, near the corner
       // 0.01 off the face: close enough for Bullet to keep a contact point, at a positive distance.
       {{1.4213f, 0, 1.4213f}, 1.0f, false},
+      // One wholly inside the other: a sphere against a box is solved in closed form, which must
+      // see these as well as the surfaces crossing.
+      {{0.2f, -0.1f, 0}, 0.3f, true},
+      {{0, 0.5f, 0}, 3.0f, true},
   };
   std::vector<Ears*> ears;
   std::vector<SceneObject*> gates;
@@ -588,14 +604,14 @@ TEST_F(PhysicsTest, OnlyShapesThatTouchReportNotTheirBoundingBoxes) {
   scene.RunFrames(3);
 
   // Bullet's broadphase paired each gate with its ball: only the narrow phase tells them apart.
-  btCollisionObjectArray& objects = PhysicsWorld::Of(scene).BulletWorld().getCollisionObjectArray();
-  int ghostsWithCandidates = 0;
-  for (int k = 0; k < objects.size(); ++k) {
-    if (auto* ghost = btGhostObject::upcast(objects[k]); ghost && ghost->getNumOverlappingObjects() == 1) {
-      ++ghostsWithCandidates;
-    }
+  btBroadphasePairArray& pairs = PhysicsWorld::Of(scene).BulletWorld().getPairCache()->getOverlappingPairArray();
+  int triggerPairs = 0;
+  for (int k = 0; k < pairs.size(); ++k) {
+    const auto* a = static_cast<const btCollisionObject*>(pairs[k].m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pairs[k].m_pProxy1->m_clientObject);
+    if (!a->hasContactResponse() || !b->hasContactResponse()) ++triggerPairs;
   }
-  EXPECT_EQ(ghostsWithCandidates, static_cast<int>(std::size(cases)));
+  EXPECT_EQ(triggerPairs, static_cast<int>(std::size(cases)));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(testing::Message() << "case " << i);
     EXPECT_EQ(!ears[i]->heard.empty(), cases[i].touches);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "platform/log.h"
@@ -82,30 +83,77 @@ TEST_F(PreferencesTest, ValuesReadBackExactlyAfterReopening) {
   }
 }
 
-TEST_F(PreferencesTest, MissingKeyOrOtherTypeGivesFallback) {
+TEST_F(PreferencesTest, MissingKeyGivesFallback) {
   Preferences store(file);
   store.SetInt("int", 42);
-  store.SetFloat("float", 1.5f);
-  store.SetString("text", "42");
-
   EXPECT_EQ(store.GetInt("missing", -3), -3);
   EXPECT_EQ(store.GetFloat("missing", 2.5f), 2.5f);
   EXPECT_EQ(store.GetString("missing", "none"), "none");
   EXPECT_FALSE(store.HasKey("missing"));
-
-  // No conversion between types: "42" is not the int 42, nor 1.5 an int.
-  EXPECT_EQ(store.GetFloat("int", -1.0f), -1.0f);
-  EXPECT_EQ(store.GetString("int", "fb"), "fb");
-  EXPECT_EQ(store.GetInt("float", -1), -1);
-  EXPECT_EQ(store.GetString("float", "fb"), "fb");
-  EXPECT_EQ(store.GetInt("text", -1), -1);
-  EXPECT_EQ(store.GetFloat("text", -1.0f), -1.0f);
   EXPECT_TRUE(store.HasKey("int"));
 
   // Writing another type replaces the value and its type.
   store.SetString("int", "now text");
   EXPECT_EQ(store.GetString("int"), "now text");
   EXPECT_EQ(store.GetInt("int", -1), -1);
+}
+
+// Values of another SQLite type than the getter's, as another program or an older version may
+// have written them: read when they convert without loss, the fallback otherwise.
+TEST_F(PreferencesTest, OtherTypesAreReadWhenTheyConvertWithoutLoss) {
+  constexpr int kNoInt = -99;
+  constexpr float kNoFloat = -99.5f;
+  const char* kNoText = "(fallback)";
+  const struct {
+    const char* literal;  // as written into the file
+    int asInt;
+    float asFloat;
+    const char* asText;
+  } cases[] = {
+      {"42", 42, 42.0f, "42"},
+      {"1", 1, 1.0f, "1"},
+      {"-2147483648", std::numeric_limits<int>::min(), -2147483648.0f, "-2147483648"},
+      {"16777217", 16777217, kNoFloat, "16777217"},  // one more than a float holds exactly
+      {"5000000000", kNoInt, 5e9f, "5000000000"},
+      {"2.0", 2, 2.0f, "2"},
+      {"-0.0", 0, -0.0f, "-0"},
+      {"1.5", kNoInt, 1.5f, "1.5"},
+      {"3e9", kNoInt, 3e9f, "3000000000"},
+      {"1e300", kNoInt, kNoFloat, "1e+300"},
+      {"1e-300", kNoInt, kNoFloat, "1e-300"},  // would vanish into 0
+      {"'40.3'", kNoInt, 40.3f, "40.3"},
+      {"'7'", 7, 7.0f, "7"},
+      {"'-12'", -12, -12.0f, "-12"},
+      {"'1e3'", kNoInt, 1000.0f, "1e3"},
+      {"'2147483648'", kNoInt, 2147483648.0f, "2147483648"},
+      {"' 7'", kNoInt, kNoFloat, " 7"},
+      {"'7 laps'", kNoInt, kNoFloat, "7 laps"},
+      {"'fast'", kNoInt, kNoFloat, "fast"},
+      {"''", kNoInt, kNoFloat, ""},
+      {"'nan'", kNoInt, kNoFloat, "nan"},
+      {"'inf'", kNoInt, kNoFloat, "inf"},
+      {"'1e39'", kNoInt, kNoFloat, "1e39"},
+      {"x'00ff'", kNoInt, kNoFloat, kNoText},
+  };
+  { Preferences create(file); }
+  {
+    RawDb raw(file);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string sql = "INSERT INTO preferences (key, value) VALUES ('value " + std::to_string(i + 1) + "', " +
+                              cases[i].literal + ")";
+      raw.Exec(sql.c_str());
+    }
+  }
+  Preferences store(file);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const std::string key = "value " + std::to_string(i + 1);
+    EXPECT_EQ(store.GetInt(key, kNoInt), c.asInt) << c.literal;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(store.GetFloat(key, kNoFloat)), std::bit_cast<std::uint32_t>(c.asFloat))
+        << c.literal << " read as " << store.GetFloat(key, kNoFloat);
+    EXPECT_EQ(store.GetString(key, kNoText), c.asText) << c.literal;
+    EXPECT_TRUE(store.HasKey(key)) << c.literal;
+  }
 }
 
 TEST_F(PreferencesTest, ValuesWrittenByHandOutsideTheTypesRangeGiveFallback) {
@@ -285,39 +333,118 @@ TEST_F(PreferencesTest, SecondDamagedFileGetsItsOwnName) {
   EXPECT_EQ(FilesStartingWith("preferences.db.damaged-").size(), 2u);
 }
 
-TEST_F(PreferencesTest, StoreLockedByAnotherProgramIsLeftAlone) {
+TEST_F(PreferencesTest, StoreLockedByAnotherProgramIsReadAndLeftAlone) {
   {
     RawDb raw(file);
     raw.Exec("CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)");
     raw.Exec("INSERT INTO preferences VALUES ('volume', 3)");
   }
+  const std::string original = ReadBytes(file);
   {
     RawDb other(file);
     other.Exec("BEGIN EXCLUSIVE");
     LogCapture log;
     Preferences store(file);
-    // Busy is not damage: the file must not be moved aside, the game runs on defaults.
+    // Busy is not damage: the file is read, not moved aside, and this session's changes stay in memory.
     EXPECT_TRUE(store.IsInMemory());
-    EXPECT_EQ(store.GetInt("volume", 5), 5);
-    EXPECT_TRUE(Warned(log, {"Preferences: cannot use " + file.string(), "kept in memory"}));
+    EXPECT_EQ(store.GetInt("volume", 5), 3);
+    store.SetInt("volume", 4);
+    EXPECT_EQ(store.GetInt("volume", 5), 4);
+    EXPECT_TRUE(Warned(log, {"Preferences: " + file.string() + " can be read but not written",
+                             "another program holds it", "read its 1 settings", "kept in memory"}));
     other.Exec("COMMIT");
   }
   EXPECT_TRUE(FilesStartingWith("preferences.db.damaged-").empty());
+  EXPECT_TRUE(ReadBytes(file) == original);
   Preferences store(file);
   EXPECT_EQ(store.GetInt("volume"), 3);
 }
 
-TEST_F(PreferencesTest, WriteThatCannotBeSavedIsReported) {
-  Preferences store(file);
-  RawDb other(file);
-  other.Exec("BEGIN IMMEDIATE");  // holds the write lock
+// Another connection holds the write lock for longer than a write waits.
+class UnsavedChangeTest : public PreferencesTest {
+ protected:
+  void SetUp() override {
+    store.emplace(file);
+    store->SetInt("laps", 3);
+    other.Exec("BEGIN IMMEDIATE");
+  }
+  void Release() { other.Exec("ROLLBACK"); }
+  // What another program reading the file sees; -1 when the key is not there.
+  std::int64_t OnDisk(const std::string& key) {
+    RawDb reader(file);
+    const std::string sql = "SELECT value FROM preferences WHERE key = '" + key + "'";
+    return reader.Integer(sql.c_str());
+  }
+
+  std::optional<Preferences> store;
+  RawDb other{file};
+};
+
+TEST_F(UnsavedChangeTest, IsReadBackAndSavedWithTheNextWrite) {
   LogCapture log;
-  store.SetInt("laps", 4);
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Preferences: could not save laps: database is locked"));
-  other.Exec("ROLLBACK");
-  EXPECT_FALSE(store.HasKey("laps"));
-  store.SetInt("laps", 5);  // the statement is usable again after the failure
-  EXPECT_EQ(store.GetInt("laps"), 5);
+  store->SetInt("laps", 4);
+  EXPECT_TRUE(Warned(log, {"Preferences: could not save laps: database is locked", "not yet on disk"}));
+  EXPECT_EQ(store->GetInt("laps"), 4);
+  EXPECT_EQ(store->UnsavedKeys(), std::vector<std::string>{"laps"});
+  EXPECT_EQ(OnDisk("laps"), 3);
+
+  // Said once per setting, however often it is written while the file is busy.
+  store->SetInt("laps", 5);
+  store->SetInt("gates", 8);
+  int warnings = 0;
+  for (const LogLine& line : log.Lines()) warnings += line.text.find("could not save laps") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+  EXPECT_TRUE(Warned(log, {"could not save gates", "not yet on disk"}));
+  EXPECT_EQ(store->UnsavedKeys(), (std::vector<std::string>{"gates", "laps"}));
+
+  Release();
+  store->SetString("track", "canyon");
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Preferences: saved the changes that were waiting (gates, laps)"));
+  EXPECT_TRUE(store->UnsavedKeys().empty());
+  EXPECT_EQ(OnDisk("laps"), 5);
+  EXPECT_EQ(OnDisk("gates"), 8);
+  Preferences reopened(file);
+  EXPECT_EQ(reopened.GetString("track"), "canyon");
+}
+
+TEST_F(UnsavedChangeTest, IsSavedWhenTheStoreCloses) {
+  store->SetInt("laps", 4);
+  Release();
+  LogCapture log;
+  store.reset();
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Preferences: saved the changes that were waiting (laps)"));
+  EXPECT_EQ(OnDisk("laps"), 4);
+}
+
+TEST_F(UnsavedChangeTest, StillBusyWhenTheStoreClosesIsReportedAsLost) {
+  store->SetInt("laps", 4);
+  store->SetInt("gates", 8);
+  LogCapture log;
+  store.reset();
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Preferences: could not save gates, laps before closing (database is "
+                                            "locked); these changes are lost"));
+  Release();
+  EXPECT_EQ(OnDisk("laps"), 3);
+}
+
+TEST_F(UnsavedChangeTest, DeletionsWaitLikeValues) {
+  Release();
+  store->SetInt("gates", 8);
+  other.Exec("BEGIN IMMEDIATE");
+  store->DeleteKey("laps");
+  EXPECT_FALSE(store->HasKey("laps"));
+  store->DeleteAll();
+  store->SetInt("best", 7);
+  EXPECT_FALSE(store->HasKey("gates"));
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(store->Entries(), (Entries{{"best", "7"}}));
+  EXPECT_EQ(store->UnsavedKeys(), (std::vector<std::string>{"*", "best"}));
+  EXPECT_EQ(OnDisk("gates"), 8);
+
+  Release();
+  store.reset();
+  Preferences reopened(file);
+  EXPECT_EQ(reopened.Entries(), (Entries{{"best", "7"}}));
 }
 
 TEST_F(PreferencesTest, FolderThatCannotBeCreatedFallsBackToMemory) {
