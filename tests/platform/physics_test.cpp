@@ -706,8 +706,7 @@ TEST_F(PhysicsTest, OnlyShapesThatTouchReportNotTheirBoundingBoxes) {
       {{1.2f, 1.2f, 0.6f}, 0.3f, false}, // past the top edge, near the corner
       // 0.01 off the face: close enough for Bullet to keep a contact point, at a positive distance.
       {{1.4213f, 0, 1.4213f}, 1.0f, false},
-      // One wholly inside the other: a sphere against a box is solved in closed form, which must
-      // see these as well as the surfaces crossing.
+      // One wholly inside the other.
       {{0.2f, -0.1f, 0}, 0.3f, true},
       {{0, 0.5f, 0}, 3.0f, true},
   };
