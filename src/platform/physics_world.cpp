@@ -263,13 +263,14 @@ void PhysicsWorld::Place(Collider& collider) {
     return;
   }
   auto made = std::make_unique<btCollisionObject>();
-  made->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  // Static and asleep like the scenery: out of Bullet's per-step bounding-box update (it follows
+  // its object only when that is moved). Bodies never sleep, so it still pairs with them.
+  made->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+  made->setActivationState(ISLAND_SLEEPING);
   made->setCollisionShape(collider.shape_.get());
   made->setWorldTransform(pose);
   made->setUserPointer(&collider);
   made->setUserIndex(bullet::kColliderObject);
-  // Awake, so that it notices bodies that have fallen asleep.
-  made->forceActivationState(DISABLE_DEACTIVATION);
   bullet_->world.addCollisionObject(made.get(), kTriggerGroup, kBodyGroup);
   collider.object_ = std::move(made);
   collider.placedStamp_ = object.PoseStamp();

@@ -100,12 +100,12 @@ class PhysicsTest : public testing::Test {
   /// Collision objects Bullet has now.
   int BulletObjects() { return PhysicsWorld::Of(scene).BulletWorld().getNumCollisionObjects(); }
 
-  /// Static shapes Bullet has now (they share one object, a compound of them all).
+  /// Static shapes Bullet has now, triggers aside (they share one object, a compound of them all).
   int StaticShapes() {
     int shapes = 0;
     btCollisionObjectArray& objects = PhysicsWorld::Of(scene).BulletWorld().getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) {
-      if (!objects[i]->isStaticObject()) continue;
+      if (!objects[i]->isStaticObject() || !objects[i]->hasContactResponse()) continue;
       const btCollisionShape* shape = objects[i]->getCollisionShape();
       shapes += shape->isCompound() ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
     }
