@@ -1,7 +1,6 @@
 #include "platform/physics_world.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
-#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
 #include <algorithm>
 #include <functional>
@@ -122,18 +121,11 @@ struct PhysicsWorld::Bullet {
     btCompoundCollisionAlgorithm::SwappedCreateFunc walkB;
   };
 
-  /// Bullet's dispatcher with the compound pairs above, and a sphere against a box solved in
-  /// closed form: by default Bullet runs its general convex test (GJK) on them, which cost most
-  /// of a step with the drone's four propeller volumes on the ground.
+  /// Bullet's dispatcher with the compound pairs above.
   struct Dispatcher : btCollisionDispatcher {
     explicit Dispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
-      boxSphere.m_swapped = true;
-      registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
-      registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
       registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &compounds);
     }
-    btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
-    btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
     CompoundPair compounds;
   };
 
@@ -271,13 +263,14 @@ void PhysicsWorld::Place(Collider& collider) {
     return;
   }
   auto made = std::make_unique<btCollisionObject>();
-  made->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  // Static and asleep like the scenery: out of Bullet's per-step bounding-box update (it follows
+  // its object only when that is moved). Bodies never sleep, so it still pairs with them.
+  made->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+  made->setActivationState(ISLAND_SLEEPING);
   made->setCollisionShape(collider.shape_.get());
   made->setWorldTransform(pose);
   made->setUserPointer(&collider);
   made->setUserIndex(bullet::kColliderObject);
-  // Awake, so that it notices bodies that have fallen asleep.
-  made->forceActivationState(DISABLE_DEACTIVATION);
   bullet_->world.addCollisionObject(made.get(), kTriggerGroup, kBodyGroup);
   collider.object_ = std::move(made);
   collider.placedStamp_ = object.PoseStamp();

@@ -100,12 +100,12 @@ class PhysicsTest : public testing::Test {
   /// Collision objects Bullet has now.
   int BulletObjects() { return PhysicsWorld::Of(scene).BulletWorld().getNumCollisionObjects(); }
 
-  /// Static shapes Bullet has now (they share one object, a compound of them all).
+  /// Static shapes Bullet has now, triggers aside (they share one object, a compound of them all).
   int StaticShapes() {
     int shapes = 0;
     btCollisionObjectArray& objects = PhysicsWorld::Of(scene).BulletWorld().getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) {
-      if (!objects[i]->isStaticObject()) continue;
+      if (!objects[i]->isStaticObject() || !objects[i]->hasContactResponse()) continue;
       const btCollisionShape* shape = objects[i]->getCollisionShape();
       shapes += shape->isCompound() ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
     }
@@ -706,8 +706,7 @@ TEST_F(PhysicsTest, OnlyShapesThatTouchReportNotTheirBoundingBoxes) {
       {{1.2f, 1.2f, 0.6f}, 0.3f, false}, // past the top edge, near the corner
       // 0.01 off the face: close enough for Bullet to keep a contact point, at a positive distance.
       {{1.4213f, 0, 1.4213f}, 1.0f, false},
-      // One wholly inside the other: a sphere against a box is solved in closed form, which must
-      // see these as well as the surfaces crossing.
+      // One wholly inside the other.
       {{0.2f, -0.1f, 0}, 0.3f, true},
       {{0, 0.5f, 0}, 3.0f, true},
   };

@@ -61,6 +61,31 @@ TEST(SceneLifecycle, LoadedSceneCreatesEverythingBeforeAnyStartAndHiddenObjectsW
   EXPECT_THAT(Without(log, ".step"), ElementsAre("hidden.start", "a.frame", "b.frame", "hidden.frame"));
 }
 
+TEST(SceneLifecycle, ComponentsHiddenBeforeTheirStartStartOnceShownAgainInCreationOrder) {
+  // What every track but the current one goes through: created, then hidden before its start.
+  std::vector<std::string> log;
+  Scene scene(Frames60());
+  SceneObject& first = scene.Create("first");
+  first.Add<Recorder>(log);
+  SceneObject& second = scene.Create("second");
+  second.Add<Recorder>(log);
+  first.SetShown(false);
+  second.SetShown(false);
+  scene.RunFrames(3);
+  EXPECT_THAT(log, ElementsAre("first.create", "first.show", "second.create", "second.show", "first.hide",
+                               "second.hide"));
+
+  log.clear();
+  second.SetShown(true);
+  first.SetShown(true);
+  scene.RunFrame();
+  EXPECT_THAT(Without(log, ".step"),
+              ElementsAre("second.show", "first.show", "first.start", "second.start", "first.frame", "second.frame"));
+  log.clear();
+  scene.RunFrame();
+  EXPECT_THAT(Without(log, ".step"), ElementsAre("first.frame", "second.frame"));
+}
+
 TEST(SceneLifecycle, HidingAParentHidesTheSubtreeAndShowingAgainDoesNotCreateOrStartAgain) {
   std::vector<std::string> log;
   Scene scene(Frames60());
