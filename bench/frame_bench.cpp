@@ -1,20 +1,36 @@
-// One game frame of flight (logic plus physics) against the raw Bullet step of the same world,
-// and start-up to the first menu frame. Figures only: nothing here asserts a time.
+// The headless costs of the game, with the ratios that matter printed at the end of the run:
+// one game frame of flight (logic plus physics) against the raw Bullet step of the same world;
+// the same frame in Meadow with its scenery laid out 1, 10 and 100 times; a three-lap race flown
+// by the autopilot, in race seconds per wall second; start-up to the first menu frame.
+// Figures only: nothing here asserts a time.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "content/fixture_place.h"
 #include "content/game_scene.h"
-#include "flight/quadrocopter.h"
+#include "content/place_builder.h"
+#include "content/place_loader.h"
+#include "content/scenery_copies.h"
 #include "game/main_controller.h"
+#include "game/screen_controller.h"
 #include "input/my_input.h"
 #include "input/yaw_throttle_joystick.h"
+#include "pilot/autopilot.h"
+#include "platform/game_controllers.h"
 #include "platform/physics_world.h"
 #include "platform/preferences.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "settings/player_settings.h"
+#include "world/circuit_race.h"
 #include "world/fly_place.h"
 #include "world/track.h"
 
@@ -22,13 +38,21 @@
 
 namespace {
 
+const content::PlaceLoadResult& ShippedPlaces() {
+  static const content::PlaceLoadResult places = content::LoadPlaces(DRONESIM_ASSET_DIR "/places");
+  return places;
+}
+
+/// A game on the first track of the first place, one 0.02 s step a frame, the left stick held
+/// at a little yaw and half throttle (the drone settles on the ground and wears its propellers,
+/// so contacts, a broken propeller and the automatic restart are all part of the figure).
 struct Flight {
   platform::Scene scene{std::make_unique<platform::FixedFrameClock>(0.02)};
   MainController* main = nullptr;
 
-  Flight() {
+  explicit Flight(std::vector<platform::ObjectTemplate> places) {
     platform::Preferences::OpenInMemory();
-    main = &content::BuildGameScene(scene, {content::FixturePlace()});
+    main = &content::BuildGameScene(scene, std::move(places));
     scene.RunFrame();
     main->SelectedPlace = main->GetFlyPlaces().front();
     main->SelectedTrack = main->SelectedPlace->Tracks.front();
@@ -44,18 +68,72 @@ struct Flight {
 };
 
 void GameFrameOfFlight(benchmark::State& state) {
-  Flight flight;
+  Flight flight({content::FixturePlace()});
   for (auto _ : state) flight.scene.RunFrame();
   state.SetLabel("one 0.02 s step plus every component's frame work");
 }
 BENCHMARK(GameFrameOfFlight);
 
 void RawBulletStepOfTheSameWorld(benchmark::State& state) {
-  Flight flight;
+  Flight flight({content::FixturePlace()});
   btDiscreteDynamicsWorld& world = platform::PhysicsWorld::Of(flight.scene).BulletWorld();
   for (auto _ : state) world.stepSimulation(0.02f, 0);
 }
 BENCHMARK(RawBulletStepOfTheSameWorld);
+
+/// The game frame of flight in Meadow alone, its scenery laid out `copies` times round it.
+void HeadlessFrameInMeadow(benchmark::State& state) {
+  const content::PlaceLoadResult& shipped = ShippedPlaces();
+  const content::PlaceData* meadow = nullptr;
+  for (const content::PlaceData& place : shipped.places) {
+    if (place.name == "Meadow") meadow = &place;
+  }
+  if (!meadow) {
+    state.SkipWithError("no place named Meadow in assets/places");
+    return;
+  }
+  const int copies = static_cast<int>(state.range(0));
+  Flight flight({content::PlaceTemplate(content::WithSceneryCopies(*meadow, copies))});
+  for (auto _ : state) flight.scene.RunFrame();
+  state.SetLabel(std::to_string(meadow->scenery.size() * static_cast<std::size_t>(copies)) + " scenery primitives");
+}
+BENCHMARK(HeadlessFrameInMeadow)->ArgName("scenery_copies")->Arg(1)->Arg(10)->Arg(100);
+
+void HeadlessThreeLapRace(benchmark::State& state) {
+  platform::GameControllers::Init();
+  double raceSeconds = 0, wallSeconds = 0;
+  for (auto _ : state) {
+    platform::Preferences::OpenInMemory();
+    platform::Scene scene(std::make_unique<platform::FixedFrameClock>(1.0 / 60.0));
+    MainController& main = content::BuildGameScene(scene, ShippedPlaces().templates);
+    scene.RunFrame();
+    FlyPlace* place = main.GetFlyPlaces().front();
+    CircuitRace* race = nullptr;
+    for (Track* track : place->Tracks) {
+      if ((race = dynamic_cast<CircuitRace*>(track))) break;
+    }
+    Autopilot autopilot;
+    autopilot.Engage();
+    main.SelectedPlace = place;
+    main.SelectedTrack = race;
+    main.StartNewGame();
+    const auto start = std::chrono::steady_clock::now();
+    ScreenController& screens = *main.screenController;
+    for (int frame = 0; frame < 60 * 300 && screens.Current() != screens.finish.Get(); ++frame) {
+      autopilot.Update(main, platform::Time::UnscaledDelta());
+      platform::GameControllers::Update();
+      scene.RunFrame();
+    }
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    raceSeconds += race->MyTimer();
+    autopilot.Disengage();
+    platform::RoutineScheduler::Main().StopAll();
+    PlayerSettings::ClearListeners();
+  }
+  state.counters["race_seconds_per_wall_second"] = raceSeconds / wallSeconds;
+  state.counters["race_seconds"] = raceSeconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(HeadlessThreeLapRace)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void StartUpToFirstMenuFrame(benchmark::State& state) {
   for (auto _ : state) {
@@ -71,6 +149,58 @@ void StartUpToFirstMenuFrame(benchmark::State& state) {
 }
 BENCHMARK(StartUpToFirstMenuFrame)->Unit(benchmark::kMillisecond);
 
+/// The console table, and the figures it holds kept by benchmark for the summary: the median of
+/// the repetitions when there are several (--benchmark_repetitions).
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      std::string key = run.run_name.function_name;
+      if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
+      figures_[key].push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6);
+      for (const auto& [name, counter] : run.counters) figures_[key + " " + name].push_back(counter.value);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintSummary() {
+    std::printf("\nsummary (microseconds)\n");
+    const double frame = Median("GameFrameOfFlight");
+    const double raw = Median("RawBulletStepOfTheSameWorld");
+    if (frame > 0 && raw > 0) {
+      std::printf("  step ratio, game frame of flight / raw Bullet step: %.2f (%.2f / %.2f)\n", frame / raw, frame, raw);
+    }
+    const double one = Median("HeadlessFrameInMeadow/scenery_copies:1");
+    const double ten = Median("HeadlessFrameInMeadow/scenery_copies:10");
+    const double hundred = Median("HeadlessFrameInMeadow/scenery_copies:100");
+    if (one > 0 && ten > 0 && hundred > 0) {
+      std::printf("  headless frame in Meadow, scenery 1x / 10x / 100x: %.2f / %.2f / %.2f; 10x = %.2fx, 100x = %.2fx of 1x\n",
+                  one, ten, hundred, ten / one, hundred / one);
+    }
+    const double race = Median("HeadlessThreeLapRace race_seconds_per_wall_second");
+    if (race > 0) std::printf("  headless three-lap race: %.0f race seconds per wall second\n", race);
+  }
+
+ private:
+  double Median(const std::string& key) {
+    std::vector<double>& values = figures_[key];
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  }
+
+  std::map<std::string, std::vector<double>> figures_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintSummary();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,6 +1,5 @@
-// A headless three-lap race flown by the autopilot through the real physics and the game's
-// transmitter path, in simulated race seconds per wall second; and a rendered menu frame under
-// the software OpenGL driver. Figures only: nothing here asserts a time.
+// A rendered menu frame under the software OpenGL driver (the headless race is in frame_bench).
+// Figures only: nothing here asserts a time.
 
 #include <benchmark/benchmark.h>
 
@@ -29,42 +28,6 @@ std::vector<platform::ObjectTemplate> ShippedPlaces() {
   content::PlaceLoadResult places = content::LoadPlaces(DRONESIM_ASSET_DIR "/places");
   return std::move(places.templates);
 }
-
-void HeadlessThreeLapRace(benchmark::State& state) {
-  platform::GameControllers::Init();
-  double raceSeconds = 0, wallSeconds = 0;
-  for (auto _ : state) {
-    platform::Preferences::OpenInMemory();
-    platform::Scene scene(std::make_unique<platform::FixedFrameClock>(1.0 / 60.0));
-    MainController& main = content::BuildGameScene(scene, ShippedPlaces());
-    scene.RunFrame();
-    FlyPlace* place = main.GetFlyPlaces().front();
-    CircuitRace* race = nullptr;
-    for (Track* track : place->Tracks) {
-      if ((race = dynamic_cast<CircuitRace*>(track))) break;
-    }
-    Autopilot autopilot;
-    autopilot.Engage();
-    main.SelectedPlace = place;
-    main.SelectedTrack = race;
-    main.StartNewGame();
-    const auto start = std::chrono::steady_clock::now();
-    ScreenController& screens = *main.screenController;
-    for (int frame = 0; frame < 60 * 300 && screens.Current() != screens.finish.Get(); ++frame) {
-      autopilot.Update(main);
-      platform::GameControllers::Update();
-      scene.RunFrame();
-    }
-    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    raceSeconds += race->MyTimer();
-    autopilot.Disengage();
-    platform::RoutineScheduler::Main().StopAll();
-    PlayerSettings::ClearListeners();
-  }
-  state.counters["race_seconds_per_wall_second"] = raceSeconds / wallSeconds;
-  state.counters["race_seconds"] = raceSeconds / static_cast<double>(state.iterations());
-}
-BENCHMARK(HeadlessThreeLapRace)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void RenderedMenuFrameUnderLlvmpipe(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -58,7 +58,7 @@ int RunAutopilotDemo(platform::Scene& scene, MainController& main, std::FILE* ou
   int lastGate = -1, lastLap = -1;
   ScreenController& screens = *main.screenController;
   while (platform::Time::RealTime() - start < kGiveUpRealSeconds) {
-    autopilot.Update(main);
+    autopilot.Update(main, platform::Time::UnscaledDelta());
     platform::GameControllers::Update();
     scene.RunFrame();
     if (screens.Current() == screens.finish.Get()) {

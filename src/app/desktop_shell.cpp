@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include "app/window.h"
+#include "game/i_screen.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
@@ -15,6 +16,7 @@
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "render/renderer.h"
+#include "screens/game_screen.h"
 #include "render/widget_drawer.h"
 
 namespace app {
@@ -128,19 +130,36 @@ void DesktopShell::HandleKey(const SDL_KeyboardEvent& key) {
     }
     return;
   }
-  if (key.keysym.sym != SDLK_ESCAPE || key.repeat) return;
+  if (key.repeat) return;
+  if (key.keysym.sym == SDLK_r || key.keysym.sym == SDLK_m) {
+    PressInFlight(key.keysym.sym == SDLK_r ? &GameScreen::restartBtn : &GameScreen::flymodeBtn);
+    return;
+  }
+  if (key.keysym.sym != SDLK_ESCAPE) return;
   ScreenController& screens = *main_.screenController;
   platform::SceneObject* current = screens.Current();
   if (current == screens.mainMenu.Get()) {
     quit_ = true;  // Escape on the main menu quits at once
-  } else if (current == screens.options.Get()) {
-    // On the options screen Escape is its back button.
-    if (platform::SceneObject* back = scene_.Find("backBtn")) {
-      if (auto* button = back->Get<platform::Button>()) button->OnClick();
-    }
+    return;
+  }
+  // A screen with a way out of its own (back, menu, later, cancel) takes it, as a click on that
+  // button would: the finish and rate screens must not lead back into a finished flight.
+  const IScreen* screen = current ? current->Get<IScreen>() : nullptr;
+  if (platform::Button* wayOut = screen ? screen->EscapeButton() : nullptr; wayOut && wayOut->Shown()) {
+    wayOut->OnClick();
   } else {
     screens.Options();
   }
+}
+
+void DesktopShell::PressInFlight(platform::Ref<platform::Button> GameScreen::*button) {
+  ScreenController& screens = *main_.screenController;
+  platform::SceneObject* game = screens.game.Get();
+  // Only during a flight on the game screen: elsewhere there is nothing to restart or switch.
+  if (!main_.GameIsOn() || !game || screens.Current() != game) return;
+  const GameScreen* screen = game->Get<GameScreen>();
+  platform::Button* pressed = screen ? (screen->*button).Get() : nullptr;
+  if (pressed && pressed->Shown()) pressed->OnClick();
 }
 
 void DesktopShell::UpdateKeyboardSticks() {

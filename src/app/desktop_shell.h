@@ -8,6 +8,7 @@
 #include "platform/ref.h"
 
 namespace platform {
+class Button;
 class InputField;
 class Scene;
 }  // namespace platform
@@ -15,6 +16,7 @@ namespace render {
 class Renderer;
 class WidgetDrawer;
 }  // namespace render
+class GameScreen;
 class MainController;
 
 namespace app {
@@ -37,6 +39,9 @@ class DesktopShell {
  private:
   void HandleEvent(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& key);
+  /// Clicks this button of the game screen, as the player's pointer would, during a flight on the
+  /// game screen only.
+  void PressInFlight(platform::Ref<platform::Button> GameScreen::*button);
   void Press(int pointerId, float x, float y);
   /// Window coordinates (top left, window units) to interface pixels (bottom left, drawable).
   void ToInterface(float windowX, float windowY, float& x, float& y) const;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "app/element_name.h"
 #include "app/script_words.h"
 #include "app/state_report.h"
+#include "app/utf8_text.h"
 #include "game/main_controller.h"
 #include "pilot/autopilot.h"
 #include "platform/analytics.h"
@@ -23,6 +25,7 @@
 #include "platform/interface_layer.h"
 #include "platform/label.h"
 #include "platform/local_clock.h"
+#include "platform/log.h"
 #include "platform/on_screen_stick.h"
 #include "platform/scene.h"
 #include "platform/slider.h"
@@ -49,7 +52,14 @@ template <typename... Args>
   throw ScriptError(fmt::format(format, std::forward<Args>(args)...));
 }
 
-std::string Quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+/// A word as an error message repeats it: enough of it to find it in the script, however long
+/// the word is.
+std::string Echo(const std::string& word) { return utf8::Shortened(word, 40); }
+
+/// The word echoed in double quotes, with JSON's escapes for what would not print.
+std::string Quoted(const std::string& word) {
+  return nlohmann::json(Echo(word)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 long long ParseInteger(const std::string& word, const char* what) {
   long long value = 0;
@@ -69,7 +79,7 @@ double ParseNumber(const std::string& word, const char* what) {
 
 double ParseInRange(const std::string& word, const char* what, float lo, float hi) {
   const double value = ParseNumber(word, what);
-  if (value < lo || value > hi) Fail("{} must be in {} to {}, not {}", what, lo, hi, word);
+  if (value < lo || value > hi) Fail("{} must be in {} to {}, not {}", what, lo, hi, Echo(word));
   return value;
 }
 
@@ -102,12 +112,18 @@ ScriptDriver::~ScriptDriver() {
   for (Stick& stick : sticks_) {
     if (stick.held) layer.PointerUp(stick.pointerId, stick.point);
   }
-  if (joystickAttached_) platform::GameControllers::DetachVirtual();
+  for (const std::string& name : joysticks_) platform::GameControllers::DetachVirtual(name);
   if (clockFaked_) platform::LocalClock::UseRealTime();
 }
 
 int ScriptDriver::RunFile(const std::string& path) {
   if (path == "-") return Run(std::cin);
+  // A folder opens as an empty file would: the script would end at once, as if it had run.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    err_ << "cannot read the script " << path << ": it is a folder, not a file\n";
+    return 1;
+  }
   std::ifstream file(path);
   if (!file) {
     err_ << "cannot read the script " << path << '\n';
@@ -118,7 +134,8 @@ int ScriptDriver::RunFile(const std::string& path) {
 
 int ScriptDriver::Run(std::istream& input) {
   std::string line;
-  for (long long number = 1; std::getline(input, line); ++number) {
+  long long number = 1;
+  for (; std::getline(input, line); ++number) {
     try {
       if (stop_ && *stop_) Fail("stopped by a signal");
       const ScriptWords split = ScriptWords::Split(line);
@@ -128,6 +145,10 @@ int ScriptDriver::Run(std::istream& input) {
       err_ << "line " << number << ": " << error.what() << std::endl;
       return 1;
     }
+  }
+  if (input.bad()) {
+    err_ << "cannot read the script past line " << number - 1 << std::endl;
+    return 1;
   }
   return 0;
 }
@@ -141,9 +162,9 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"type", 2, 2, "type NAME TEXT", &ScriptDriver::Type},
       {"stick", 3, 3, "stick left|right X Y", &ScriptDriver::MoveStick},
       {"release", 1, 1, "release left|right", &ScriptDriver::ReleaseStick},
-      {"joystick", 1, 2, "joystick connect [NAME] | joystick disconnect", &ScriptDriver::Joystick},
-      {"axis", 2, 2, "axis N VALUE", &ScriptDriver::Axis},
-      {"autopilot", 1, 1, "autopilot on|off", &ScriptDriver::SetAutopilot},
+      {"joystick", 1, 2, "joystick connect [NAME] | joystick disconnect [NAME]", &ScriptDriver::Joystick},
+      {"axis", 2, 3, "axis [NAME] N VALUE", &ScriptDriver::Axis},
+      {"autopilot", 1, 2, "autopilot on [human] | autopilot off", &ScriptDriver::SetAutopilot},
       {"clock", 1, 2, "clock YYYY-MM-DD HH:MM | clock +Nd | clock +Nh", &ScriptDriver::Clock},
       {"state", 0, 0, "state", &ScriptDriver::State},
       {"print", 1, 1, "print NAME", &ScriptDriver::Print},
@@ -167,7 +188,9 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
 void ScriptDriver::RunFrame() {
   if (stop_ && *stop_) Fail("stopped by a signal");
   // The pilot decides before the frame, as a player's hands move before the game reads them.
-  if (autopilot_ && MainController::Instance()) autopilot_->Update(*MainController::Instance());
+  if (autopilot_ && MainController::Instance()) {
+    autopilot_->Update(*MainController::Instance(), platform::Time::UnscaledDelta());
+  }
   if (frameRunner_) {
     if (!frameRunner_()) Fail("the game was closed");
   } else {
@@ -191,7 +214,7 @@ void ScriptDriver::Frames(const std::vector<std::string>& args) {
 
 void ScriptDriver::Seconds(const std::vector<std::string>& args) {
   const double seconds = ParseNumber(args[0], "the number of seconds");
-  if (seconds < 0) Fail("the number of seconds must not be negative, not {}", args[0]);
+  if (seconds < 0) Fail("the number of seconds must not be negative, not {}", Echo(args[0]));
   // As the scene counts real time: by the frame clock, so a fixed step gives the same frames
   // on every machine.
   const double end = platform::Time::RealTime() + seconds - 1e-9;
@@ -296,47 +319,70 @@ void ScriptDriver::ReleaseStick(const std::vector<std::string>& args) {
   stick.held = false;
 }
 
+const std::string& ScriptDriver::JoystickNamed(const std::string* name) const {
+  if (joysticks_.empty()) Fail("no virtual joystick is connected (joystick connect)");
+  if (!name) {
+    if (joysticks_.size() > 1) Fail("{} virtual joysticks are connected: name the one meant", joysticks_.size());
+    return joysticks_.front();
+  }
+  const auto it = std::find(joysticks_.begin(), joysticks_.end(), *name);
+  if (it == joysticks_.end()) Fail("no virtual joystick named {} is connected", Quoted(*name));
+  return *it;
+}
+
 void ScriptDriver::Joystick(const std::vector<std::string>& args) {
+  const std::string* name = args.size() > 1 ? &args[1] : nullptr;
   if (args[0] == "connect") {
-    if (joystickAttached_) Fail("a virtual joystick is already connected");
+    const std::string joystick = name ? *name : "Virtual joystick";
+    if (std::find(joysticks_.begin(), joysticks_.end(), joystick) != joysticks_.end()) {
+      Fail("a virtual joystick named {} is already connected", Quoted(joystick));
+    }
     if (autopilot_) Fail("the autopilot's transmitter is plugged in: autopilot off first");
-    const std::string name = args.size() > 1 ? args[1] : "Virtual joystick";
-    if (platform::GameControllers::AttachVirtual(name, 16) < 0) Fail("cannot connect a virtual joystick");
-    joystickAttached_ = true;
+    if (platform::GameControllers::AttachVirtual(joystick, 16) < 0) Fail("cannot connect a virtual joystick");
+    joysticks_.push_back(joystick);
   } else if (args[0] == "disconnect") {
-    if (args.size() > 1) Fail("joystick disconnect takes no name");
-    if (!joystickAttached_) Fail("no virtual joystick is connected");
-    joystickAttached_ = false;
-    if (!platform::GameControllers::DetachVirtual()) Fail("cannot disconnect the virtual joystick");
+    const std::string joystick = JoystickNamed(name);
+    std::erase(joysticks_, joystick);
+    if (!platform::GameControllers::DetachVirtual(joystick)) Fail("cannot disconnect the virtual joystick");
   } else {
     Fail("joystick takes connect or disconnect, not {}", Quoted(args[0]));
   }
 }
 
 void ScriptDriver::Axis(const std::vector<std::string>& args) {
-  const long long axis = ParseInteger(args[0], "the axis number");
+  const bool named = args.size() == 3;
+  const std::string& number = args[named ? 1 : 0];
+  const long long axis = ParseInteger(number, "the axis number");
   if (axis < 1 || axis > 16) Fail("the axis number must be in 1 to 16, not {}", axis);
-  const auto value = static_cast<float>(ParseInRange(args[1], "the axis value", -1, 1));
-  if (!joystickAttached_) Fail("no virtual joystick is connected (joystick connect)");
-  if (!platform::GameControllers::SetVirtualAxis(static_cast<int>(axis - 1), value)) Fail("cannot set axis {}", axis);
+  const auto value = static_cast<float>(ParseInRange(args[named ? 2 : 1], "the axis value", -1, 1));
+  const std::string& joystick = JoystickNamed(named ? &args[0] : nullptr);
+  if (!platform::GameControllers::SetVirtualAxis(joystick, static_cast<int>(axis - 1), value)) {
+    Fail("cannot set axis {}", axis);
+  }
 }
 
 void ScriptDriver::SetAutopilot(const std::vector<std::string>& args) {
   if (args[0] == "on") {
+    if (args.size() > 1 && args[1] != "human") Fail("autopilot on takes human or nothing, not {}", Quoted(args[1]));
     const MainController* main = MainController::Instance();
     if (!main) Fail("there is no game to fly");
     const Track* track = main->SelectedTrack.Get();
     if (track && !dynamic_cast<const CircuitRace*>(track)) {
       Fail("the selected track {} is not a race", Quoted(track->TrackName()));
     }
-    if (autopilot_) return;
-    // The controllers facility drives and unplugs the oldest virtual controller, so a second one
-    // would take the other's place: the autopilot brings its own transmitter instead.
-    if (joystickAttached_) Fail("the autopilot brings its own transmitter: joystick disconnect first");
-    auto autopilot = std::make_unique<Autopilot>();
+    const TestPilot::Pace pace = args.size() > 1 ? TestPilot::Pace::Human : TestPilot::Pace::Instant;
+    if (autopilot_) {
+      if (autopilot_->GetPace() != pace) Fail("the autopilot is on at another pace: autopilot off first");
+      return;
+    }
+    // The autopilot's transmitter drives and unplugs the oldest virtual controller, which a
+    // joystick connected before it would be, and it stores its own mapping: it flies alone.
+    if (!joysticks_.empty()) Fail("the autopilot brings its own transmitter: joystick disconnect first");
+    auto autopilot = std::make_unique<Autopilot>(pace);
     if (!autopilot->Engage()) Fail("cannot plug in the autopilot's transmitter");
     autopilot_ = std::move(autopilot);
   } else if (args[0] == "off") {
+    if (args.size() > 1) Fail("autopilot off takes nothing more");
     if (!autopilot_) Fail("the autopilot is not on");
     autopilot_.reset();
   } else {
@@ -349,7 +395,7 @@ void ScriptDriver::Clock(const std::vector<std::string>& args) {
     const std::string& date = args[0];
     const std::string& time = args[1];
     if (date.size() != 10 || date[4] != '-' || date[7] != '-' || time.size() != 5 || time[2] != ':') {
-      Fail("the clock takes YYYY-MM-DD HH:MM, not {} {}", date, time);
+      Fail("the clock takes YYYY-MM-DD HH:MM, not {} {}", Echo(date), Echo(time));
     }
     const platform::DateTime now{Digits(date, 0, 4), Digits(date, 5, 2), Digits(date, 8, 2),
                                  Digits(time, 0, 2), Digits(time, 3, 2), 0};
@@ -359,18 +405,39 @@ void ScriptDriver::Clock(const std::vector<std::string>& args) {
     const std::string& step = args[0];
     const char unit = step.size() >= 3 ? step.back() : '\0';
     if (unit == '\0' || step.front() != '+' || (unit != 'd' && unit != 'h')) {
-      Fail("the clock takes YYYY-MM-DD HH:MM, +Nd or +Nh, not {}", step);
+      Fail("the clock takes YYYY-MM-DD HH:MM, +Nd or +Nh, not {}", Echo(step));
     }
     const long long count = ParseInteger(step.substr(1, step.size() - 2), "the clock step");
-    if (count < 0) Fail("the clock step must not be negative, not {}", step);
-    platform::LocalClock::AdvanceFake(unit == 'd' ? std::chrono::seconds(std::chrono::days(count))
-                                                  : std::chrono::seconds(std::chrono::hours(count)));
+    if (count < 0) Fail("the clock step must not be negative, not {}", Echo(step));
+    // The clock's dates have four-digit years: ten thousand years is more than any step can
+    // need, and keeps the step's seconds far from overflowing.
+    constexpr long long kMaxDays = 3652425;
+    const long long maxCount = unit == 'd' ? kMaxDays : kMaxDays * 24;
+    if (count > maxCount) Fail("the clock step must be at most +{}{}, not {}", maxCount, unit, Echo(step));
+    const std::chrono::seconds seconds =
+        unit == 'd' ? std::chrono::seconds(std::chrono::days(count)) : std::chrono::seconds(std::chrono::hours(count));
+    const platform::DateTime later = platform::DateTime::FromLocalSeconds(platform::LocalClock::Now().ToLocalSeconds() + seconds);
+    if (later.year > 9999) Fail("the clock step {} goes past the year 9999", Echo(step));
+    platform::LocalClock::SetFake(later);
   }
   clockFaked_ = true;
 }
 
 void ScriptDriver::State(const std::vector<std::string>&) {
-  out_ << StateReport::Build(scene_).dump() << std::endl;
+  const nlohmann::ordered_json report = StateReport::Build(scene_);
+  std::string line;
+  try {
+    line = report.dump();
+  } catch (const nlohmann::json::type_error&) {
+    // A stored value or a shown text that is not UTF-8 (the game itself handles it as bytes):
+    // the report stays one line of valid JSON.
+    line = report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!reportedBadText_) {
+      platform::Log::Warning("state: a text in the report is not UTF-8; its bad bytes read as U+FFFD");
+      reportedBadText_ = true;
+    }
+  }
+  out_ << line << std::endl;
 }
 
 void ScriptDriver::Print(const std::vector<std::string>& args) {

@@ -91,6 +91,8 @@ class ScriptDriver {
   /// An error unless a press at `point` reaches `object` or an element inside it.
   void CheckReachable(platform::SceneObject& object, const std::string& word, platform::Vec2 point) const;
   Stick& StickNamed(const std::string& side);
+  /// The connected virtual joystick of that name, or the only one when `name` is null.
+  const std::string& JoystickNamed(const std::string* name) const;
 
   platform::Scene& scene_;
   std::ostream& out_;
@@ -99,10 +101,11 @@ class ScriptDriver {
   FrameRunner frameRunner_;
   ScreenshotTaker screenshotTaker_;
   std::array<Stick, 2> sticks_{{{"left", "JoystickLeft", 1}, {"right", "JoystickRight", 2}}};
-  bool joystickAttached_ = false;
+  std::vector<std::string> joysticks_;  // the virtual joysticks connected, by name, oldest first
   std::unique_ptr<Autopilot> autopilot_;  // while it is on
   bool clockFaked_ = false;
   bool framesRun_ = false;
+  bool reportedBadText_ = false;  // said once in the log
 };
 
 }  // namespace app

@@ -1,5 +1,9 @@
 #include "app/script_words.h"
 
+#include <fmt/format.h>
+
+#include "app/utf8_text.h"
+
 namespace app {
 namespace {
 
@@ -15,6 +19,11 @@ ScriptWords ScriptWords::Split(std::string_view line) {
     result.error = std::move(message);
     return result;
   };
+  // Words end up in JSON and in messages, which take nothing but UTF-8.
+  if (const std::optional<std::size_t> bad = utf8::FirstInvalidByte(line)) {
+    return fail(fmt::format("byte 0x{:02X} at column {} is not UTF-8 text", static_cast<unsigned char>(line[*bad]),
+                            *bad + 1));
+  }
   while (true) {
     while (i < line.size() && IsBlank(line[i])) ++i;
     if (i == line.size()) break;
@@ -34,13 +43,16 @@ ScriptWords ScriptWords::Split(std::string_view line) {
           continue;
         }
         if (i == line.size()) break;
-        const char escaped = line[i++];
+        const char escaped = line[i];
         switch (escaped) {
           case '"': word += '"'; break;
           case '\\': word += '\\'; break;
           case 'n': word += '\n'; break;
-          default: return fail(std::string("unknown escape \\") + escaped + " in a quoted word");
+          default:
+            return fail("unknown escape \\" + std::string(line.substr(i, utf8::CharacterLength(line, i))) +
+                        " in a quoted word");
         }
+        ++i;
       }
       if (!closed) return fail("a quote opened at column " + std::to_string(opened + 1) + " is not closed");
       // "abc"def would be two words glued together: most likely a forgotten blank.

@@ -6,9 +6,9 @@
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
 #include "flight/rotate_prop.h"
-#include "platform/camera.h"
 #include "platform/box_collider.h"
-#include "platform/sphere_collider.h"
+#include "platform/camera.h"
+#include "platform/cylinder_collider.h"
 #include "platform/rigid_body.h"
 #include "platform/scene.h"
 #include "platform/shape.h"
@@ -32,21 +32,29 @@ constexpr float kAngularDrag = 12.0f;
 // Every length of the drone is drawn at this scale: about 0.9 units across the propellers, big
 // enough to fill the corner of the menu view where it hovers, and still small beside the gates.
 constexpr float kScale = 2.2f;
-// The frame's collider; the propeller contact volumes reach past it so that a propeller, not the
-// frame, touches a wall first.
+// The frame's collider.
 constexpr Vec3 kBodySize = Vec3(0.24f, 0.08f, 0.24f) * kScale;
+// Each propeller's contact volume is a flat disc round its blades, set above the frame's underside
+// and reaching well past the frame's sides: a wall or a post meets a propeller before the frame,
+// while the ground under a drone that stands or lands level meets only its feet. It takes a tilt
+// of more than 45 degrees at the touch-down for a disc to reach the ground before a foot does.
 constexpr float kPropRadius = 0.075f * kScale;
+constexpr float kPropThickness = 0.03f * kScale;
 constexpr float kPropOffset = 0.14f * kScale;
+constexpr float kPropHeight = 0.02f * kScale;
+// Four landing feet, one under each motor, reaching below the frame.
+constexpr Vec3 kFootSize = Vec3(0.02f, 0.05f, 0.02f) * kScale;
+constexpr float kFootHeight = -0.04f * kScale;  // of the foot's centre
 
 struct Propeller {
   const char* name;
   Vec3 position;
 };
 constexpr std::array<Propeller, 4> kPropellers{{
-    {"PropellerFR", {kPropOffset, 0.02f * kScale, kPropOffset}},
-    {"PropellerFL", {-kPropOffset, 0.02f * kScale, kPropOffset}},
-    {"PropellerBR", {kPropOffset, 0.02f * kScale, -kPropOffset}},
-    {"PropellerBL", {-kPropOffset, 0.02f * kScale, -kPropOffset}},
+    {"PropellerFR", {kPropOffset, kPropHeight, kPropOffset}},
+    {"PropellerFL", {-kPropOffset, kPropHeight, kPropOffset}},
+    {"PropellerBR", {kPropOffset, kPropHeight, -kPropOffset}},
+    {"PropellerBL", {-kPropOffset, kPropHeight, -kPropOffset}},
 }};
 
 constexpr platform::Color kFrameColour{0.12f, 0.12f, 0.14f, 1};
@@ -98,7 +106,7 @@ platform::SceneObject& BuildDrone(platform::Scene& scene, platform::SceneObject*
   for (const Propeller& p : kPropellers) {
     platform::SceneObject& volume = drone.AddChild(p.name);
     volume.SetLocalPosition(p.position);
-    volume.Add<platform::SphereCollider>(kPropRadius, Vec3(0, 0, 0), true);
+    volume.Add<platform::CylinderCollider>(kPropRadius, kPropThickness, Vec3(0, 0, 0), true);
     volume.Add<PropCollision>();
     // The motor, and the spinning model: a two-blade propeller over a faint disc of blur.
     platform::SceneObject& motor = volume.AddChild("Motor");
@@ -108,6 +116,12 @@ platform::SceneObject& BuildDrone(platform::Scene& scene, platform::SceneObject*
     model.Add<RotateProp>();
     model.Add<Shape>(Shape::Kind::Box, Vec3(0.14f, 0.004f, 0.016f) * kScale, kBladeColour);
     volume.AddChild("Blur").Add<Shape>(Shape::Kind::Cylinder, Vec3(0.14f, 0.002f, 0.14f) * kScale, kBlurColour);
+
+    // The foot under the motor: part of the drone's body, what it stands on.
+    platform::SceneObject& foot = drone.AddChild("Foot");
+    foot.SetLocalPosition(Vec3(p.position.x, kFootHeight, p.position.z));
+    foot.Add<platform::BoxCollider>(kFootSize);
+    foot.Add<Shape>(Shape::Kind::Box, kFootSize, kFrameColour);
   }
   BuildFrame(drone);
 

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <optional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -19,6 +22,17 @@ using platform::Vec3;
 namespace content {
 
 namespace {
+
+// Bounds no real place comes near (assets/places/README.md lists them). Past them a number is a
+// slip of the keyboard or breaks the physics: a box of 3e38 overflows its bounding box.
+constexpr double kMaxCoordinate = 100000;  // scene units, each way, for positions and origins
+constexpr double kMinSize = 0.001;         // scene units, for sizes of primitives and gates
+constexpr double kMaxSize = 100000;
+constexpr double kMaxAngle = 360;          // degrees, each way
+constexpr long long kMaxOrder = 1000000;
+
+/// What a number stands for, and so the bounds it must keep.
+enum class Quantity { Coordinate, Angle, Size };
 
 /// A fault at a field; caught at the file's level and turned into the message.
 struct FieldError {
@@ -68,21 +82,29 @@ class ObjectReader {
     return v.get<bool>();
   }
 
-  int Int(std::string_view key, int fallback) const {
+  int Order(std::string_view key, int fallback) const {
     if (!Has(key)) return fallback;
     const json& v = value_.at(key);
-    if (!v.is_number_integer() || v.get<long long>() < -1000000 || v.get<long long>() > 1000000) {
-      Fail(Path(key), "expected a whole number");
-    }
+    if (!v.is_number_integer()) Fail(Path(key), "expected a whole number");
+    // Read as its own kind: an unsigned number past 2^63 would read as a negative signed one.
+    const bool inRange = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMaxOrder)
+                                                : v.get<std::int64_t>() >= -kMaxOrder && v.get<std::int64_t>() <= kMaxOrder;
+    if (!inRange) Fail(Path(key), fmt::format("expected a whole number from {} to {}", -kMaxOrder, kMaxOrder));
     return v.get<int>();
   }
 
-  float Positive(std::string_view key) const { return PositiveValue(Required(key), Path(key)); }
-  float Positive(std::string_view key, float fallback) const { return Has(key) ? Positive(key) : fallback; }
+  float Size(std::string_view key) const { return SizeValue(Required(key), Path(key)); }
+  float Size(std::string_view key, float fallback) const { return Has(key) ? Size(key) : fallback; }
+  Vec3 Sizes(std::string_view key) const { return VectorValue(Required(key), Path(key), Quantity::Size); }
 
-  Vec3 Vector(std::string_view key) const { return VectorValue(Required(key), Path(key), false); }
-  Vec3 Vector(std::string_view key, const Vec3& fallback) const { return Has(key) ? Vector(key) : fallback; }
-  Vec3 PositiveVector(std::string_view key) const { return VectorValue(Required(key), Path(key), true); }
+  Vec3 Position(std::string_view key) const { return VectorValue(Required(key), Path(key), Quantity::Coordinate); }
+  Vec3 Position(std::string_view key, const Vec3& fallback) const { return Has(key) ? Position(key) : fallback; }
+  /// "position", and "rotation" (none by default).
+  PlaceData::Pose Pose() const {
+    const Vec3 rotation = Has("rotation") ? VectorValue(value_.at("rotation"), Path("rotation"), Quantity::Angle)
+                                          : Vec3(0, 0, 0);
+    return {Position("position"), rotation};
+  }
 
   platform::Color Color(std::string_view key) const {
     const json& v = Required(key);
@@ -126,25 +148,37 @@ class ObjectReader {
   }
 
  private:
-  static float Finite(const json& v) {
+  /// The number when it is one and keeps the quantity's bounds.
+  static std::optional<float> Bounded(const json& v, Quantity quantity) {
+    if (!v.is_number()) return std::nullopt;
     const double d = v.get<double>();
-    return std::isfinite(d) && std::abs(d) <= FLT_MAX ? static_cast<float>(d) : NAN;
+    const double lo = quantity == Quantity::Size ? kMinSize : quantity == Quantity::Angle ? -kMaxAngle : -kMaxCoordinate;
+    const double hi = quantity == Quantity::Size ? kMaxSize : quantity == Quantity::Angle ? kMaxAngle : kMaxCoordinate;
+    if (!(d >= lo && d <= hi)) return std::nullopt;
+    return static_cast<float>(d);
   }
 
-  static float PositiveValue(const json& v, const std::string& path) {
-    const float f = v.is_number() ? Finite(v) : NAN;
-    if (!(f > 0)) Fail(path, "expected a positive number");
-    return f;
+  static float SizeValue(const json& v, const std::string& path) {
+    if (!v.is_number() || !(v.get<double>() > 0)) Fail(path, "expected a positive number");
+    const std::optional<float> f = Bounded(v, Quantity::Size);
+    if (!f) Fail(path, fmt::format("expected a number from {} to {}", kMinSize, kMaxSize));
+    return *f;
   }
 
-  static Vec3 VectorValue(const json& v, const std::string& path, bool positive) {
-    const char* problem = positive ? "expected 3 positive numbers" : "expected 3 numbers";
-    if (!v.is_array() || v.size() != 3) Fail(path, problem);
+  static Vec3 VectorValue(const json& v, const std::string& path, Quantity quantity) {
+    const bool positive = quantity == Quantity::Size;
+    const char* shape = positive ? "expected 3 positive numbers" : "expected 3 numbers";
+    if (!v.is_array() || v.size() != 3) Fail(path, shape);
     Vec3 out;
     for (int i = 0; i < 3; ++i) {
-      const float f = v[i].is_number() ? Finite(v[i]) : NAN;
-      if (std::isnan(f) || (positive && !(f > 0))) Fail(path, problem);
-      out[i] = f;
+      if (!v[i].is_number() || (positive && !(v[i].get<double>() > 0))) Fail(path, shape);
+      const std::optional<float> f = Bounded(v[i], quantity);
+      if (!f) {
+        if (quantity == Quantity::Angle) Fail(path, fmt::format("expected 3 angles from {} to {}", -kMaxAngle, kMaxAngle));
+        if (positive) Fail(path, fmt::format("expected 3 numbers from {} to {}", kMinSize, kMaxSize));
+        Fail(path, fmt::format("expected 3 numbers from {} to {}", -kMaxCoordinate, kMaxCoordinate));
+      }
+      out[i] = *f;
     }
     return out;
   }
@@ -154,8 +188,7 @@ class ObjectReader {
 };
 
 PlaceData::Pose ReadPose(const json& value, const std::string& path) {
-  const ObjectReader r(value, path, {"position", "rotation"});
-  return {r.Vector("position"), r.Vector("rotation", Vec3(0, 0, 0))};
+  return ObjectReader(value, path, {"position", "rotation"}).Pose();
 }
 
 PlaceData::Primitive ReadPrimitive(const json& value, const std::string& path) {
@@ -163,8 +196,8 @@ PlaceData::Primitive ReadPrimitive(const json& value, const std::string& path) {
   PlaceData::Primitive p;
   p.kind = static_cast<PlaceData::Primitive::Kind>(r.Choice("shape", {"box", "cylinder", "sphere", "ground"}));
   p.name = r.Has("name") ? r.String("name") : std::string();
-  p.pose = {r.Vector("position"), r.Vector("rotation", Vec3(0, 0, 0))};
-  p.size = r.PositiveVector("size");
+  p.pose = r.Pose();
+  p.size = r.Sizes("size");
   p.color = r.Color("color");
   p.solid = r.Bool("solid", true);
   return p;
@@ -181,10 +214,10 @@ std::vector<PlaceData::Primitive> ReadScenery(const ObjectReader& r) {
 PlaceData::Gate ReadGate(const json& value, const std::string& path) {
   const ObjectReader r(value, path, {"position", "rotation", "width", "height", "thickness", "color", "posts"});
   PlaceData::Gate g;
-  g.pose = {r.Vector("position"), r.Vector("rotation", Vec3(0, 0, 0))};
-  g.width = r.Positive("width");
-  g.height = r.Positive("height");
-  g.thickness = r.Positive("thickness", g.thickness);
+  g.pose = r.Pose();
+  g.width = r.Size("width");
+  g.height = r.Size("height");
+  g.thickness = r.Size("thickness", g.thickness);
   g.color = r.Color("color", g.color);
   g.posts = r.Bool("posts", g.posts);
   return g;
@@ -223,11 +256,11 @@ PlaceData ReadPlace(const json& root) {
   const ObjectReader r(root, "", {"name", "order", "origin", "menuCamera", "scenery", "tracks"});
   PlaceData place;
   place.name = r.String("name");
-  place.order = r.Int("order", 0);
-  place.origin = r.Vector("origin", Vec3(0, 0, 0));
+  place.order = r.Order("order", 0);
+  place.origin = r.Position("origin", Vec3(0, 0, 0));
   {
     const ObjectReader cam(r.Required("menuCamera"), "menuCamera", {"position", "rotation", "shown"});
-    place.menuCamera = {cam.Vector("position"), cam.Vector("rotation", Vec3(0, 0, 0))};
+    place.menuCamera = cam.Pose();
     place.menuCameraShown = cam.Bool("shown", true);
   }
   place.scenery = ReadScenery(r);
@@ -276,6 +309,55 @@ GroundArea FootprintOf(const PlaceData& place) {
   return area;
 }
 
+/// Refuses a key given twice in one object while the text is parsed: the parser would keep the
+/// last one silently, and the first may be the one the author meant. Follows the path of the
+/// value being read so that the refusal names the field as every other one does.
+class DuplicateKeyCheck {
+ public:
+  bool operator()(int, json::parse_event_t event, const json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+        frames_.push_back({ChildPath(), true});
+        break;
+      case json::parse_event_t::array_start:
+        frames_.push_back({ChildPath(), false});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        frames_.pop_back();
+        break;
+      case json::parse_event_t::key: {
+        Frame& object = frames_.back();
+        object.key = parsed.get<std::string>();
+        if (!object.keys.insert(object.key).second) Fail(Join(object.path, object.key), "given more than once");
+        break;
+      }
+      case json::parse_event_t::value:
+        ChildPath();
+        break;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    std::string path;
+    bool isObject;
+    std::set<std::string> keys{};
+    std::string key{};
+    std::size_t elements = 0;
+  };
+
+  /// The path of the value that starts now; in a list, it counts as the next element.
+  std::string ChildPath() {
+    if (frames_.empty()) return "";
+    Frame& parent = frames_.back();
+    return parent.isObject ? Join(parent.path, parent.key) : Index(parent.path, parent.elements++);
+  }
+
+  std::vector<Frame> frames_;
+};
+
 std::string FileMessage(const std::string& source, const std::string& text) {
   return fmt::format("place file {}: {}", source, text);
 }
@@ -284,14 +366,14 @@ std::string FileMessage(const std::string& source, const std::string& text) {
 
 PlaceLoadResult ParsePlace(std::string_view text, const std::string& source) {
   PlaceLoadResult result;
-  json root;
   try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {
-    result.error = FileMessage(source, std::string("invalid JSON: ") + e.what());
-    return result;
-  }
-  try {
+    json root;
+    try {
+      root = json::parse(text, DuplicateKeyCheck());
+    } catch (const json::exception& e) {
+      result.error = FileMessage(source, std::string("invalid JSON: ") + e.what());
+      return result;
+    }
     result.places.push_back(ReadPlace(root));
   } catch (const FieldError& e) {
     result.error = FileMessage(source, e.field + ": " + e.problem);
@@ -307,7 +389,9 @@ PlaceLoadResult LoadPlaces(const std::filesystem::path& folder) {
   std::error_code ec;
   std::vector<std::filesystem::path> files;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() == ".json") files.push_back(it->path());
+    // A folder is no place file, whatever its name (an error here is caught when it is read).
+    std::error_code kindError;
+    if (it->path().extension() == ".json" && !it->is_directory(kindError)) files.push_back(it->path());
   }
   if (ec) {
     result.error = fmt::format("place folder {}: cannot be read: {}", folderName, ec.message());

@@ -93,7 +93,8 @@ void Quadrocopter::OnFrame() {
 void Quadrocopter::SetActiveDroneCamera(bool value) {
   if (!firstPersonCamera) return;
   firstPersonCamera->Object().SetShown(value);
-  firstPersonCamera->SetFieldOfView(math::VerticalFov(100, firstPersonCamera->Aspect()));
+  // 100 degrees across at any aspect: the vertical one follows every change of the window's size.
+  firstPersonCamera->SetHorizontalFieldOfView(100);
 }
 
 void Quadrocopter::GoToPosition(const PositionAndRotation& pr) {

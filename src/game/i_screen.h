@@ -5,6 +5,9 @@
 #include "platform/component.h"
 
 class ScreenController;
+namespace platform {
+class Button;
+}
 
 /// The contract of every screen: how fast game time runs while it is shown and which sound
 /// layers should play.
@@ -19,6 +22,9 @@ class IScreen {
   virtual void SetScreenController(ScreenController* controller) = 0;
   virtual bool PropSoundActive() const = 0;
   virtual bool BackgroundMusicActive() const = 0;
+  /// The button that is this screen's own way out, which the Escape key presses; none where the
+  /// screen has no way out of its own (Escape then opens the options).
+  virtual platform::Button* EscapeButton() const { return nullptr; }
 };
 
 /// A screen component whose contract values are fixed when it is constructed.

@@ -38,7 +38,8 @@ std::vector<FlyPlace*> MainController::GetFlyPlaces() const { return _area->FlyP
 void MainController::CreateFlyPlace() { _area->LoadFlyPlace(); }
 
 void MainController::SetCameraHorizontalFOV(float angle) {
-  _camera->SetFieldOfView(platform::math::VerticalFov(angle, _camera->Aspect()));
+  // Kept horizontal: the vertical one follows every change of the window's size.
+  _camera->SetHorizontalFieldOfView(angle);
 }
 
 void MainController::OpenMainMenu() {

@@ -1,13 +1,16 @@
 #include "input/joystick_size_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/interface_layer.h"
 #include "platform/on_screen_stick.h"
+#include "platform/scene_object.h"
 #include "settings/player_settings.h"
 
 using platform::Vec2;
 
 void JoystickSizeController::OnStart() {
-  jNormalPosition_ = Joystick->ScreenPosition();
   jNormalSize_ = Joystick->size;
   hNormalSize_ = Joystick->handleSize;
   PlayerSettings::ChangeJoystickSize.Join(this, &JoystickSizeController::ChangeJoystickSize);
@@ -19,12 +22,38 @@ void JoystickSizeController::OnDestroy() {
 }
 
 void JoystickSizeController::ChangeJoystickSize(float size) {
-  const float k = 1 + size;
-  const float y = jNormalPosition_.y * k;
-  const float x = isRight ? platform::InterfaceLayer::ScreenSize().x - y : y;
-  Joystick->SetScreenPosition(Vec2(x, y));
-  Joystick->size = jNormalSize_ * k;
-  Joystick->handleSize = hNormalSize_ * k;
+  size_ = size;
+  Layout();
+}
+
+float JoystickSizeController::Unit() const {
+  return std::abs(Joystick->Object().WorldScale().x) * platform::InterfaceLayer::ScaleFactor();
+}
+
+void JoystickSizeController::OnFrame() {
+  // The screens are fitted to the window by a component started before any stick, so its frame
+  // update has already run and the scale read here is this frame's.
+  if (platform::InterfaceLayer::ScreenSize() != screen_ || Unit() != screenScale_) Layout();
+}
+
+void JoystickSizeController::Layout() {
+  const Vec2 screen = platform::InterfaceLayer::ScreenSize();
+  const float unit = Unit();
+  screen_ = screen;
+  screenScale_ = unit;
+
+  // Side by side, the two sticks take 2 corner distances and 2 half widths per scale step, and
+  // each must stay below the top edge: the largest scale at which both still hold.
+  const float across = (2 * cornerDistance + jNormalSize_.x) * unit;
+  const float up = (cornerDistance + jNormalSize_.y * 0.5f) * unit;
+  const float fits = std::min(across > 0 ? (screen.x - kGap * unit) / across : 1.0f, up > 0 ? screen.y / up : 1.0f);
+  const float wanted = std::isfinite(size_) ? 1 + size_ : 1.0f;
+  scale_ = std::max(std::min(wanted, fits), kSmallestScale);
+
+  const float distance = cornerDistance * scale_ * unit;
+  Joystick->SetScreenPosition(Vec2(isRight ? screen.x - distance : distance, distance));
+  Joystick->size = jNormalSize_ * scale_;
+  Joystick->handleSize = hNormalSize_ * scale_;
   // The handle is drawn from the background's size: place it again for the new one, keeping
   // the stick's input as it is.
   Joystick->SetInput(Joystick->Input());

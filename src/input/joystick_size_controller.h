@@ -8,8 +8,11 @@ namespace platform {
 class OnScreenStick;
 }
 
-/// Scales an on-screen stick and its handle with the stick-size setting and keeps the stick as
-/// far from its side edge of the screen as from the bottom edge. Sits on the stick's object.
+/// Scales an on-screen stick and its handle with the stick-size setting and keeps the stick in
+/// its bottom corner of the window: its centre as far from its side edge as from the bottom
+/// edge. Distances and sizes are in layer pixels and scale with the screen the stick is drawn on,
+/// like every other element; the layout follows every change of the window's size. The size is
+/// limited so that the two sticks never overlap and stay on screen. Sits on the stick's object.
 class JoystickSizeController : public platform::Component {
  public:
   /// The stick (scene set-up): its rectangle is the one placed and sized; its handle size is the
@@ -17,22 +20,42 @@ class JoystickSizeController : public platform::Component {
   platform::Ref<platform::OnScreenStick> Joystick;
   /// True on the right stick, which is placed from the right edge (scene set-up).
   bool isRight = false;
+  /// The distance of the stick's centre from the bottom edge and from its side edge at size 0,
+  /// in layer pixels (scene set-up).
+  float cornerDistance = 160;
 
-  /// Listener of the stick-size setting: sizes and distance from the edges become 1 + size times
-  /// those the stick had when the controller started.
+  /// The smallest a stick gets, whatever the setting: a quarter of its normal size.
+  static constexpr float kSmallestScale = 0.25f;
+  /// The least room left between the two sticks, in layer pixels, when the setting would have
+  /// them meet.
+  static constexpr float kGap = 16;
+
+  /// Listener of the stick-size setting: sizes and distances from the edges become 1 + size times
+  /// the normal ones, within the limits.
   void ChangeJoystickSize(float size);
+  /// The multiple of its normal size the stick is drawn at now: 1 + size, limited.
+  float Scale() const { return scale_; }
 
-  /// The stick's screen position when the controller started; only y is used.
-  const platform::Vec2& NormalPosition() const { return jNormalPosition_; }
   const platform::Vec2& NormalSize() const { return jNormalSize_; }
   const platform::Vec2& NormalHandleSize() const { return hNormalSize_; }
 
  protected:
   void OnStart() override;
+  void OnFrame() override;
   void OnDestroy() override;
 
  private:
-  platform::Vec2 jNormalPosition_{0, 0};
+  /// Places and sizes the stick for the setting and the screen as they are now.
+  void Layout();
+  /// Screen pixels per layer pixel where the stick is drawn: the scale of the screen it is on
+  /// (fitted to the window) and the layer's.
+  float Unit() const;
+
   platform::Vec2 jNormalSize_{0, 0};
   platform::Vec2 hNormalSize_{0, 0};
+  float size_ = 0;   // the setting last applied
+  float scale_ = 1;  // 1 + size_, limited
+  // What the layout was made for; a change of either lays the stick out again.
+  platform::Vec2 screen_{0, 0};
+  float screenScale_ = 0;
 };

@@ -13,7 +13,7 @@ float KeyboardSticks::Follow(float current, float target, float step) {
 
 void KeyboardSticks::Update(const Keys& keys, float realSeconds, YawThrottleJoystick& left,
                             platform::OnScreenStick& right) {
-  const float axisStep = kAxisRate * realSeconds;
+  const float axisStep = realSeconds / kAxisSeconds;
   const bool leftKeys = keys.throttleUp || keys.throttleDown || keys.yawLeft || keys.yawRight;
   if (!left.Held() && (leftKeys || leftActive_)) {
     Vec2 input = left.Input();
@@ -28,10 +28,13 @@ void KeyboardSticks::Update(const Keys& keys, float realSeconds, YawThrottleJoys
   const bool rightKeys = keys.pitchForward || keys.pitchBack || keys.rollLeft || keys.rollRight;
   if (!right.Held() && (rightKeys || rightActive_)) {
     Vec2 input = right.Input();
-    const float rollTarget = (keys.rollRight ? 1.0f : 0.0f) - (keys.rollLeft ? 1.0f : 0.0f);
-    const float pitchTarget = (keys.pitchForward ? 1.0f : 0.0f) - (keys.pitchBack ? 1.0f : 0.0f);
-    input.x = Follow(input.x, rollTarget, axisStep);
-    input.y = Follow(input.y, pitchTarget, axisStep);
+    Vec2 target((keys.rollRight ? 1.0f : 0.0f) - (keys.rollLeft ? 1.0f : 0.0f),
+                (keys.pitchForward ? 1.0f : 0.0f) - (keys.pitchBack ? 1.0f : 0.0f));
+    // A thumb pushes a diagonal to the rim, not to the corner.
+    if (glm::length(target) > 1) target = glm::normalize(target);
+    input.x = Follow(input.x, target.x, axisStep);
+    input.y = Follow(input.y, target.y, axisStep);
+    if (glm::length(input) > 1) input = glm::normalize(input);
     right.SetInput(input);
     rightActive_ = rightKeys || input != Vec2(0, 0);
   }

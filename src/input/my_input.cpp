@@ -4,6 +4,7 @@
 #include "game/main_controller.h"
 #include "input/radio_controller_settings.h"
 #include "input/yaw_throttle_joystick.h"
+#include "platform/game_controllers.h"
 #include "platform/scene.h"
 #include "settings/player_settings.h"
 
@@ -22,15 +23,25 @@ void MyInput::OnCreate() {
 void MyInput::OnStart() {
   quad_ = MainController::Instance()->GetQuadrocopter();
   quad_->Restarting.Join(this, &MyInput::ResetLeftStick);
-  PlayerSettings::ChangeJoystickSize.Join(this, [this](float) { ResetLeftStick(); });
+  joystickSize_ = PlayerSettings::JoystickSize();
+  PlayerSettings::ChangeJoystickSize.Join(this, &MyInput::StickSizeChanged);
 }
 
 void MyInput::OnDestroy() {
   PlayerSettings::ChangeInputController.Leave(this, &MyInput::SwitchController);
+  PlayerSettings::ChangeJoystickSize.Leave(this, &MyInput::StickSizeChanged);
   if (instance_ == this) instance_ = nullptr;
 }
 
 void MyInput::ResetLeftStick() { JL->SetStikPosition(Vec2(0, -1)); }
+
+void MyInput::StickSizeChanged(float size) {
+  // The setting is announced also when stored again unchanged; only a new size moves the stick
+  // under the thumb, and only then is the throttle taken back to 0.
+  if (size == joystickSize_) return;
+  joystickSize_ = size;
+  ResetLeftStick();
+}
 
 void MyInput::SwitchController(const std::string& controller) {
   const bool touch = controller == "Touchscreen";
@@ -48,7 +59,14 @@ void MyInput::OnStep() {
   quad_->ControlQuad(yawThrottle_, rollPitch_);
 }
 
+bool MyInput::TransmitterMissing() const { return inputFromRadio_ && !platform::GameControllers::Reading(); }
+
 void MyInput::ListenRadio() {
+  if (!platform::GameControllers::Reading()) {
+    yawThrottle_ = Vec2(0, 0);
+    rollPitch_ = Vec2(0, 0);
+    return;
+  }
   yawThrottle_ = Vec2(RadioControllerSettings::Yaw(), (RadioControllerSettings::Throttle() + 1) * 0.5f);
   rollPitch_ = Vec2(RadioControllerSettings::Roll(), RadioControllerSettings::Pitch());
 }

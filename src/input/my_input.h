@@ -14,7 +14,9 @@ class YawThrottleJoystick;
 
 /// The one component through which every control input reaches the drone: once per physics
 /// step it reads the sticks or the transmitter and hands yaw, throttle, roll and pitch to the
-/// drone's control law.
+/// drone's control law. With the transmitter chosen and none connected it gives no input (its
+/// axes would all read 0, which the throttle mapping makes half throttle); the on-screen sticks
+/// stay hidden, and reading resumes with the first frame after it is plugged back.
 class MyInput : public platform::Component {
  public:
   static MyInput* Instance() { return instance_; }
@@ -28,6 +30,9 @@ class MyInput : public platform::Component {
   /// x = roll, y = pitch, -1..1.
   const platform::Vec2& RollPitch() const { return rollPitch_; }
   bool InputFromRadio() const { return inputFromRadio_; }
+  /// The transmitter is the source but no controller is connected to read: the router then gives
+  /// no input at all (throttle 0, sticks centred) and the game screen says so.
+  bool TransmitterMissing() const;
 
   /// Follows the controller type: "Touchscreen" shows the sticks, "Radio" reads the transmitter.
   void SwitchController(const std::string& controller);
@@ -40,6 +45,8 @@ class MyInput : public platform::Component {
 
  private:
   void ResetLeftStick();
+  /// Listener of the stick-size setting: resets the left stick when the size is a new one.
+  void StickSizeChanged(float size);
   void ListenRadio();
   void ListenDisplay();
 
@@ -48,4 +55,5 @@ class MyInput : public platform::Component {
   platform::Vec2 yawThrottle_{0, 0};
   platform::Vec2 rollPitch_{0, 0};
   bool inputFromRadio_ = false;
+  float joystickSize_ = 0;  // the stick size last applied
 };

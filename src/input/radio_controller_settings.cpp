@@ -11,6 +11,10 @@ using platform::Preferences;
 
 namespace {
 
+using Calibration = RadioControllerSettings::Calibration;
+using AxisChoice = RadioControllerSettings::AxisChoice;
+using Controller = GameControllers::Controller;
+
 /// What differs between the four detection runs.
 struct Function {
   std::string* axle;
@@ -18,6 +22,13 @@ struct Function {
   const char* axleKey;
   const char* factorKey;
   platform::Event<>* selected;
+  AxisChoice Calibration::*choice;
+};
+
+/// An axis a run watches: of one controller (by instance), or of the controller read (-1).
+struct Candidate {
+  int instance;
+  std::string axle;
 };
 
 constexpr float kCandidateLimit = 0.25f;
@@ -30,6 +41,10 @@ using DetectionRun = RadioControllerSettings::DetectionRun;
 // unfinished) or when it is abandoned; it polls only while it is listed.
 std::vector<DetectionRun> runningDetections;
 DetectionRun lastDetectionRun = 0;
+
+Calibration calibration;
+// Tells calibrations apart, so a run of one that was closed maps nothing into the next.
+std::uint64_t calibrationNumber = 0;
 
 bool IsRunning(DetectionRun run) {
   return std::find(runningDetections.begin(), runningDetections.end(), run) != runningDetections.end();
@@ -47,23 +62,72 @@ float Mapped(const std::string& axle, std::int32_t factor) {
   return GameControllers::Axis(axle) * static_cast<float>(factor);
 }
 
+float Read(const Candidate& candidate) {
+  return candidate.instance < 0 ? GameControllers::Axis(candidate.axle)
+                                : GameControllers::Axis(candidate.instance, candidate.axle);
+}
+
+/// The calibration already gave this axis of its controller to a function.
+bool Taken(const std::string& axle) {
+  for (const AxisChoice* choice : {&calibration.throttle, &calibration.yaw, &calibration.pitch, &calibration.roll}) {
+    if (choice->axle == axle) return true;
+  }
+  return false;
+}
+
+/// The axes near their centre now: of the controller read outside a calibration; inside one, of
+/// the calibration's controller, or of every connected controller until one has answered.
+std::vector<Candidate> CollectCandidates(bool inCalibration, const std::vector<Controller>& controllers) {
+  std::vector<int> instances;
+  if (!inCalibration) {
+    instances.push_back(-1);
+  } else if (calibration.controller.instance >= 0) {
+    instances.push_back(calibration.controller.instance);
+  } else {
+    for (const Controller& c : controllers) instances.push_back(c.instance);
+  }
+  std::vector<Candidate> candidates;
+  for (const int instance : instances) {
+    for (const std::string& name : RadioControllerSettings::allAxles) {
+      if (inCalibration && Taken(name)) continue;
+      Candidate candidate{instance, name};
+      if (std::abs(Read(candidate)) < kCandidateLimit) candidates.push_back(std::move(candidate));
+    }
+  }
+  return candidates;
+}
+
+void Take(const Function& function, const Candidate& candidate, float v, const std::vector<Controller>& controllers) {
+  const std::int32_t factor = v > 0 ? 1 : -1;
+  if (candidate.instance < 0) {
+    *function.axle = candidate.axle;
+    Preferences::Current().SetString(function.axleKey, candidate.axle);
+    *function.factor = factor;
+    Preferences::Current().SetInt(function.factorKey, factor);
+    return;
+  }
+  calibration.*function.choice = {candidate.axle, factor};
+  if (calibration.controller.instance < 0) {
+    for (const Controller& c : controllers) {
+      if (c.instance == candidate.instance) calibration.controller = c;
+    }
+  }
+}
+
 platform::Routine Detect(Function function, DetectionRun run) {
   const RunningDetection listed{run};
+  const bool inCalibration = calibration.open;
+  const std::uint64_t ofCalibration = calibrationNumber;
+  const std::vector<Controller> controllers = inCalibration ? GameControllers::Connected() : std::vector<Controller>{};
   bool axleIsSelect = false;
   // Candidates are fixed when the run begins: the axes near their centre at that moment.
-  std::vector<std::string> selectedAxles;
-  for (const std::string& name : RadioControllerSettings::allAxles) {
-    if (std::abs(GameControllers::Axis(name)) < kCandidateLimit) selectedAxles.push_back(name);
-  }
-  // An abandoned run ends here, before its next scan.
-  while (!axleIsSelect && IsRunning(run)) {
-    for (const std::string& name : selectedAxles) {
-      const float v = GameControllers::Axis(name);
+  const std::vector<Candidate> candidates = CollectCandidates(inCalibration, controllers);
+  // An abandoned run ends here, before its next scan; so does one whose calibration was closed.
+  while (!axleIsSelect && IsRunning(run) && (!inCalibration || (calibration.open && calibrationNumber == ofCalibration))) {
+    for (const Candidate& candidate : candidates) {
+      const float v = Read(candidate);
       if (std::abs(v) > kDetectionThreshold) {
-        *function.axle = name;
-        Preferences::Current().SetString(function.axleKey, name);
-        *function.factor = v > 0 ? 1 : -1;
-        Preferences::Current().SetInt(function.factorKey, *function.factor);
+        Take(function, candidate, v, controllers);
         axleIsSelect = true;
         function.selected->Raise();
         break;
@@ -92,6 +156,9 @@ void RadioControllerSettings::Init() {
   yawFactor = store.GetInt("yawFactor", 0);
   pitchFactor = store.GetInt("pitchFactor", 0);
   rollFactor = store.GetInt("rollFactor", 0);
+  radioGuid = store.GetString("radioGuid", "");
+  radioName = store.GetString("radioName", "");
+  platform::GameControllers::Remember(radioGuid, radioName);
   // Rebuilt, not appended to, so a second Init (a new scene) keeps exactly sixteen names.
   allAxles.clear();
   for (int i = 1; i <= 16; ++i) allAxles.push_back("Axis " + std::to_string(i));
@@ -107,17 +174,60 @@ bool RadioControllerSettings::ExistEmptyAxleValue() {
 }
 
 RadioControllerSettings::DetectionRun RadioControllerSettings::SetThrottleAxle() {
-  return StartDetection({&throttleAxle, &throttleFactor, "throttleAxle", "throttleFactor", &ThrottleIsSelect});
+  return StartDetection({&throttleAxle, &throttleFactor, "throttleAxle", "throttleFactor", &ThrottleIsSelect,
+                         &Calibration::throttle});
 }
 RadioControllerSettings::DetectionRun RadioControllerSettings::SetYawAxle() {
-  return StartDetection({&yawAxle, &yawFactor, "yawAxle", "yawFactor", &YawIsSelect});
+  return StartDetection({&yawAxle, &yawFactor, "yawAxle", "yawFactor", &YawIsSelect, &Calibration::yaw});
 }
 RadioControllerSettings::DetectionRun RadioControllerSettings::SetPitchAxle() {
-  return StartDetection({&pitchAxle, &pitchFactor, "pitchAxle", "pitchFactor", &PitchIsSelect});
+  return StartDetection({&pitchAxle, &pitchFactor, "pitchAxle", "pitchFactor", &PitchIsSelect, &Calibration::pitch});
 }
 RadioControllerSettings::DetectionRun RadioControllerSettings::SetRollAxle() {
-  return StartDetection({&rollAxle, &rollFactor, "rollAxle", "rollFactor", &RollIsSelect});
+  return StartDetection({&rollAxle, &rollFactor, "rollAxle", "rollFactor", &RollIsSelect, &Calibration::roll});
 }
+
+void RadioControllerSettings::BeginCalibration() {
+  calibration = Calibration{};
+  calibration.open = true;
+  ++calibrationNumber;
+}
+
+bool RadioControllerSettings::CompleteCalibration() {
+  const Calibration& c = calibration;
+  if (!c.open || c.throttle.axle.empty() || c.yaw.axle.empty() || c.pitch.axle.empty() || c.roll.axle.empty()) {
+    return false;
+  }
+  throttleAxle = c.throttle.axle;
+  throttleFactor = c.throttle.factor;
+  yawAxle = c.yaw.axle;
+  yawFactor = c.yaw.factor;
+  pitchAxle = c.pitch.axle;
+  pitchFactor = c.pitch.factor;
+  rollAxle = c.roll.axle;
+  rollFactor = c.roll.factor;
+  radioGuid = c.controller.guid;
+  radioName = c.controller.name;
+  // Written together, at the end: a calibration left part-way has written nothing.
+  Preferences& store = Preferences::Current();
+  store.SetString("throttleAxle", throttleAxle);
+  store.SetInt("throttleFactor", throttleFactor);
+  store.SetString("yawAxle", yawAxle);
+  store.SetInt("yawFactor", yawFactor);
+  store.SetString("pitchAxle", pitchAxle);
+  store.SetInt("pitchFactor", pitchFactor);
+  store.SetString("rollAxle", rollAxle);
+  store.SetInt("rollFactor", rollFactor);
+  store.SetString("radioGuid", radioGuid);
+  store.SetString("radioName", radioName);
+  calibration.open = false;
+  platform::GameControllers::Remember(radioGuid, radioName);
+  return true;
+}
+
+void RadioControllerSettings::DiscardCalibration() { calibration.open = false; }
+
+const RadioControllerSettings::Calibration& RadioControllerSettings::CurrentCalibration() { return calibration; }
 
 void RadioControllerSettings::AbandonDetection(DetectionRun run) { Forget(run); }
 
@@ -130,6 +240,10 @@ void RadioControllerSettings::Reset() {
   pitchAxle.clear();
   rollAxle.clear();
   throttleFactor = yawFactor = pitchFactor = rollFactor = 0;
+  radioGuid.clear();
+  radioName.clear();
+  platform::GameControllers::Remember("", "");
+  calibration = Calibration{};
   allAxles.clear();
   ThrottleIsSelect.Clear();
   YawIsSelect.Clear();

@@ -5,20 +5,39 @@
 #include <vector>
 
 #include "platform/event.h"
+#include "platform/game_controllers.h"
 #include "platform/routine.h"
 
 /// The transmitter's axis mapping: for each control function an axis name ("Axis 1".."Axis 16")
-/// and a sign factor, kept in the preference store, and the detection runs that map the axis
-/// the player moves. Process-wide.
+/// and a sign factor, kept in the preference store with the controller it was made on, and the
+/// detection runs that map the axis the player moves. Process-wide.
 class RadioControllerSettings {
  public:
   static inline std::string throttleAxle, yawAxle, pitchAxle, rollAxle;
   static inline std::int32_t throttleFactor = 0, yawFactor = 0, pitchFactor = 0, rollFactor = 0;
+  /// The controller the mapping was calibrated on, by SDL GUID and name ("radioGuid",
+  /// "radioName"): the game reads it whenever it is connected. Empty before any calibration,
+  /// when the first controller connected is read.
+  static inline std::string radioGuid, radioName;
   static inline std::vector<std::string> allAxles;
+
+  /// One function's axis and sign, as a calibration found them ("" and 0 while not yet).
+  struct AxisChoice {
+    std::string axle;
+    std::int32_t factor = 0;
+  };
+  /// A calibration of the four functions on one controller (see BeginCalibration).
+  struct Calibration {
+    bool open = false;
+    AxisChoice throttle, yaw, pitch, roll;
+    /// The controller that answered its first detection; instance -1 until one has.
+    platform::GameControllers::Controller controller;
+  };
 
   static inline platform::Event<> ThrottleIsSelect, YawIsSelect, PitchIsSelect, RollIsSelect;
 
-  /// Loads the mapping from the store and lists the sixteen axis names.
+  /// Loads the mapping from the store, makes its controller the one read, and lists the sixteen
+  /// axis names.
   static void Init();
 
   /// The mapped readings: axis value x factor (0 while a function was never detected).
@@ -48,6 +67,22 @@ class RadioControllerSettings {
   /// The run is still under way: neither ended nor abandoned.
   static bool DetectionRunning(DetectionRun run);
 
-  /// Forgets the in-memory mapping, listeners and axis list, and abandons every run (test set-up).
+  /// Opens a calibration, in place of any left open. While it is open, the detection runs started
+  /// take their candidates from every connected controller until one of them answers, and from
+  /// that controller only afterwards; an axis the calibration already holds for a function is no
+  /// candidate; and what a run detects is held by the calibration, not mapped or stored (its event
+  /// is raised as ever). So a calibration left part-way leaves the mapping as it was, whole.
+  static void BeginCalibration();
+  /// When the calibration has all four functions: maps and stores the four axes and factors and
+  /// the controller together, makes that controller the one read, closes the calibration and
+  /// returns true. Otherwise changes nothing and returns false.
+  static bool CompleteCalibration();
+  /// Closes the calibration without a change; its runs map nothing from then on.
+  static void DiscardCalibration();
+  /// The calibration under way, or the last one (closed).
+  static const Calibration& CurrentCalibration();
+
+  /// Forgets the in-memory mapping, listeners, axis list, calibration and remembered controller,
+  /// and abandons every run (test set-up).
   static void Reset();
 };

@@ -93,6 +93,8 @@ void SelectControllerScreen::WaitThrottleInput() {
   AbandonCalibration();
   header->text = "Move throttle";
   ShowStep(step_2.Get());
+  // Every connected controller is listened to, and the one whose stick moves is the one kept.
+  RCS::BeginCalibration();
   // The candidates are taken now, with the sticks at the midpoint the previous step asked for.
   currentRun_ = RCS::SetThrottleAxle();
   RCS::ThrottleIsSelect.Join(this, &SelectControllerScreen::WaitYawInput);
@@ -126,6 +128,12 @@ void SelectControllerScreen::WaitRollInput() {
 
 void SelectControllerScreen::ControlIsOk() {
   RCS::RollIsSelect.Leave(this, &SelectControllerScreen::ControlIsOk);
+  currentRun_ = 0;
+  // The four axes and the controller are stored together, only now.
+  if (!RCS::CompleteCalibration()) {
+    StartAxesCalibration();
+    return;
+  }
   header->text.clear();
   PlayerSettings::SetInputController("Radio");
   ShowStep(nullptr);
@@ -142,4 +150,6 @@ void SelectControllerScreen::AbandonCalibration() {
   RCS::RollIsSelect.Leave(this, &SelectControllerScreen::ControlIsOk);
   RCS::AbandonDetection(currentRun_);
   currentRun_ = 0;
+  // What the calibration found so far is dropped: the mapping stays as it was, whole.
+  RCS::DiscardCalibration();
 }

@@ -16,10 +16,13 @@ class SceneObject;
 /// and the transmitter's calibration, a chain of four detections (throttle, yaw, pitch, roll),
 /// each started inside the event of the one before. Freezes the flight while it shows.
 ///
-/// A calibration ends in one of two ways: the roll is detected (the type "Radio" is stored and
-/// the options screen comes back), or it is left: cancel, hiding the wizard by any other way, or
-/// starting the calibration (or the wizard) again. Leaving leaves the detection event the wizard
-/// has joined and abandons the run under way, so a run left polling can never map an axis
+/// A calibration listens to every connected controller and keeps the one whose stick answers
+/// first; within it an axis already given to a function is no candidate for a later one. It ends
+/// in one of two ways: the roll is detected (the four axes and the controller are stored together,
+/// the type "Radio" is stored and the options screen comes back), or it is left: cancel, hiding
+/// the wizard by any other way, or starting the calibration (or the wizard) again. Leaving leaves
+/// the detection event the wizard has joined, abandons the run under way and drops what was found
+/// so far, so the mapping stays as it was, whole, and a run left polling can never map an axis
 /// behind the player's back, nor store "Radio" and bring up the options screen later.
 class SelectControllerScreen : public BasicScreen, public IControllerSetupScreen {
  public:
@@ -48,6 +51,8 @@ class SelectControllerScreen : public BasicScreen, public IControllerSetupScreen
 
   void SelectInputController() override;
   void StartAxesCalibration() override;
+  /// Cancel.
+  platform::Button* EscapeButton() const override { return cancelBtn.Get(); }
 
  protected:
   /// The one-time set-up runs at creation, that is when the wizard is first shown and before the

@@ -7,7 +7,8 @@
 #include "settings/player_settings.h"
 #include "world/circuit_race.h"
 
-Autopilot::Autopilot() = default;
+Autopilot::Autopilot(TestPilot::Pace pace)
+    : pilot_(pace == TestPilot::Pace::Human ? TestPilot::HumanPace() : TestPilot::Tuning{}) {}
 
 Autopilot::~Autopilot() = default;
 
@@ -32,12 +33,16 @@ CircuitRace* Autopilot::CurrentRace(const MainController& main) {
   return dynamic_cast<CircuitRace*>(main.SelectedTrack.Get());
 }
 
-void Autopilot::Update(const MainController& main) {
+void Autopilot::Update(const MainController& main, float realSeconds) {
   if (!transmitter_) return;
   const CircuitRace* race = CurrentRace(main);
-  const Quadrocopter* drone = main.GetQuadrocopter();
+  Quadrocopter* drone = main.GetQuadrocopter();
+  if (drone && drone != watched_.Get()) {
+    watched_ = drone;
+    drone->Restarting.Join(&lifetime_, [this] { pilot_.TakeOff(); });
+  }
   if (race && drone && race->TargetGate()) {
-    transmitter_->Send(pilot_.Fly(*drone, *race));
+    transmitter_->Send(pilot_.Fly(*drone, *race, realSeconds));
   } else {
     transmitter_->Send(TestPilot::Sticks{});
   }

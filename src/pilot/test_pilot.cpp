@@ -27,12 +27,18 @@ constexpr float kFullStickTilt = Quadrocopter::maxAngle;
 constexpr float kHeightGain = 3.0f;
 constexpr float kClimbDamping = 2.6f;
 constexpr float kMaxVerticalAccel = 6.0f;
-// Horizontal speed is followed with this gain, per second.
-constexpr float kSpeedGain = 1.6f;
-// Heading: yaw stick per radian of heading error.
-constexpr float kHeadingGain = 1.2f;
 // Keeps the drone clear of the ground on the way to a low gate.
 constexpr float kMinHeight = 1.0f;
+// Vertical speed is followed with this gain, per second, in a take-off and a landing.
+constexpr float kClimbGain = 2.5f;
+// A landing is down once the drone, having descended, goes no lower for this long (real seconds);
+// or, if it never descended (it was down already), after the longer time.
+constexpr float kTouchDownSeconds = 0.25f;
+constexpr float kAlreadyDownSeconds = 1.5f;
+// Going down slower than this (units per second) counts as not going down.
+constexpr float kStillSpeed = 0.1f;
+// A landing descends only while the drone drifts sideways slower than this, units per second.
+constexpr float kLandingDrift = 0.3f;
 
 Vec3 Horizontal(const Vec3& v) { return {v.x, 0, v.z}; }
 
@@ -43,7 +49,46 @@ Vec3 NormalizedOr(const Vec3& v, const Vec3& fallback) {
 
 float SignedSqrt(float v) { return v < 0 ? -std::sqrt(-v) : std::sqrt(v); }
 
+/// The horizontal direction the drone faces, and the one to its right.
+Vec3 Facing(const platform::Quat& rotation) {
+  return NormalizedOr(Horizontal(math::Forward(rotation)), math::kForward);
+}
+Vec3 RightOf(const Vec3& facing) { return {facing.z, 0, -facing.x}; }
+
+/// Roll and pitch for a horizontal acceleration (at most what a tilt of `maxTilt` degrees gives),
+/// for a drone facing `facing`. Angle mode: the stick sets the tilt, and a tilt of a gives
+/// g tan(a) of horizontal push.
+void Tilt(Vec3 accel, float maxTilt, const Vec3& facing, PilotSticks& sticks) {
+  const float maxAccel = kGravity * std::tan(maxTilt * math::kDegToRad);
+  const float accelLength = glm::length(accel);
+  if (accelLength > maxAccel) accel *= maxAccel / accelLength;
+  const float pitchTilt = std::atan2(glm::dot(accel, facing), kGravity) * math::kRadToDeg;
+  const float rollTilt = std::atan2(glm::dot(accel, RightOf(facing)), kGravity) * math::kRadToDeg;
+  sticks.pitch = std::clamp(pitchTilt / kFullStickTilt, -1.0f, 1.0f);
+  sticks.roll = std::clamp(rollTilt / kFullStickTilt, -1.0f, 1.0f);
+}
+
+/// Throttle for this upward acceleration (beyond gravity), along a drone tilted to `upright`
+/// (the y of its up axis).
+float ThrottleFor(float mass, float verticalAccel, float upright) {
+  const float lift = mass * (kGravity + verticalAccel) / std::max(upright, 0.5f);
+  return std::clamp(std::sqrt(std::max(lift, 0.0f) / kLiftPerThrottleSquared), 0.0f, 1.0f);
+}
+
 }  // namespace
+
+TestPilot::TestPilot(const Tuning& tuning) : tuning_(tuning), hands_(tuning.hands) {}
+
+TestPilot::Tuning TestPilot::HumanPace() {
+  Tuning tuning;
+  tuning.pace = Pace::Human;
+  // Its sticks act about the reaction time later: 0.15 real seconds, 0.26 of game time at the
+  // game screen's time scale of 1.75, and a little more while a thumb travels.
+  tuning.anticipation = 0.3f;
+  // Yawing hard turns the drone under tilts decided for the heading it had: half a stick at most.
+  tuning.maxYaw = 0.5f;
+  return tuning;
+}
 
 float TestPilot::HoverThrottle(float mass) { return std::sqrt(mass * kGravity / kLiftPerThrottleSquared); }
 
@@ -69,8 +114,8 @@ TestPilot::Sticks TestPilot::Steer(const DroneState& drone, const GateView& gate
   const Vec3 aim = AimPoint(drone, gate);
   const Vec3 toAim = Horizontal(aim - drone.position);
   const float distance = glm::length(toAim);
-  const Vec3 forward = NormalizedOr(Horizontal(math::Forward(drone.rotation)), math::kForward);
-  const Vec3 right(forward.z, 0, -forward.x);
+  const Vec3 forward = Facing(drone.rotation);
+  const Vec3 right = RightOf(forward);
   const Vec3 direction = NormalizedOr(toAim, forward);
 
   // Speed: slower close to the gate, and slower still while the aim point is off to one side.
@@ -80,50 +125,124 @@ TestPilot::Sticks TestPilot::Steer(const DroneState& drone, const GateView& gate
   speed = std::min(speed, 1.5f * distance + 1.0f);
 
   const Vec3 wanted = direction * speed;
-  Vec3 accel = kSpeedGain * (wanted - Horizontal(drone.velocity));
-  const float maxAccel = kGravity * std::tan(tuning_.maxTilt * math::kDegToRad);
-  const float accelLength = glm::length(accel);
-  if (accelLength > maxAccel) accel *= maxAccel / accelLength;
-
-  // Angle mode: the stick sets the tilt, and a tilt of a gives g tan(a) of horizontal push.
-  const float pitchTilt = std::atan2(glm::dot(accel, forward), kGravity) * math::kRadToDeg;
-  const float rollTilt = std::atan2(glm::dot(accel, right), kGravity) * math::kRadToDeg;
-  sticks.pitch = std::clamp(pitchTilt / kFullStickTilt, -1.0f, 1.0f);
-  sticks.roll = std::clamp(rollTilt / kFullStickTilt, -1.0f, 1.0f);
+  Tilt(tuning_.speedGain * (wanted - Horizontal(drone.velocity)), tuning_.maxTilt, forward, sticks);
 
   // Face the way it flies; the yaw stick's effect is its square.
   const float heading = std::atan2(glm::dot(direction, right), glm::dot(direction, forward));
-  sticks.yaw = std::clamp(SignedSqrt(std::clamp(kHeadingGain * heading, -1.0f, 1.0f)), -1.0f, 1.0f);
+  sticks.yaw = std::clamp(SignedSqrt(std::clamp(tuning_.headingGain * heading, -1.0f, 1.0f)), -tuning_.maxYaw, tuning_.maxYaw);
 
   // Height: a PD on the aim height, turned into lift along the drone's tilted up axis.
   const float verticalAccel = std::clamp(kHeightGain * (aim.y - drone.position.y) - kClimbDamping * drone.velocity.y,
                                          -kMaxVerticalAccel, kMaxVerticalAccel);
-  const float upright = std::max(math::Up(drone.rotation).y, 0.5f);
-  const float lift = drone.mass * (kGravity + verticalAccel) / upright;
-  sticks.throttle = std::clamp(std::sqrt(std::max(lift, 0.0f) / kLiftPerThrottleSquared), 0.0f, 1.0f);
+  sticks.throttle = ThrottleFor(drone.mass, verticalAccel, math::Up(drone.rotation).y);
   return sticks;
 }
 
-TestPilot::Sticks TestPilot::Fly(const Quadrocopter& drone, const CircuitRace& race) const {
-  const Gate* target = race.TargetGate();
-  const platform::RigidBody* body = drone.Body();
-  if (!target || !body) return {};
+TestPilot::Sticks TestPilot::Vertical(const DroneState& drone, float verticalSpeed) const {
+  Sticks sticks;
+  // Brake any horizontal speed, gently: close to the ground a steep tilt would put a propeller
+  // into it.
+  Tilt(-tuning_.speedGain * Horizontal(drone.velocity), 0.5f * tuning_.maxTilt, Facing(drone.rotation), sticks);
+  const float verticalAccel =
+      std::clamp(kClimbGain * (verticalSpeed - drone.velocity.y), -kMaxVerticalAccel, kMaxVerticalAccel);
+  sticks.throttle = ThrottleFor(drone.mass, verticalAccel, math::Up(drone.rotation).y);
+  return sticks;
+}
+
+TestPilot::Sticks TestPilot::Decide(const DroneState& seen, const GateView* gate, float realSeconds) {
+  // Where the drone will be when the sticks act.
+  DroneState drone = seen;
+  if (tuning_.anticipation > 0) {
+    const float t = tuning_.anticipation;
+    // The tilt it has now goes on pushing it sideways meanwhile, and its yaw on turning it.
+    const Vec3 up = math::Up(seen.rotation);
+    const Vec3 push = Horizontal(up) * (kGravity / std::max(up.y, 0.5f));
+    drone.position += seen.velocity * t + push * (0.5f * t * t);
+    drone.velocity += push * t;
+    drone.rotation = math::AngleAxis(seen.angularVelocity.y * t * math::kRadToDeg, math::kUp) * seen.rotation;
+  }
+  // What it has done so far is judged on what it sees.
+  const float height = seen.position.y;
+  switch (manoeuvre_) {
+    case Manoeuvre::TakeOff:
+      lowest_ = started_ ? std::min(lowest_, height) : height;
+      started_ = true;
+      if (height < lowest_ + tuning_.takeOffHeight || seen.velocity.y <= 0) {
+        return Vertical(drone, tuning_.climbSpeed);
+      }
+      manoeuvre_ = Manoeuvre::Race;
+      [[fallthrough]];
+    case Manoeuvre::Race:
+      return gate ? Steer(drone, *gate) : Vertical(drone, 0);
+    case Manoeuvre::Land:
+      if (seen.velocity.y < -0.5f * tuning_.descentSpeed) descending_ = true;
+      stillSeconds_ = seen.velocity.y > -kStillSpeed ? stillSeconds_ + realSeconds : 0;
+      if (stillSeconds_ < (descending_ ? kTouchDownSeconds : kAlreadyDownSeconds)) {
+        // Stop first, then go down: it touches down level, not tilted to brake.
+        const bool moving = glm::length(Horizontal(drone.velocity)) > kLandingDrift;
+        return Vertical(drone, moving ? 0.0f : -tuning_.descentSpeed);
+      }
+      manoeuvre_ = Manoeuvre::Landed;
+      [[fallthrough]];
+    case Manoeuvre::Landed:
+      break;
+  }
+  return {};  // down: throttle off, sticks centred
+}
+
+TestPilot::Sticks TestPilot::Hand(const Sticks& decided, float realSeconds) {
+  sticks_ = tuning_.pace == Pace::Human ? hands_.Move(decided, realSeconds) : decided;
+  return sticks_;
+}
+
+TestPilot::Sticks TestPilot::Fly(const Quadrocopter& drone, const CircuitRace& race, float realSeconds) {
+  return Fly(drone, race.TargetGate(), realSeconds);
+}
+
+TestPilot::Sticks TestPilot::Fly(const Quadrocopter& drone, const Gate* target, float realSeconds) {
+  if (!drone.Body()) return Hand({}, realSeconds);
+  const GateView gate = target ? See(*target) : GateView{};
+  return Hand(Decide(See(drone), target ? &gate : nullptr, realSeconds), realSeconds);
+}
+
+TestPilot::Sticks TestPilot::Land(const Quadrocopter& drone, float realSeconds) {
+  if (manoeuvre_ != Manoeuvre::Land && manoeuvre_ != Manoeuvre::Landed) {
+    manoeuvre_ = Manoeuvre::Land;
+    descending_ = false;
+    stillSeconds_ = 0;
+  }
+  if (!drone.Body()) return Hand({}, realSeconds);
+  return Hand(Decide(See(drone), nullptr, realSeconds), realSeconds);
+}
+
+void TestPilot::TakeOff() {
+  manoeuvre_ = Manoeuvre::TakeOff;
+  started_ = false;
+}
+
+TestPilot::DroneState TestPilot::See(const Quadrocopter& drone) {
   DroneState state;
   state.position = drone.Object().Position();
   state.rotation = drone.Object().Rotation();
-  state.velocity = body->Velocity();
-  state.mass = body->Mass();
+  if (const platform::RigidBody* body = drone.Body()) {
+    state.velocity = body->Velocity();
+    state.angularVelocity = body->AngularVelocity();
+    state.mass = body->Mass();
+  }
+  return state;
+}
 
+TestPilot::GateView TestPilot::See(const Gate& target) {
   GateView gate;
-  gate.centre = target->Object().Position();
-  gate.rotation = target->Object().Rotation();
+  gate.centre = target.Object().Position();
+  gate.rotation = target.Object().Rotation();
   // The opening is the hole's trigger volume.
-  if (const platform::SceneObject* hole = target->Object().FindChild("Hole")) {
+  if (const platform::SceneObject* hole = target.Object().FindChild("Hole")) {
     if (const auto* volume = hole->Get<platform::BoxCollider>()) {
       gate.centre = hole->TransformPoint(volume->Center());
       gate.width = volume->Size().x;
       gate.height = volume->Size().y;
     }
   }
-  return Steer(state, gate);
+  return gate;
 }

@@ -36,7 +36,7 @@ bool VirtualTransmitter::Attach(const std::string& name) {
   return Send({});
 }
 
-bool VirtualTransmitter::Send(const TestPilot::Sticks& sticks) const {
+bool VirtualTransmitter::Send(const PilotSticks& sticks) const {
   if (!attached_) return false;
   // The game reads axis x factor, and the throttle from -1 (down) to 1 (full) as 0 to 1.
   auto send = [](int axis, int factor, float value) {

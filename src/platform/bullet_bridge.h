@@ -17,7 +17,8 @@ inline btTransform ToBt(const Vec3& position, const Quat& rotation) {
 inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
-/// What a Bullet collision object's user pointer is (its user index says).
-enum ObjectKind : int { kNone = -1, kBodyObject = 1, kColliderObject = 2 };
+/// What a Bullet collision object's user pointer is (its user index says): a RigidBody, a
+/// Collider, or none for the static compound (its children's shapes point at their colliders).
+enum ObjectKind : int { kNone = -1, kBodyObject = 1, kColliderObject = 2, kStaticObject = 3 };
 
 }  // namespace platform::bullet

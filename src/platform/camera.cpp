@@ -11,13 +11,30 @@
 
 namespace platform {
 
+namespace {
+// NaN fails the test too. 0 or 180 would make a degenerate projection.
+bool Usable(float degrees) { return degrees > 0 && degrees < 180; }
+}  // namespace
+
+float Camera::FieldOfView() const {
+  return horizontalFieldOfView_ > 0 ? math::VerticalFov(horizontalFieldOfView_, Aspect()) : fieldOfView_;
+}
+
 void Camera::SetFieldOfView(float degrees) {
-  // NaN fails the test too. 0 or 180 would make a degenerate projection.
-  if (!(degrees > 0 && degrees < 180)) {
-    Log::Warning("Camera: refused field of view {}; it stays {}", degrees, fieldOfView_);
+  if (!Usable(degrees)) {
+    Log::Warning("Camera: refused field of view {}; it stays {}", degrees, FieldOfView());
     return;
   }
   fieldOfView_ = degrees;
+  horizontalFieldOfView_ = 0;
+}
+
+void Camera::SetHorizontalFieldOfView(float degrees) {
+  if (!Usable(degrees)) {
+    Log::Warning("Camera: refused horizontal field of view {}; the view stays as it was", degrees);
+    return;
+  }
+  horizontalFieldOfView_ = degrees;
 }
 
 void Camera::SetClipDistances(float nearDistance, float farDistance) {
@@ -53,13 +70,13 @@ Mat4 Camera::ViewMatrix() const {
 }
 
 Mat4 Camera::ProjectionMatrix() const {
-  return glm::perspectiveLH_NO(fieldOfView_ * math::kDegToRad, Aspect(), near_, far_);
+  return glm::perspectiveLH_NO(FieldOfView() * math::kDegToRad, Aspect(), near_, far_);
 }
 
 std::array<Plane, 6> Camera::FrustumPlanes() const {
   // Built from the angles rather than read off the projection matrix: at a far / near ratio of
   // 10000 the matrix's far row loses most of its float precision.
-  const float tanV = std::tan(fieldOfView_ * math::kDegToRad / 2);
+  const float tanV = std::tan(FieldOfView() * math::kDegToRad / 2);
   const float tanH = tanV * Aspect();
   const Quat rotation = Object().Rotation();
   const Vec3 eye = Position();

@@ -12,10 +12,17 @@ namespace platform {
 /// object's +y as up. The object's scale does not change the view. On while the object is shown.
 class Camera : public Component {
  public:
-  /// Vertical field of view in degrees.
-  float FieldOfView() const { return fieldOfView_; }
-  /// Refused with a warning (the old value stays) unless strictly between 0 and 180.
+  /// Vertical field of view in degrees; with a horizontal one set, the vertical one that gives it
+  /// at the aspect of this moment.
+  float FieldOfView() const;
+  /// Refused with a warning (the old value stays) unless strictly between 0 and 180. Drops a
+  /// horizontal field of view set before.
   void SetFieldOfView(float degrees);
+  /// Keeps this horizontal field of view in degrees whatever the aspect: the vertical one follows
+  /// every change of the window's size (or of SetPixelSize). Refused like SetFieldOfView.
+  void SetHorizontalFieldOfView(float degrees);
+  /// The horizontal field of view set, or 0 while the vertical one is fixed instead.
+  float HorizontalFieldOfView() const { return horizontalFieldOfView_; }
 
   float NearClip() const { return near_; }
   float FarClip() const { return far_; }
@@ -58,6 +65,7 @@ class Camera : public Component {
 
  private:
   float fieldOfView_ = 60;
+  float horizontalFieldOfView_ = 0;  // 0: the vertical one is fixed
   float near_ = 0.1f;
   float far_ = 1000;
   int pixelWidth_ = 0;  // 0: follow the screen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/component.h"
@@ -13,16 +14,17 @@ namespace platform {
 class PhysicsWorld;
 class RigidBody;
 
-/// A collision volume on a scene object. The three kinds (BoxCollider, SphereCollider,
-/// CapsuleCollider) differ only in their shape.
+/// A collision volume on a scene object. The kinds (BoxCollider, SphereCollider, CapsuleCollider,
+/// CylinderCollider) differ only in their shape.
 ///
 /// What it becomes in the physics world depends on the hierarchy when its object is shown:
 /// - part of the nearest RigidBody on its object or an ancestor (the body's shape is the compound
 ///   of those parts);
 /// - with no body, a static obstacle placed where its object is when shown (scenery does not move:
 ///   hide and show it to move it);
-/// - a trigger (IsTrigger) has no contact response: it follows its object's world pose every
-///   step and reports overlaps through OnTriggerBegin / OnTriggerStay.
+/// - a trigger (IsTrigger) has no contact response: it follows its object's world pose (with
+///   its body, or when its object is moved from code) and reports overlaps through
+///   OnTriggerBegin / OnTriggerStay.
 /// The shape is scaled by the object's world scale when it enters the world.
 class Collider : public Component {
  public:
@@ -47,7 +49,7 @@ class Collider : public Component {
   friend class PhysicsWorld;
 
   // What the world made of this collider, kept by PhysicsWorld.
-  enum class Placement { None, BodyPart, Static, Trigger };
+  enum class Placement { None, BodyPart, BodyTrigger, Static, Trigger };
 
   Vec3 center_;
   bool trigger_;
@@ -56,9 +58,10 @@ class Collider : public Component {
   Placement placement_ = Placement::None;
   RigidBody* placedBody_ = nullptr;  // the body it is part of, or a trigger's own body
   std::unique_ptr<btCollisionShape> shape_;
-  std::unique_ptr<btCollisionObject> object_;  // static obstacle or trigger ghost
-  Vec3 lastPosition_{0, 0, 0};                 // a trigger's pose last given to Bullet
-  Quat lastRotation_ = math::Identity();
+  std::unique_ptr<btCollisionObject> object_;  // a trigger without a body
+  int childIndex_ = -1;                        // in the static compound, or the body's
+  std::uint64_t placedStamp_ = 0;              // the pose stamp (a trigger) or the local-pose
+                                               // stamps (a part of a body) it was placed with
 };
 
 }  // namespace platform

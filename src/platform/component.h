@@ -20,7 +20,10 @@ class SceneObject;
 ///   OnHide follows every change to hidden. A hidden component's routines end for good.
 /// - OnStart runs once, before the component's first step or frame update, in creation order.
 /// - Each frame: every fixed step runs OnStep on all started, shown components, then the
-///   physics; then OnFrame on all started, shown components; then routines.
+///   physics; then OnFrame on all started, shown components; then routines. A component that
+///   does not override OnStep or OnFrame leaves that update list after its first call of the
+///   empty default, so the frame costs only what the components do (an override must not call
+///   the base's OnStep or OnFrame).
 /// - Destroy is deferred to the end of the frame; it runs OnHide (if shown) and OnDestroy.
 /// - OnTriggerBegin / OnTriggerStay are called by the physics after a step, only while both
 ///   objects are shown.
@@ -46,8 +49,9 @@ class Component : public Tracked {
   virtual void OnCreate() {}
   virtual void OnShow() {}
   virtual void OnStart() {}
-  virtual void OnStep() {}
-  virtual void OnFrame() {}
+  // The defaults mark the component as not needing the update; the scene then drops it.
+  virtual void OnStep() { noStep_ = true; }
+  virtual void OnFrame() { noFrame_ = true; }
   virtual void OnHide() {}
   virtual void OnDestroy() {}
 
@@ -61,6 +65,8 @@ class Component : public Tracked {
   bool startQueued_ = false;
   bool started_ = false;
   bool destroyed_ = false;
+  bool noStep_ = false;   // OnStep is the empty default
+  bool noFrame_ = false;  // OnFrame is the empty default
 };
 
 }  // namespace platform

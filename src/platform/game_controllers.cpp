@@ -15,24 +15,30 @@ constexpr int kMaxNamedAxes = 16;
 constexpr int kMaxVirtualAxes = 255;
 constexpr float kAxisScale = 32767.0f;
 
-/// A controller seen at the last reconcile, kept to name it when it goes away.
-struct Connected {
+/// A connected controller seen at the last reconcile, opened so that it can be read (null when it could
+/// not be), with what tells it apart, kept to name it when it goes away.
+struct Device {
   SDL_JoystickID id;
+  SDL_Joystick* handle = nullptr;
+  std::string guid;
   std::string name;
-  bool openFailed = false;  // warn once, not every frame
 };
 
 /// SDL only lets an opened virtual joystick be driven, so we keep our own handle.
 struct Virtual {
   SDL_JoystickID id;
   SDL_Joystick* handle;
+  std::string name;
 };
 
 struct ControllerState {
   bool initialised = false;
-  SDL_Joystick* read = nullptr;  // the controller Axis() reads
-  std::vector<Connected> connected;
-  std::vector<Virtual> virtuals;  // in attach order; the front one is driven
+  SDL_JoystickID readId = -1;    // the controller Axis() reads, -1 for none
+  SDL_Joystick* read = nullptr;  // its handle, owned by its Device entry
+  std::vector<Device> connected;
+  std::vector<Virtual> virtuals;  // in attach order
+  std::string rememberedGuid;
+  std::string rememberedName;
 };
 
 ControllerState& State() {
@@ -54,6 +60,15 @@ int AxisIndex(std::string_view name) {
   return number <= kMaxNamedAxes ? number - 1 : -1;
 }
 
+float ReadAxis(SDL_Joystick* joystick, std::string_view name) {
+  const int index = AxisIndex(name);
+  if (index < 0 || !joystick || !SDL_JoystickGetAttached(joystick) || index >= SDL_JoystickNumAxes(joystick)) {
+    return 0.0f;
+  }
+  // SDL's range is -32768..32767: the clamp makes full deflection exactly -1 on both ends.
+  return std::clamp(SDL_JoystickGetAxis(joystick, index) / kAxisScale, -1.0f, 1.0f);
+}
+
 int DeviceCount() { return std::max(SDL_NumJoysticks(), 0); }
 
 int DeviceIndexOf(SDL_JoystickID id) {
@@ -69,19 +84,57 @@ std::string DeviceName(int deviceIndex) {
   return name ? name : "Unnamed controller";
 }
 
-Connected* FindConnected(ControllerState& state, SDL_JoystickID id) {
-  for (Connected& c : state.connected) {
+std::string DeviceGuid(int deviceIndex) {
+  char text[33] = {};
+  SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(deviceIndex), text, sizeof text);
+  return text;
+}
+
+Device* FindConnected(ControllerState& state, SDL_JoystickID id) {
+  for (Device& c : state.connected) {
     if (c.id == id) return &c;
   }
   return nullptr;
 }
 
-/// Brings our view in line with SDL's device list and makes sure the first usable controller
-/// is the one read. Allocates only when a controller comes (its name is kept).
+/// The first usable controller in SDL's device order that passes `test`, or null.
+template <typename Test>
+Device* FirstInDeviceOrder(ControllerState& state, Test test) {
+  const int count = DeviceCount();
+  for (int i = 0; i < count; ++i) {
+    Device* c = FindConnected(state, SDL_JoystickGetDeviceInstanceID(i));
+    if (c && c->handle && test(*c)) return c;
+  }
+  return nullptr;
+}
+
+/// The controller the game should read now (see GameControllers::Remember), or null.
+Device* Choose(ControllerState& state) {
+  const std::string& guid = state.rememberedGuid;
+  const std::string& name = state.rememberedName;
+  if (guid.empty() && name.empty()) return FirstInDeviceOrder(state, [](const Device&) { return true; });
+  if (Device* c = FirstInDeviceOrder(state, [&](const Device& c) { return c.guid == guid && c.name == name; })) {
+    return c;
+  }
+  if (!guid.empty()) {
+    if (Device* c = FirstInDeviceOrder(state, [&](const Device& c) { return c.guid == guid; })) return c;
+  }
+  if (name.empty()) return nullptr;
+  return FirstInDeviceOrder(state, [&](const Device& c) { return c.name == name; });
+}
+
+/// Brings our view in line with SDL's device list (every controller opened) and picks the one
+/// read. Allocates only when a controller comes (its name and GUID are kept).
 void Reconcile(ControllerState& state) {
-  std::erase_if(state.connected, [](const Connected& c) {
+  const SDL_JoystickID wasRead = state.readId;
+  std::erase_if(state.connected, [&state](const Device& c) {
     if (DeviceIndexOf(c.id) >= 0) return false;
     Log::Info("Controller disconnected: {}", c.name);
+    if (c.id == state.readId) {
+      state.readId = -1;
+      state.read = nullptr;
+    }
+    if (c.handle) SDL_JoystickClose(c.handle);
     return true;
   });
 
@@ -89,25 +142,49 @@ void Reconcile(ControllerState& state) {
   for (int i = 0; i < count; ++i) {
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
     if (id < 0 || FindConnected(state, id)) continue;
-    state.connected.push_back({id, DeviceName(i)});
-    Log::Info("Controller connected: {}", state.connected.back().name);
+    Device c{id, SDL_JoystickOpen(i), DeviceGuid(i), DeviceName(i)};
+    Log::Info("Controller connected: {}", c.name);
+    // Kept even when it cannot be opened, so the warning comes once, not every frame.
+    if (!c.handle) Log::Warning("Cannot open controller {}: {}", c.name, SDL_GetError());
+    state.connected.push_back(std::move(c));
   }
 
-  if (state.read && !SDL_JoystickGetAttached(state.read)) {
-    SDL_JoystickClose(state.read);
-    state.read = nullptr;
+  const Device* chosen = Choose(state);
+  state.readId = chosen ? chosen->id : -1;
+  state.read = chosen ? chosen->handle : nullptr;
+  if (state.readId == wasRead) return;
+  if (chosen) {
+    Log::Info("Reading controller: {}", chosen->name);
+  } else if (!state.connected.empty() && !(state.rememberedGuid.empty() && state.rememberedName.empty())) {
+    Log::Info("Reading no controller: the remembered one ({}) is not connected", state.rememberedName);
   }
-  for (int i = 0; i < count && !state.read; ++i) {
-    Connected* c = FindConnected(state, SDL_JoystickGetDeviceInstanceID(i));
-    if (!c || c->openFailed) continue;
-    state.read = SDL_JoystickOpen(i);
-    if (state.read) {
-      Log::Info("Reading controller: {}", c->name);
-    } else {
-      c->openFailed = true;
-      Log::Warning("Cannot open controller {}: {}", c->name, SDL_GetError());
-    }
+}
+
+Virtual* FindVirtual(ControllerState& state, std::string_view name) {
+  for (Virtual& pad : state.virtuals) {
+    if (pad.name == name) return &pad;
   }
+  return nullptr;
+}
+
+bool SetAxisOf(const Virtual& pad, int axisIndex, float value) {
+  if (std::isnan(value)) return false;
+  // -1 maps to -32767, so reading back gives exactly -1 without relying on the clamp.
+  const auto raw = static_cast<Sint16>(std::lround(std::clamp(value, -1.0f, 1.0f) * kAxisScale));
+  return SDL_JoystickSetVirtualAxis(pad.handle, axisIndex, raw) == 0;
+}
+
+bool Detach(ControllerState& state, std::vector<Virtual>::iterator it) {
+  const Virtual pad = *it;
+  state.virtuals.erase(it);
+  SDL_JoystickClose(pad.handle);
+  // Device indices shift when a device goes, so look it up by its stable instance id.
+  const int deviceIndex = DeviceIndexOf(pad.id);
+  if (deviceIndex < 0 || SDL_JoystickDetachVirtual(deviceIndex) != 0) {
+    Log::Warning("Cannot detach virtual controller: {}", SDL_GetError());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -130,22 +207,34 @@ void GameControllers::Shutdown() {
   ControllerState& state = State();
   if (!state.initialised) return;
   while (!state.virtuals.empty()) DetachVirtual();
-  if (state.read) SDL_JoystickClose(state.read);
-  state.read = nullptr;
+  for (const Device& c : state.connected) {
+    if (c.handle) SDL_JoystickClose(c.handle);
+  }
   state.connected.clear();
+  state.readId = -1;
+  state.read = nullptr;
+  state.rememberedGuid.clear();
+  state.rememberedName.clear();
   SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   state.initialised = false;
 }
 
-float GameControllers::Axis(std::string_view name) {
-  const int index = AxisIndex(name);
+float GameControllers::Axis(std::string_view name) { return ReadAxis(State().read, name); }
+
+float GameControllers::Axis(int instance, std::string_view name) {
+  const Device* c = FindConnected(State(), instance);
+  return c ? ReadAxis(c->handle, name) : 0.0f;
+}
+
+bool GameControllers::Reading() {
   SDL_Joystick* joystick = State().read;
-  if (index < 0 || !joystick || !SDL_JoystickGetAttached(joystick) ||
-      index >= SDL_JoystickNumAxes(joystick)) {
-    return 0.0f;
-  }
-  // SDL's range is -32768..32767: the clamp makes full deflection exactly -1 on both ends.
-  return std::clamp(SDL_JoystickGetAxis(joystick, index) / kAxisScale, -1.0f, 1.0f);
+  return joystick && SDL_JoystickGetAttached(joystick);
+}
+
+GameControllers::Controller GameControllers::Read() {
+  ControllerState& state = State();
+  const Device* c = Reading() ? FindConnected(state, state.readId) : nullptr;
+  return c ? Controller{c->id, c->guid, c->name} : Controller{};
 }
 
 std::vector<std::string> GameControllers::Names() {
@@ -154,6 +243,24 @@ std::vector<std::string> GameControllers::Names() {
   const int count = DeviceCount();
   for (int i = 0; i < count; ++i) names.push_back(DeviceName(i));
   return names;
+}
+
+std::vector<GameControllers::Controller> GameControllers::Connected() {
+  std::vector<Controller> controllers;
+  if (!State().initialised) return controllers;
+  const int count = DeviceCount();
+  for (int i = 0; i < count; ++i) {
+    controllers.push_back({SDL_JoystickGetDeviceInstanceID(i), DeviceGuid(i), DeviceName(i)});
+  }
+  return controllers;
+}
+
+void GameControllers::Remember(const std::string& guid, const std::string& name) {
+  ControllerState& state = State();
+  state.rememberedGuid = guid;
+  state.rememberedName = name;
+  // The choice applies at once, not only when a controller comes or goes.
+  if (state.initialised) Reconcile(state);
 }
 
 void GameControllers::Update() {
@@ -196,31 +303,30 @@ int GameControllers::AttachVirtual(const std::string& name, int axes) {
     SDL_JoystickDetachVirtual(deviceIndex);
     return -1;
   }
-  State().virtuals.push_back({SDL_JoystickInstanceID(handle), handle});
+  State().virtuals.push_back({SDL_JoystickInstanceID(handle), handle, name});
   return deviceIndex;
 }
 
 bool GameControllers::SetVirtualAxis(int axisIndex, float value) {
   ControllerState& state = State();
-  if (state.virtuals.empty() || std::isnan(value)) return false;
-  // -1 maps to -32767, so reading back gives exactly -1 without relying on the clamp.
-  const auto raw = static_cast<Sint16>(std::lround(std::clamp(value, -1.0f, 1.0f) * kAxisScale));
-  return SDL_JoystickSetVirtualAxis(state.virtuals.front().handle, axisIndex, raw) == 0;
+  return !state.virtuals.empty() && SetAxisOf(state.virtuals.front(), axisIndex, value);
+}
+
+bool GameControllers::SetVirtualAxis(std::string_view name, int axisIndex, float value) {
+  const Virtual* pad = FindVirtual(State(), name);
+  return pad && SetAxisOf(*pad, axisIndex, value);
 }
 
 bool GameControllers::DetachVirtual() {
   ControllerState& state = State();
-  if (state.virtuals.empty()) return false;
-  const Virtual pad = state.virtuals.front();
-  state.virtuals.erase(state.virtuals.begin());
-  SDL_JoystickClose(pad.handle);
-  // Device indices shift when a device goes, so look it up by its stable instance id.
-  const int deviceIndex = DeviceIndexOf(pad.id);
-  if (deviceIndex < 0 || SDL_JoystickDetachVirtual(deviceIndex) != 0) {
-    Log::Warning("Cannot detach virtual controller: {}", SDL_GetError());
-    return false;
-  }
-  return true;
+  return !state.virtuals.empty() && Detach(state, state.virtuals.begin());
+}
+
+bool GameControllers::DetachVirtual(std::string_view name) {
+  ControllerState& state = State();
+  const auto it = std::find_if(state.virtuals.begin(), state.virtuals.end(),
+                               [name](const Virtual& pad) { return pad.name == name; });
+  return it != state.virtuals.end() && Detach(state, it);
 }
 
 }  // namespace platform

@@ -10,23 +10,49 @@ namespace platform {
 
 /// The controllers SDL sees as joysticks (a radio transmitter, usually), read by axis name.
 ///
-/// Process-wide and main-thread only. The game reads one controller: the first connected one.
-/// Connections and removals are picked up by Update(), once per frame; when the controller read
-/// goes away, the next connected one (if any) takes its place.
+/// Process-wide and main-thread only. Every connected controller is opened, so any of them can
+/// be read (the transmitter's calibration listens to all of them), but the game's readings come
+/// from one: the remembered controller when it is connected (see Remember), else the first
+/// connected one. Connections and removals are picked up by Update(), once per frame; when the
+/// controller read goes away, the rule picks again (possibly none).
 class GameControllers {
  public:
+  /// A connected controller: SDL's id for this connection, and what finds it again after a
+  /// re-plug or a restart.
+  struct Controller {
+    int instance = -1;  ///< valid while it stays connected
+    std::string guid;   ///< SDL's GUID as 32 hexadecimal digits: the make, model and port kind
+    std::string name;
+  };
+
   /// Starts SDL's joystick subsystem and picks up the controllers already connected.
   /// Safe to call many times; false (and a logged error) when SDL refuses.
   static bool Init();
-  /// Closes every controller, detaches the virtual ones and stops the subsystem.
+  /// Closes every controller, detaches the virtual ones, forgets the remembered controller and
+  /// stops the subsystem.
   static void Shutdown();
 
   /// Axis "Axis 1" to "Axis 16" of the controller read, in -1..1. Any other name, an axis the
   /// controller lacks, or no controller gives 0. Allocates nothing: it runs every physics step.
   static float Axis(std::string_view name);
+  /// The same axis of one connected controller (by its instance); 0 once it has gone.
+  static float Axis(int instance, std::string_view name);
+  /// A controller is read: Axis(name) reads a device that is connected. Allocates nothing.
+  static bool Reading();
+  /// The controller read; instance -1 when none.
+  static Controller Read();
 
   /// The names of the connected controllers, in SDL's device order.
   static std::vector<std::string> Names();
+  /// The connected controllers, in SDL's device order.
+  static std::vector<Controller> Connected();
+
+  /// The controller to read from now on, whenever it is connected: the one with this GUID and
+  /// name, else one with this GUID, else one with this name (the same model). While none of these
+  /// is connected no controller is read, even when another one is: the mapping was made on this
+  /// one, and read on a gamepad left plugged in, its axes at rest would give half throttle. Both
+  /// empty forgets it: the first connected controller is read.
+  static void Remember(const std::string& guid, const std::string& name);
 
   /// Once per frame: lets SDL read the devices, notices connections and removals (logged at
   /// Info), and drops the joystick events SDL queued, which a headless run never drains.
@@ -43,9 +69,13 @@ class GameControllers {
   /// The new value reaches Axis() at the next Update(), as a real controller's reading does.
   /// False when there is no virtual controller, no such axis, or the value is not a number.
   static bool SetVirtualAxis(int axisIndex, float value);
+  /// The same on the oldest virtual controller of this name.
+  static bool SetVirtualAxis(std::string_view name, int axisIndex, float value);
   /// Unplugs the oldest attached virtual controller; false when there is none.
   /// The change of controller read happens at the next Update().
   static bool DetachVirtual();
+  /// Unplugs the oldest virtual controller of this name; false when there is none.
+  static bool DetachVirtual(std::string_view name);
 };
 
 }  // namespace platform

@@ -24,7 +24,7 @@ Widget* InterfaceLayer::HitTest(const Scene& scene, Vec2 point) {
   Widget* top = nullptr;
   // Draw order puts later elements on top, so the last hit wins.
   ForEachShownWidget(scene, [&](Widget& widget) {
-    if (widget.blocksPointer && widget.ScreenRect().Contains(point)) top = &widget;
+    if (widget.blocksPointer && widget.Covers(point)) top = &widget;
   });
   return top;
 }

@@ -39,6 +39,9 @@ class OnScreenStick : public Widget {
   const Vec2& HandleOffset() const { return handleOffset_; }
   /// The handle's rectangle on screen, scaled like the background's.
   Rect HandleScreenRect() const;
+  /// The background and the handle, which can stand out of it (the left stick's resting knob
+  /// sits half below the background): a press anywhere on what is drawn takes the stick.
+  bool Covers(Vec2 point) const override { return Widget::Covers(point) || HandleScreenRect().Contains(point); }
 
   /// Pointer events in screen pixels. A press is handled like a drag to the pressed point.
   virtual void PointerDown(const Vec2& pointer) { Drag(pointer); }

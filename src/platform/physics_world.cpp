@@ -1,6 +1,7 @@
 #include "platform/physics_world.h"
 
-#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
 #include <algorithm>
 #include <functional>
@@ -17,22 +18,57 @@ using bullet::ToBt;
 
 namespace {
 
-// Broadphase groups. A static trigger only looks for things that move with a body; the rest keep
-// Bullet's usual rule that static obstacles do not pair with each other.
+// Broadphase groups. A trigger without a body only looks for bodies; the static compound pairs
+// with bodies only too, as in Bullet's usual rule that static obstacles do not pair.
 constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
 constexpr int kBodyGroup = btBroadphaseProxy::DefaultFilter;
-constexpr int kStaticTriggerGroup = btBroadphaseProxy::SensorTrigger;
-constexpr int kMovingTriggerGroup = btBroadphaseProxy::CharacterFilter;  // a trigger on a body
+constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
 constexpr int kAll = btBroadphaseProxy::AllFilter;
 
 /// Which of two triggers counts their pair (std::less: a total order on any pointers).
 bool Lower(const void* a, const void* b) { return std::less<const void*>()(a, b); }
 
+/// The order `previous_` is sorted in.
+bool ContactBefore(const Collider* aTrigger, const Collider* aOther, const Collider* bTrigger,
+                   const Collider* bOther) {
+  if (aTrigger != bTrigger) return Lower(aTrigger, bTrigger);
+  return Lower(aOther, bOther);
+}
+
+/// The local-pose stamps of the objects from a body's part up to the body's object, which place
+/// the part in the body: their sum changes when any of them does.
+std::uint64_t PartStamp(const SceneObject& part, const SceneObject& bodyObject) {
+  std::uint64_t sum = 0;
+  for (const SceneObject* o = &part; o && o != &bodyObject; o = o->Parent()) sum += o->LocalStamp();
+  return sum;
+}
+
+/// Every static collider of the scene as one shape: Bullet then keeps one object for all the
+/// scenery instead of visiting thousands every step. Children are found through its tree.
+class StaticCompound : public btCompoundShape {
+ public:
+  StaticCompound() : btCompoundShape(true) {}
+
+  /// Takes a child out by swapping the last one into its place, without Bullet's pass over all
+  /// the children for the bounds (RecalculateBounds does it once for a batch of changes). Returns
+  /// the index the former last child now has, or -1 when the removed one was the last.
+  int RemoveChild(int index) {
+    m_updateRevision++;
+    const int last = m_children.size() - 1;
+    if (m_dynamicAabbTree) m_dynamicAabbTree->remove(m_children[index].m_node);
+    m_children.swap(index, last);
+    if (m_dynamicAabbTree && index != last) m_children[index].m_node->dataAsInt = index;
+    m_children.pop_back();
+    return index != last ? index : -1;
+  }
+
+  void RecalculateBounds() { recalculateLocalAabb(); }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Bullet {
-  /// Bullet's group and mask test, and never two objects that move with the same body (the
-  /// drone's propeller volumes overlap its own shape all the time).
+  /// Bullet's group and mask test, and never two objects that move with the same body.
   struct Filter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
       if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
@@ -44,61 +80,88 @@ struct PhysicsWorld::Bullet {
     }
   };
 
-  /// Bullet's dispatcher, knowing whose trigger contacts are being asked for.
-  struct Dispatcher : btCollisionDispatcher {
-    using btCollisionDispatcher::btCollisionDispatcher;
-    const btCollisionObject* askingTrigger = nullptr;
+  /// Bullet's world, with the triggers' points taken out of every collision detection before the
+  /// solver sees them. The detection done at the end of one step serves the next one when
+  /// nothing was moved from code in between (`detectionCurrent`).
+  struct World : btDiscreteDynamicsWorld {
+    World(PhysicsWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+          btConstraintSolver* solver, btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner(owner) {}
+
+    void performDiscreteCollisionDetection() override {
+      if (detectionCurrent) {
+        detectionCurrent = false;
+        return;
+      }
+      btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+      owner.ReadTriggerPoints(reportContacts);
+    }
+
+    PhysicsWorld& owner;
+    bool detectionCurrent = false;
+    bool reportContacts = false;
   };
 
-  /// The narrow phase of one pair. A trigger pushes nothing, so the step skips its pairs; they
-  /// are tested after the step, from the trigger's own list, a pair of triggers from the lower
-  /// one's only (the order FindContacts counts it in).
-  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
-                           const btDispatcherInfo& info) {
-    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    const bool aTrigger = !a->hasContactResponse();
-    const bool bTrigger = !b->hasContactResponse();
-    if (aTrigger || bTrigger) {
-      const btCollisionObject* asking = static_cast<Dispatcher&>(dispatcher).askingTrigger;
-      if (!asking) return;
-      const btCollisionObject* other = a == asking ? b : a;
-      if (aTrigger && bTrigger && !Lower(asking->getUserPointer(), other->getUserPointer())) return;
+  /// A compound against a compound (a body against the static compound): the one with a tree
+  /// of its children (else the one with more) is walked, and the other's few children are tried
+  /// against each child it meets. Bullet's own choice visits every child of the static compound
+  /// several times a step, once for each part of the body.
+  struct CompoundPair : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+      const auto* shapeA = static_cast<const btCompoundShape*>(a->getCollisionShape());
+      const auto* shapeB = static_cast<const btCompoundShape*>(b->getCollisionShape());
+      const bool treeA = shapeA->getDynamicAabbTree() != nullptr;
+      const bool treeB = shapeB->getDynamicAabbTree() != nullptr;
+      const bool walkFirst =
+          treeA != treeB ? treeA : shapeA->getNumChildShapes() >= shapeB->getNumChildShapes();
+      return walkFirst ? walkA.CreateCollisionAlgorithm(info, a, b) : walkB.CreateCollisionAlgorithm(info, a, b);
     }
-    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-  }
+    btCompoundCollisionAlgorithm::CreateFunc walkA;
+    btCompoundCollisionAlgorithm::SwappedCreateFunc walkB;
+  };
+
+  /// Bullet's dispatcher with the compound pairs above, and a sphere against a box solved in
+  /// closed form: by default Bullet runs its general convex test (GJK) on them, which cost most
+  /// of a step with the drone's four propeller volumes on the ground.
+  struct Dispatcher : btCollisionDispatcher {
+    explicit Dispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
+      boxSphere.m_swapped = true;
+      registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
+      registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
+      registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &compounds);
+    }
+    btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
+    btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
+    CompoundPair compounds;
+  };
 
   // Declared before the world, which refers to them until it is gone.
   Filter filter;
-  btGhostPairCallback ghostPairs;
   btDefaultCollisionConfiguration configuration;
   Dispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-  btManifoldArray manifolds;  // reused by every contact query
+  StaticCompound staticShape;
+  btCollisionObject staticObject;
+  bool staticInWorld = false;
+  World world;
+
+  explicit Bullet(PhysicsWorld& owner) : world(owner, &dispatcher, &broadphase, &solver, &configuration) {}
 };
 
-namespace {
-
-/// The order `previous_` is sorted in.
-bool ContactBefore(const Collider* aTrigger, const Collider* aOther, const Collider* bTrigger,
-                   const Collider* bOther) {
-  if (aTrigger != bTrigger) return Lower(aTrigger, bTrigger);
-  return Lower(aOther, bOther);
-}
-
-}  // namespace
-
-PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), bullet_(std::make_unique<Bullet>()) {
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), bullet_(std::make_unique<Bullet>(*this)) {
   bullet_->world.setGravity(ToBt(kGravity));
   // Static obstacles never move: they are left asleep, out of the per-step bounding-box update,
   // and settle in the broadphase's tree of fixed objects.
   bullet_->world.setForceUpdateAllAabbs(false);
-  btOverlappingPairCache* pairs = bullet_->broadphase.getOverlappingPairCache();
-  pairs->setInternalGhostPairCallback(&bullet_->ghostPairs);
-  pairs->setOverlapFilterCallback(&bullet_->filter);
-  bullet_->dispatcher.setNearCallback(&Bullet::NearCallback);
+  bullet_->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&bullet_->filter);
+  btCollisionObject& statics = bullet_->staticObject;
+  statics.setCollisionShape(&bullet_->staticShape);
+  statics.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+  statics.setActivationState(ISLAND_SLEEPING);
+  statics.setUserIndex(bullet::kStaticObject);
   scene_.AddStepSystem(*this);
 }
 
@@ -106,6 +169,7 @@ PhysicsWorld::~PhysicsWorld() {
   // The scene destroys its objects first, so these are normally empty already.
   while (!bodies_.empty()) Remove(*bodies_.back());
   while (!colliders_.empty()) Remove(*colliders_.back());
+  if (bullet_->staticInWorld) bullet_->world.removeCollisionObject(&bullet_->staticObject);
   scene_.RemoveStepSystem(*this);
 }
 
@@ -163,52 +227,61 @@ void PhysicsWorld::ApplyChanges() {
   for (RigidBody* b : bodies_) {
     if (b->shapeDirty_ || !b->inBullet_) Rebuild(*b);
   }
+  if (staticChanged_) {
+    Bullet& bt = *bullet_;
+    const bool any = bt.staticShape.getNumChildShapes() > 0;
+    if (bt.staticInWorld && !any) bt.world.removeCollisionObject(&bt.staticObject);
+    if (any) {
+      bt.staticShape.RecalculateBounds();
+      if (!bt.staticInWorld) bt.world.addCollisionObject(&bt.staticObject, kStaticGroup, kBodyGroup);
+      bt.world.updateSingleAabb(&bt.staticObject);
+    }
+    bt.staticInWorld = any;
+    staticChanged_ = false;
+  }
   changed_ = false;
+  bullet_->world.detectionCurrent = false;
 }
 
 void PhysicsWorld::Place(Collider& collider) {
   RigidBody* body = collider.AttachedBody();
   if (body && body->world_ != this) body = nullptr;  // not shown yet: placed again when it is
   using Placement = Collider::Placement;
-  const Placement want =
-      collider.trigger_ ? Placement::Trigger : body ? Placement::BodyPart : Placement::Static;
+  const Placement want = body ? (collider.trigger_ ? Placement::BodyTrigger : Placement::BodyPart)
+                              : (collider.trigger_ ? Placement::Trigger : Placement::Static);
   if (collider.placement_ == want && collider.placedBody_ == body) return;
   Unplace(collider);
 
   const SceneObject& object = collider.Object();
   collider.shape_ = collider.MakeShape(object.WorldScale());
-  collider.shape_->setUserPointer(&collider);  // names the part of a body's compound
+  collider.shape_->setUserPointer(&collider);  // names the child of a compound
   collider.placement_ = want;
   collider.placedBody_ = body;
-  if (want == Placement::BodyPart) {
+  if (body) {
+    if (want == Placement::BodyTrigger) bodyTriggers_.push_back(&collider);
     body->shapeDirty_ = true;
     return;
   }
 
-  const Vec3 position = object.TransformPoint(collider.center_);
-  const Quat rotation = object.Rotation();
-  std::unique_ptr<btCollisionObject> made;
-  int group = kStaticGroup;
-  int mask = kAll ^ kStaticGroup;
-  if (want == Placement::Trigger) {
-    made = std::make_unique<btPairCachingGhostObject>();
-    made->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    group = body ? kMovingTriggerGroup : kStaticTriggerGroup;
-    mask = body ? kAll : (kBodyGroup | kMovingTriggerGroup);
-    collider.lastPosition_ = position;
-    collider.lastRotation_ = rotation;
-    triggers_.push_back(&collider);
-  } else {
-    made = std::make_unique<btCollisionObject>();
-    made->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    made->setActivationState(ISLAND_SLEEPING);
+  const btTransform pose = ToBt(object.TransformPoint(collider.center_), object.Rotation());
+  if (want == Placement::Static) {
+    collider.childIndex_ = bullet_->staticShape.getNumChildShapes();
+    bullet_->staticShape.addChildShape(pose, collider.shape_.get());
+    staticChanged_ = true;
+    return;
   }
+  auto made = std::make_unique<btCollisionObject>();
+  made->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
   made->setCollisionShape(collider.shape_.get());
-  made->setWorldTransform(ToBt(position, rotation));
+  made->setWorldTransform(pose);
   made->setUserPointer(&collider);
   made->setUserIndex(bullet::kColliderObject);
-  bullet_->world.addCollisionObject(made.get(), group, mask);
+  // Awake, so that it notices bodies that have fallen asleep.
+  made->forceActivationState(DISABLE_DEACTIVATION);
+  bullet_->world.addCollisionObject(made.get(), kTriggerGroup, kBodyGroup);
   collider.object_ = std::move(made);
+  collider.placedStamp_ = object.PoseStamp();
+  triggers_.push_back(&collider);
 }
 
 void PhysicsWorld::Unplace(Collider& collider) {
@@ -216,22 +289,33 @@ void PhysicsWorld::Unplace(Collider& collider) {
   switch (collider.placement_) {
     case Placement::None:
       return;
+    case Placement::BodyTrigger:
+      std::erase(bodyTriggers_, &collider);
+      [[fallthrough]];
     case Placement::BodyPart:
       // Out of the compound at once, so it never holds a shape that is gone; rebuilt at the step.
       collider.placedBody_->shape_->removeChildShape(collider.shape_.get());
       collider.placedBody_->shapeDirty_ = true;
       changed_ = true;
       break;
+    case Placement::Static: {
+      const int moved = bullet_->staticShape.RemoveChild(collider.childIndex_);
+      if (moved >= 0) {
+        static_cast<Collider*>(bullet_->staticShape.getChildShape(moved)->getUserPointer())->childIndex_ = moved;
+      }
+      staticChanged_ = true;
+      changed_ = true;
+      break;
+    }
     case Placement::Trigger:
       std::erase(triggers_, &collider);
-      [[fallthrough]];
-    case Placement::Static:
       bullet_->world.removeCollisionObject(collider.object_.get());
       collider.object_.reset();
       break;
   }
   collider.placement_ = Placement::None;
   collider.placedBody_ = nullptr;
+  collider.childIndex_ = -1;
 }
 
 void PhysicsWorld::Rebuild(RigidBody& body) {
@@ -245,14 +329,23 @@ void PhysicsWorld::Rebuild(RigidBody& body) {
   const SceneObject& object = body.Object();
   const Vec3 origin = object.Position();
   const Quat toBody = glm::inverse(object.Rotation());
-  for (const Collider* c : colliders_) {
-    if (c->placement_ != Collider::Placement::BodyPart || c->placedBody_ != &body) continue;
-    const SceneObject& part = c->Object();
-    const Vec3 offset = toBody * (part.TransformPoint(c->center_) - origin);
-    compound.addChildShape(ToBt(offset, toBody * part.Rotation()), c->shape_.get());
-  }
+  auto addParts = [&](Collider::Placement placement) {
+    const int before = compound.getNumChildShapes();
+    for (Collider* c : colliders_) {
+      if (c->placement_ != placement || c->placedBody_ != &body) continue;
+      const SceneObject& part = c->Object();
+      const Vec3 offset = toBody * (part.TransformPoint(c->center_) - origin);
+      c->childIndex_ = compound.getNumChildShapes();
+      c->placedStamp_ = PartStamp(part, object);
+      compound.addChildShape(ToBt(offset, toBody * part.Rotation()), c->shape_.get());
+    }
+    return compound.getNumChildShapes() > before;
+  };
+  // The mass is spread over the solid parts only; the triggers come after them.
+  addParts(Collider::Placement::BodyPart);
   compound.recalculateLocalAabb();
   body.UpdateMassProperties();
+  body.hasTriggers_ = addParts(Collider::Placement::BodyTrigger);
 
   bullet_->world.addRigidBody(&bt, kBodyGroup, kAll);
   body.inBullet_ = true;
@@ -268,6 +361,7 @@ void PhysicsWorld::Teleport(RigidBody& body) {
   body.body_->setWorldTransform(pose);
   body.body_->setInterpolationWorldTransform(pose);
   bullet_->world.updateSingleAabb(body.body_.get());
+  bullet_->world.detectionCurrent = false;
 }
 
 // --- The step ------------------------------------------------------------------------------
@@ -282,6 +376,7 @@ void PhysicsWorld::Simulate(float dt) {
       Teleport(*body);
     }
   }
+  FollowTriggers();
 
   // Exactly one step: the scene owns the fixed step, so no substeps and no interpolation.
   bullet_->world.stepSimulation(dt, 0);
@@ -298,78 +393,85 @@ void PhysicsWorld::Simulate(float dt) {
     body->lastRotation_ = body->Object().Rotation();
   }
 
-  FollowTriggers();
-  // Contacts are where everything is now, not where the step began. Bullet's broadphase pairs a
-  // moved box at once (the triggers' pair lists with it); pairs that no longer overlap are
-  // dropped during later steps, and the narrow phase ignores them meanwhile. Every moving object
-  // gets its box again, not only the ones that moved, or the broadphase would shuffle the others
-  // between its trees of moving and fixed objects (and allocate) every step.
-  bullet_->world.updateAabbs();
-  FindContacts();
+  // Contacts are where everything is now, not where the step began: the collision detection of
+  // the next step, done now (its pairs, bounding boxes and contact points), gives them.
+  found_.clear();
+  Bullet::World& world = bullet_->world;
+  world.reportContacts = true;
+  world.detectionCurrent = false;
+  world.performDiscreteCollisionDetection();
+  world.reportContacts = false;
+  world.detectionCurrent = true;
   Dispatch();
 }
 
 void PhysicsWorld::FollowTriggers() {
   for (Collider* trigger : triggers_) {
     const SceneObject& object = trigger->Object();
-    const Vec3 position = object.TransformPoint(trigger->center_);
-    const Quat rotation = object.Rotation();
-    if (position == trigger->lastPosition_ && rotation == trigger->lastRotation_) continue;
-    trigger->lastPosition_ = position;
-    trigger->lastRotation_ = rotation;
-    trigger->object_->setWorldTransform(ToBt(position, rotation));
+    if (object.PoseStamp() == trigger->placedStamp_) continue;
+    trigger->placedStamp_ = object.PoseStamp();
+    trigger->object_->setWorldTransform(ToBt(object.TransformPoint(trigger->center_), object.Rotation()));
+    bullet_->world.updateSingleAabb(trigger->object_.get());
+    bullet_->world.detectionCurrent = false;
+  }
+  // A trigger on a body moves with it; only a change of its place on the body needs a new child
+  // pose (rare: the parts of a body are normally fixed on it).
+  for (Collider* trigger : bodyTriggers_) {
+    const RigidBody& body = *trigger->placedBody_;
+    const SceneObject& part = trigger->Object();
+    const SceneObject& object = body.Object();
+    const std::uint64_t stamp = PartStamp(part, object);
+    if (stamp == trigger->placedStamp_) continue;
+    trigger->placedStamp_ = stamp;
+    const Quat toBody = glm::inverse(object.Rotation());
+    const Vec3 offset = toBody * (part.TransformPoint(trigger->center_) - object.Position());
+    body.shape_->updateChildTransform(trigger->childIndex_, ToBt(offset, toBody * part.Rotation()));
+    bullet_->world.updateSingleAabb(body.body_.get());
+    bullet_->world.detectionCurrent = false;
   }
 }
 
-void PhysicsWorld::FindContacts() {
-  found_.clear();
-  btManifoldArray& manifolds = bullet_->manifolds;
-  Bullet::Dispatcher& dispatcher = bullet_->dispatcher;
-  for (Collider* trigger : triggers_) {
-    auto* ghost = static_cast<btPairCachingGhostObject*>(trigger->object_.get());
-    btHashedOverlappingPairCache* cache = ghost->getOverlappingPairCache();
-    btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+void PhysicsWorld::ReadTriggerPoints(bool report) {
+  btDispatcher& dispatcher = bullet_->dispatcher;
+  for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+    btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+    const btCollisionObject& a = *manifold.getBody0();
+    const btCollisionObject& b = *manifold.getBody1();
+    const bool aBody = a.getUserIndex() == bullet::kBodyObject;
+    const bool bBody = b.getUserIndex() == bullet::kBodyObject;
+    const bool aTrigger = !a.hasContactResponse();
+    const bool bTrigger = !b.hasContactResponse();
+    const bool withTrigger = aTrigger || bTrigger;
+    const bool bodiesWithTriggers =
+        (aBody && static_cast<const RigidBody*>(a.getUserPointer())->hasTriggers_) ||
+        (bBody && static_cast<const RigidBody*>(b.getUserPointer())->hasTriggers_);
+    if (!withTrigger && !bodiesWithTriggers) continue;
 
-    // The broadphase pairs only say the bounding boxes overlap: run the narrow phase on them,
-    // from fresh manifolds, since a kept point may describe where the shapes used to be.
-    for (int i = 0; i < pairs.size(); ++i) {
-      if (!pairs[i].m_algorithm) continue;
-      manifolds.resize(0);
-      pairs[i].m_algorithm->getAllContactManifolds(manifolds);
-      for (int m = 0; m < manifolds.size(); ++m) manifolds[m]->clearManifold();
-    }
-    dispatcher.askingTrigger = ghost;
-    dispatcher.dispatchAllCollisionPairs(cache, bullet_->world.getDispatchInfo(), &dispatcher);
-    dispatcher.askingTrigger = nullptr;
-
-    for (int i = 0; i < pairs.size(); ++i) {
-      const btBroadphasePair& pair = pairs[i];
-      if (!pair.m_algorithm) continue;
-      const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-      const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-      const btCollisionObject* other = a == ghost ? b : a;
-      manifolds.resize(0);
-      pair.m_algorithm->getAllContactManifolds(manifolds);
-      const std::size_t firstOfPair = found_.size();
-      for (int m = 0; m < manifolds.size(); ++m) {
-        const btPersistentManifold& manifold = *manifolds[m];
-        for (int k = 0; k < manifold.getNumContacts(); ++k) {
-          const btManifoldPoint& point = manifold.getContactPoint(k);
-          if (point.getDistance() > 0) continue;  // close, not touching
-          const int child = manifold.getBody0() == other ? point.m_index0 : point.m_index1;
-          Collider* found = ColliderOf(*other, child);
-          if (!found) continue;
-          // Two triggers see each other: count the pair once.
-          if (found->trigger_ && !Lower(trigger, found)) continue;
-          const RigidBody* ownBody = trigger->placedBody_;
-          const RigidBody* otherBody = found->placedBody_;
-          if ((!ownBody && !otherBody) || ownBody == otherBody) continue;
-          const Contact contact{trigger, found};
-          if (std::find(found_.begin() + firstOfPair, found_.end(), contact) != found_.end()) continue;
-          found_.push_back(contact);
-        }
+    const std::size_t firstOfManifold = found_.size();
+    // Backwards: points are removed as they are read.
+    for (int k = manifold.getNumContacts() - 1; k >= 0; --k) {
+      const btManifoldPoint& point = manifold.getContactPoint(k);
+      Collider* ca = ColliderOf(a, point.m_index0);
+      Collider* cb = ColliderOf(b, point.m_index1);
+      if (!ca || !cb || (!ca->trigger_ && !cb->trigger_)) continue;
+      // A trigger's point never reaches the solver; the next detection makes a fresh one, since a
+      // kept point may describe where the shapes used to be.
+      const bool touching = point.getDistance() <= 0;
+      manifold.removeContactPoint(k);
+      if (!report || !touching) continue;
+      // Two triggers see each other: count the pair once, from the lower one.
+      Collider* trigger = ca->trigger_ && (!cb->trigger_ || Lower(ca, cb)) ? ca : cb;
+      Collider* other = trigger == ca ? cb : ca;
+      if (!trigger->placedBody_ && !other->placedBody_) continue;
+      const Contact contact{trigger, other};
+      if (std::find(found_.begin() + static_cast<std::ptrdiff_t>(firstOfManifold), found_.end(), contact) !=
+          found_.end()) {
+        continue;
       }
+      found_.push_back(contact);
     }
+    // Read backwards, reported in the order the points were made.
+    std::reverse(found_.begin() + static_cast<std::ptrdiff_t>(firstOfManifold), found_.end());
   }
 }
 
@@ -414,7 +516,8 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject& object, int childInd
   switch (object.getUserIndex()) {
     case bullet::kColliderObject:
       return static_cast<Collider*>(object.getUserPointer());
-    case bullet::kBodyObject: {
+    case bullet::kBodyObject:
+    case bullet::kStaticObject: {
       const auto* compound = static_cast<const btCompoundShape*>(object.getCollisionShape());
       if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return nullptr;
       return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());

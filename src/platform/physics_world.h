@@ -18,13 +18,21 @@ class RigidBody;
 /// The scene's physics on Bullet: rigid bodies, static colliders and triggers. One per scene,
 /// made on first use; the scene steps it after every fixed step's OnStep.
 ///
-/// A step: bodies whose objects were moved from code are teleported (velocities kept); Bullet
-/// advances by exactly one step; each body's pose is written to its object; triggers follow
-/// their objects; then trigger contacts are found and dispatched. A pair of colliders is
-/// reported when one is a trigger and at least one belongs to a body, never two of the same
-/// body; OnTriggerBegin the first step they overlap, OnTriggerStay every further step, to every
-/// component of both objects. A pair that stops overlapping, or whose object is hidden, is
-/// forgotten. Steady stepping allocates nothing.
+/// A step: bodies whose objects were moved from code are teleported (velocities kept), triggers
+/// without a body that were moved from code follow; Bullet advances by exactly one step; each
+/// body's pose is written to its object; then Bullet's collision detection runs where everything
+/// is now, and trigger contacts are read from its contact points and dispatched. A pair of
+/// colliders is reported when one is a trigger and at least one belongs to a body, never two of
+/// the same body; OnTriggerBegin the first step they overlap, OnTriggerStay every further step,
+/// to every component of both objects. A pair that stops overlapping, or whose object is hidden,
+/// is forgotten. Steady stepping allocates nothing.
+///
+/// How it is laid out in Bullet: a body is one object whose compound shape holds its colliders,
+/// triggers included (their contact points are taken out before the solver, so they push
+/// nothing, and the child index says which collider touched); every static collider is a child of
+/// one compound shared by the whole scene, so the amount of scenery barely changes the cost of a
+/// step; a trigger without a body is an object of its own. The collision detection done after a
+/// step is the one the next step uses, unless something was moved or shown from code in between.
 class PhysicsWorld : public SceneService, public StepSystem {
  public:
   static constexpr Vec3 kGravity{0, -9.81f, 0};
@@ -75,24 +83,29 @@ class PhysicsWorld : public SceneService, public StepSystem {
   void Rebuild(RigidBody& body);
   void Teleport(RigidBody& body);
 
+  /// Moves triggers whose objects were moved from code since the last step.
   void FollowTriggers();
-  void FindContacts();
+  /// Bullet's collision detection ran: takes the triggers' points out of it, and keeps them as
+  /// this step's contacts when `report`.
+  void ReadTriggerPoints(bool report);
   void Dispatch();
   static void Deliver(const Ref<Collider>& self, const Ref<Collider>& other, bool begin);
 
-  /// The collider of a Bullet object; for a body, the part with this compound child index.
+  /// The collider of a Bullet object; for a compound, the child with this index.
   static Collider* ColliderOf(const btCollisionObject& object, int childIndex);
-  /// The body a Bullet object moves with (itself, a trigger's body), or null for a static one.
+  /// The body a Bullet object moves with, or null for a static one.
   static const RigidBody* OwnerOf(const btCollisionObject& object);
 
   Scene& scene_;
   std::unique_ptr<Bullet> bullet_;
-  std::vector<RigidBody*> bodies_;     // shown
-  std::vector<Collider*> colliders_;   // shown
-  std::vector<Collider*> triggers_;    // placed as triggers
-  bool changed_ = false;               // something was shown or hidden since the last step
-  std::vector<Contact> found_;         // this step's contacts, in finding order
-  std::vector<Contact> previous_;      // the last step's contacts, sorted
+  std::vector<RigidBody*> bodies_;       // shown
+  std::vector<Collider*> colliders_;     // shown
+  std::vector<Collider*> triggers_;      // placed as triggers of their own (no body)
+  std::vector<Collider*> bodyTriggers_;  // placed as triggers in a body's compound
+  bool changed_ = false;                 // something was shown or hidden since the last step
+  bool staticChanged_ = false;           // the static compound gained or lost children
+  std::vector<Contact> found_;           // this step's contacts, in finding order
+  std::vector<Contact> previous_;        // the last step's contacts, sorted
   std::vector<Call> calls_;
 };
 

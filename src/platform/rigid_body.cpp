@@ -23,7 +23,8 @@ RigidBody::RigidBody(const RigidBodySettings& settings)
     Log::Warning("rigid body mass {} is not positive: using 1", settings.mass);
     mass_ = 1;
   }
-  // A body has few parts: a plain list of children is cheaper than Bullet's tree of them.
+  // A body has few parts: a plain list of children is cheaper than Bullet's tree of them (the
+  // static compound is the one walked through its tree when the two meet).
   shape_ = std::make_unique<btCompoundShape>(false);
   btRigidBody::btRigidBodyConstructionInfo info(mass_, nullptr, shape_.get());
   info.m_linearDamping = Damping(settings.linearDrag);

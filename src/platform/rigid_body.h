@@ -68,6 +68,7 @@ class RigidBody : public Component {
   PhysicsWorld* world_ = nullptr;  // set while shown
   bool inBullet_ = false;          // added to Bullet's world
   bool shapeDirty_ = true;         // its colliders changed: rebuild the compound before the step
+  bool hasTriggers_ = false;       // its compound holds triggers
   Vec3 lastPosition_{0, 0, 0};     // the object's pose when last synchronised with Bullet
   Quat lastRotation_ = math::Identity();
 };

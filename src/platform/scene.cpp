@@ -139,7 +139,8 @@ void Scene::RunStarts() {
     }
     c->startQueued_ = false;
     c->started_ = true;
-    live_.push_back(c);
+    steppers_.push_back(c);
+    framers_.push_back(c);
     c->OnStart();
   }
   startQueue_.resize(keep);
@@ -164,10 +165,13 @@ void Scene::RunFrame() {
     stepAccumulator_ -= kStep;
     ++stepCount_;
     Time::inStep_ = true;
-    for (std::size_t i = 0; i < live_.size(); ++i) {
-      Component* c = live_[i];
+    bool dropSteppers = false;
+    for (std::size_t i = 0; i < steppers_.size(); ++i) {
+      Component* c = steppers_[i];
       if (c->shownDelivered_) c->OnStep();
+      dropSteppers |= c->noStep_;
     }
+    if (dropSteppers) std::erase_if(steppers_, [](const Component* c) { return c->noStep_; });
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->Simulate(Time::kFixedStep);
     Time::inStep_ = false;
   }
@@ -176,10 +180,13 @@ void Scene::RunFrame() {
   Time::gameTime_ += Time::delta_;
 
   RunStarts();
-  for (std::size_t i = 0; i < live_.size(); ++i) {
-    Component* c = live_[i];
+  bool dropFramers = false;
+  for (std::size_t i = 0; i < framers_.size(); ++i) {
+    Component* c = framers_[i];
     if (c->shownDelivered_) c->OnFrame();
+    dropFramers |= c->noFrame_;
   }
+  if (dropFramers) std::erase_if(framers_, [](const Component* c) { return c->noFrame_; });
 
   RoutineScheduler::Main().ResumeFrame(Time::realTime_);
   RoutineScheduler::Main().ResumeEndOfFrame();
@@ -232,7 +239,8 @@ void Scene::DestroyTree(SceneObject& object) {
     if (c.created_) c.OnDestroy();
   });
   auto dead = [](Component* c) { return c->destroyed_; };
-  std::erase_if(live_, dead);
+  std::erase_if(steppers_, dead);
+  std::erase_if(framers_, dead);
   std::erase_if(startQueue_, dead);
   std::erase_if(pendingCreate_, dead);
   object.Detach();  // the returned owner goes out of scope here and frees the tree

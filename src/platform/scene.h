@@ -123,7 +123,9 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<Component*> pendingCreate_;
   std::vector<Component*> startQueue_;
-  std::vector<Component*> live_;  // started components, in start order
+  // Started components that override OnStep / OnFrame, in start order.
+  std::vector<Component*> steppers_;
+  std::vector<Component*> framers_;
   std::vector<Ref<SceneObject>> destroyQueue_;
   std::vector<StepSystem*> systems_;
   std::vector<std::unique_ptr<SceneService>> services_;

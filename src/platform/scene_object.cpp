@@ -56,6 +56,8 @@ void SceneObject::SetParent(SceneObject* parent) {
   std::unique_ptr<SceneObject> self = Detach();
   parent_ = parent;
   scene_->SiblingsOf(parent).push_back(std::move(self));
+  ++localStamp_;
+  Moved();
   UpdateShownInHierarchy();
   scene_->Reconcile(*this);
 }
@@ -67,7 +69,7 @@ void SceneObject::SetParentKeepWorld(SceneObject* parent) {
   SetParent(parent);
   SetPosition(position);
   SetRotation(rotation);
-  localScale_ = parent_ ? scale / parent_->WorldScale() : scale;
+  SetLocalScale(parent_ ? scale / parent_->WorldScale() : scale);
 }
 
 SceneObject& SceneObject::AddChild(std::string name) { return scene_->Create(std::move(name), this); }
@@ -78,32 +80,38 @@ Mat4 SceneObject::LocalMatrix() const {
   return glm::scale(m, localScale_);
 }
 
-Mat4 SceneObject::WorldMatrix() const {
-  return parent_ ? parent_->WorldMatrix() * LocalMatrix() : LocalMatrix();
+void SceneObject::UpdateWorld() const {
+  // The same arithmetic as composing the matrices from the root on every read.
+  if (parent_) {
+    const WorldPose& parent = parent_->World();
+    world_.matrix = parent.matrix * LocalMatrix();
+    world_.rotation = parent.rotation * localRotation_;
+    world_.scale = parent.scale * localScale_;
+  } else {
+    world_.matrix = LocalMatrix();
+    world_.rotation = localRotation_;
+    world_.scale = localScale_;
+  }
+  worldStale_ = false;
+}
+
+void SceneObject::Moved() {
+  if (worldStale_) return;
+  worldStale_ = true;
+  ++poseStamp_;
+  for (auto& child : children_) child->Moved();
 }
 
 Vec3 SceneObject::TransformPoint(const Vec3& local) const {
   return Vec3(WorldMatrix() * Vec4(local, 1.0f));
 }
 
-Vec3 SceneObject::Position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
-}
-
 void SceneObject::SetPosition(const Vec3& position) {
-  localPosition_ = parent_ ? Vec3(glm::inverse(parent_->WorldMatrix()) * Vec4(position, 1.0f)) : position;
-}
-
-Quat SceneObject::Rotation() const {
-  return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+  SetLocalPosition(parent_ ? Vec3(glm::inverse(parent_->WorldMatrix()) * Vec4(position, 1.0f)) : position);
 }
 
 void SceneObject::SetRotation(const Quat& rotation) {
-  localRotation_ = parent_ ? glm::inverse(parent_->Rotation()) * rotation : rotation;
-}
-
-Vec3 SceneObject::WorldScale() const {
-  return parent_ ? parent_->WorldScale() * localScale_ : localScale_;
+  SetLocalRotation(parent_ ? glm::inverse(parent_->Rotation()) * rotation : rotation);
 }
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,26 +51,46 @@ class SceneObject : public Tracked {
   /// Makes a new child object (shown).
   SceneObject& AddChild(std::string name);
 
-  // Pose. Local values are relative to the parent; world values are in scene space.
+  // Pose. Local values are relative to the parent; world values are in scene space. The world
+  // values are cached: a change of a local value marks the object and its subtree, and the next
+  // read of a world value recomputes it from the parent's (once per change, not per read).
   const Vec3& LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vec3& position) { localPosition_ = position; }
+  void SetLocalPosition(const Vec3& position) {
+    localPosition_ = position;
+    ++localStamp_;
+    Moved();
+  }
   const Quat& LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quat& rotation) { localRotation_ = rotation; }
+  void SetLocalRotation(const Quat& rotation) {
+    localRotation_ = rotation;
+    ++localStamp_;
+    Moved();
+  }
   const Vec3& LocalScale() const { return localScale_; }
-  void SetLocalScale(const Vec3& scale) { localScale_ = scale; }
+  void SetLocalScale(const Vec3& scale) {
+    localScale_ = scale;
+    ++localStamp_;
+    Moved();
+  }
   /// Local rotation as Euler angles in degrees, each in 0 to 360.
   Vec3 LocalEulerAngles() const { return math::EulerAngles(localRotation_); }
-  void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = math::Euler(degrees); }
+  void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(math::Euler(degrees)); }
 
   Mat4 LocalMatrix() const;
-  Mat4 WorldMatrix() const;
-  Vec3 Position() const;
+  const Mat4& WorldMatrix() const { return World().matrix; }
+  Vec3 Position() const { return Vec3(World().matrix[3]); }
   void SetPosition(const Vec3& position);
-  Quat Rotation() const;
+  Quat Rotation() const { return World().rotation; }
   void SetRotation(const Quat& rotation);
   Vec3 EulerAngles() const { return math::EulerAngles(Rotation()); }
   /// Scale in world space, ignoring skew from rotated parents.
-  Vec3 WorldScale() const;
+  Vec3 WorldScale() const { return World().scale; }
+  /// Changes whenever the world pose may have changed (this object or an ancestor moved, or the
+  /// object was moved to another parent): compare with a value kept from before to learn
+  /// whether a pose computed from it is still current.
+  std::uint64_t PoseStamp() const { return poseStamp_; }
+  /// Changes whenever the local pose or scale is set or the object gets another parent.
+  std::uint64_t LocalStamp() const { return localStamp_; }
   Vec3 Forward() const { return math::Forward(Rotation()); }
   Vec3 Right() const { return math::Right(Rotation()); }
   Vec3 Up() const { return math::Up(Rotation()); }
@@ -139,6 +160,20 @@ class SceneObject : public Tracked {
     for (const auto& child : children_) child->CollectInChildren(found, includeHidden);
   }
 
+  /// The world pose, from the parent's and the local values.
+  struct WorldPose {
+    Mat4 matrix{1.0f};
+    Quat rotation = math::Identity();
+    Vec3 scale{1, 1, 1};
+  };
+  const WorldPose& World() const {
+    if (worldStale_) UpdateWorld();
+    return world_;
+  }
+  void UpdateWorld() const;
+  /// Marks the world pose of this object and its subtree stale.
+  void Moved();
+
   void Attach(std::unique_ptr<Component> component);
   void UpdateShownInHierarchy();
   std::unique_ptr<SceneObject> Detach();
@@ -155,6 +190,11 @@ class SceneObject : public Tracked {
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_ = math::Identity();
   Vec3 localScale_{1, 1, 1};
+  // A stale object's subtree is stale too: Moved() stops where it finds one.
+  mutable WorldPose world_;
+  mutable bool worldStale_ = true;
+  std::uint64_t poseStamp_ = 0;
+  std::uint64_t localStamp_ = 0;
 };
 
 }  // namespace platform

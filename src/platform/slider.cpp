@@ -5,16 +5,22 @@
 
 namespace platform {
 
-void Slider::SetValue(float value) {
-  if (std::isnan(value)) return;
+bool Slider::Take(float value) {
+  if (std::isnan(value)) return false;
   // Either order of the ends is a range; std::clamp with them reversed would be undefined.
   const float lo = std::min(min, max);
   const float hi = std::max(min, max);
   value = std::clamp(value, lo, hi);
-  if (value == value_) return;
+  if (value == value_) return false;
   value_ = value;
-  onValueChanged.Raise(value_);
+  return true;
 }
+
+void Slider::SetValue(float value) {
+  if (Take(value)) onValueChanged.Raise(value_);
+}
+
+void Slider::SetValueWithoutNotify(float value) { Take(value); }
 
 float Slider::Fraction() const {
   if (max == min) return 0;

@@ -16,13 +16,16 @@ class Slider : public Widget {
 
   float min = 0;
   float max = 1;
-  /// Raised with the new value whenever it changes, by a drag or from code.
+  /// Raised with the new value whenever it changes by a drag or by SetValue.
   Event<float> onValueChanged;
 
   float Value() const { return value_; }
   /// Limits `value` to the range; when that differs from the shown value it is taken and
   /// reported like a move. A value that is not a number is ignored.
   void SetValue(float value);
+  /// The same limits, but nobody hears of it: for showing a value that is already in force (a
+  /// stored setting), which is no move of the player's.
+  void SetValueWithoutNotify(float value);
   /// Where the value sits along the track, 0 at `min` to 1 at `max` (0 for an empty range).
   float Fraction() const;
 
@@ -31,6 +34,8 @@ class Slider : public Widget {
 
  private:
   void DragTo(Vec2 pointer);
+  /// Limits the value to the range and takes it; false when it is not a number or unchanged.
+  bool Take(float value);
   float value_ = 0;
 };
 

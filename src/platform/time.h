@@ -8,12 +8,16 @@ class Time {
  public:
   /// Length of one physics step in game seconds.
   static constexpr float kFixedStep = 0.02f;
-  /// A frame counts at most this much real time (a long stall does not make a huge step).
+  /// A frame counts at most this much real time. A stall (the window dragged, the machine busy
+  /// loading, a breakpoint) then makes no huge physics step, and it does not count against the
+  /// player either: the world moved on by at most this much, so the race timer, the flight-time
+  /// counter and the automatic-restart countdown, which read UnscaledDelta(), move on by no more
+  /// than the world did. RealTime() alone counts the whole stall.
   static constexpr float kMaxFrameSeconds = 1.0f / 3.0f;
 
   /// Game seconds of this frame (real x scale); inside a physics step, the step length.
   static float Delta() { return inStep_ ? kFixedStep : delta_; }
-  /// Real seconds of this frame, not affected by the time scale.
+  /// Real seconds of this frame (at most kMaxFrameSeconds), not affected by the time scale.
   static float UnscaledDelta() { return unscaledDelta_; }
   /// The global time scale; 0 stops game time and physics.
   static float Scale() { return scale_; }

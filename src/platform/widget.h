@@ -27,6 +27,9 @@ class Widget : public Component {
   void SetScreenPosition(Vec2 position);
   /// The rectangle covered on screen, with the layer's scale factor and the world scale applied.
   Rect ScreenRect() const;
+  /// A press at this screen point lands on the element: inside its rectangle, unless the element
+  /// draws beyond it.
+  virtual bool Covers(Vec2 point) const { return ScreenRect().Contains(point); }
   /// A pointer pressed on this element and not yet released.
   bool Held() const { return held_; }
 

@@ -6,6 +6,7 @@
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
+#include "input/my_input.h"
 #include "platform/button.h"
 #include "platform/image.h"
 #include "platform/label.h"
@@ -21,6 +22,8 @@ using platform::Vec3;
 
 void GameScreen::OnShow() {
   HideGameInfo();
+  // Right from the first frame shown, not one frame late.
+  ShowTransmitterNotice();
   const bool race = dynamic_cast<const CircuitRace*>(MainController::Instance()->SelectedTrack.Get()) != nullptr;
   pointer->SetShown(race);
   ShowFlyModeName();
@@ -61,6 +64,12 @@ void GameScreen::OnFrame() {
     timer->text = track->Timer();
     counter->text = track->RaceInfo();
   }
+  ShowTransmitterNotice();
+}
+
+void GameScreen::ShowTransmitterNotice() {
+  const MyInput* input = MyInput::Instance();
+  transmitterNotice->Object().SetShown(input && input->TransmitterMissing());
 }
 
 void GameScreen::ShowFlyModeName() {

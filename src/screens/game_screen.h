@@ -40,6 +40,8 @@ class GameScreen : public BasicScreen {
   platform::Ref<platform::Label> gameInfo;
   /// The object of the gate pointer, shown only on a circuit race.
   platform::Ref<platform::SceneObject> pointer;
+  /// "Transmitter not connected": shown while the transmitter is the source and none is there.
+  platform::Ref<platform::Label> transmitterNotice;
 
   /// Alpha of the four propeller images (100/255).
   const float propAlpha = 100 / 255.0f;
@@ -63,6 +65,7 @@ class GameScreen : public BasicScreen {
   void PropsIsDestroyed();
   platform::Routine PropsDestroyed();
   void ShowFlyModeName();
+  void ShowTransmitterNotice();
 
   platform::Ref<Quadrocopter> quad;
 };

@@ -27,13 +27,19 @@ void OptionsScreen::OnCreate() {
 
 void OptionsScreen::OnShow() {
   selectTrackBtn->Object().SetShown(MainController::Instance()->GameIsOn());
-  // A slider given a value other than the one it shows reports it like a move, so a stored value
-  // outside its range is written back limited to the range.
-  joystickSensitivitySlider->SetValue(PlayerSettings::JoystickSens());
-  joystickSizeSlider->SetValue(PlayerSettings::JoystickSize());
-  cameraAngleSlider->SetValue(-PlayerSettings::CameraAngle());
-  volumeSlider->SetValue(PlayerSettings::Volume());
+  ShowStored(*joystickSensitivitySlider, PlayerSettings::JoystickSens(), &OptionsScreen::CangedJoystickSensitivity);
+  ShowStored(*joystickSizeSlider, PlayerSettings::JoystickSize(), &OptionsScreen::CangedJoystickSize);
+  ShowStored(*cameraAngleSlider, -PlayerSettings::CameraAngle(), &OptionsScreen::CangedCameraAngle);
+  ShowStored(*volumeSlider, PlayerSettings::Volume(), &OptionsScreen::CangedVolume);
   calibrateAxis->Object().SetShown(PlayerSettings::InputController() == "Radio");
+}
+
+void OptionsScreen::ShowStored(platform::Slider& slider, float stored, void (OptionsScreen::*store)(float)) {
+  // Showing what is stored is no move of the player's: it stores nothing and raises nothing (a
+  // stick-size event would put the throttle of a paused flight back to 0). Only a stored value
+  // beyond the slider's range is written back, limited to it.
+  slider.SetValueWithoutNotify(stored);
+  if (slider.Value() != stored) (this->*store)(slider.Value());
 }
 
 void OptionsScreen::PressBack() {

@@ -30,6 +30,8 @@ class OptionsScreen : public BasicScreen {
 
   /// 0 while a game is on, else 1 (computed on every read).
   float TimeScale() const override;
+  /// Back.
+  platform::Button* EscapeButton() const override { return backBtn.Get(); }
 
   /// Back to the game where it was, or to the main menu when no game is on.
   void PressBack();
@@ -45,4 +47,8 @@ class OptionsScreen : public BasicScreen {
  protected:
   void OnCreate() override;
   void OnShow() override;
+
+ private:
+  /// Sets the slider to the stored value without a report; `store` is the slider's listener.
+  void ShowStored(platform::Slider& slider, float stored, void (OptionsScreen::*store)(float));
 };

@@ -17,6 +17,10 @@
 
 void RateScreen::OnCreate() { linkToMyGame = GameConfig::StorePageAddress(); }
 
+platform::Button* RateScreen::EscapeButton() const {
+  return LowRateScreen && LowRateScreen->ShownSelf() ? SkipBtn.Get() : LaterBtn.Get();
+}
+
 void RateScreen::OnShow() {
   MainScreen->SetShown(true);
   LowRateScreen->SetShown(false);

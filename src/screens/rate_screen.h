@@ -45,6 +45,8 @@ class RateScreen : public BasicScreen {
   std::int32_t SelectedRate() const { return selectRate; }
   /// The game's store page, from the game's configuration.
   const std::string& LinkToMyGame() const { return linkToMyGame; }
+  /// Later on the stars panel, Skip on the feedback panel: either way on to the new game.
+  platform::Button* EscapeButton() const override;
 
  protected:
   void OnCreate() override;

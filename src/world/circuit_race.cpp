@@ -85,12 +85,15 @@ void CircuitRace::SetRaceInfoFromLaps() {
 void CircuitRace::OnFrame() {
   if (stopTimer_ || platform::Time::Scale() == 0) return;
   // Real time: the race clock does not depend on the screens' time scale.
-  SetMyTimer(timer_ + platform::Time::UnscaledDelta());
+  SetElapsed(elapsed_ + platform::Time::UnscaledDelta());
 }
 
-void CircuitRace::SetMyTimer(float v) {
+void CircuitRace::SetMyTimer(float v) { SetElapsed(v); }
+
+void CircuitRace::SetElapsed(double v) {
   if (v >= maxTrackTimeSec) Lose.Raise();
-  timer_ = std::clamp(v, 0.0f, maxTrackTimeSec);
+  elapsed_ = std::clamp(v, 0.0, static_cast<double>(maxTrackTimeSec));
+  timer_ = static_cast<float>(elapsed_);
   TimerText() = TimerValueToString(timer_);
 }
 

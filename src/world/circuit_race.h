@@ -52,6 +52,8 @@ class CircuitRace : public Track {
   void WaitHitInGate();
   void TrackCompletedHandler();
   void SetRaceInfoFromLaps();
+  /// SetMyTimer's work on the exact sum.
+  void SetElapsed(double v);
 
   std::array<std::string, 100> numbers_;
   static constexpr const char* dot = ":";
@@ -59,6 +61,9 @@ class CircuitRace : public Track {
   std::int32_t counter_ = 0;
   std::int32_t laps_ = 0;
   float timer_ = 0;
+  // The race time as it is counted: frame times summed in float drift (1.83 s too much after
+  // 27 minutes of 1/60 s frames), so they are summed here and timer_ is its float reading.
+  double elapsed_ = 0;
   bool stopTimer_ = true;
   mutable std::string name_, description_, info_;
 };

@@ -28,6 +28,8 @@ class FinishScreen : public BasicScreen, public IFinishScreen {
   void SetInfo(const std::string& info) override;
   /// The finish message shown.
   const std::string& Info() const;
+  /// To the main menu: the race is over, so Escape must not lead back into it.
+  platform::Button* EscapeButton() const override { return menuBtn.Get(); }
 
  protected:
   void OnStart() override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_game.h"
+#include "support/temp_folder.h"
 
 #include <array>
 #include <filesystem>
@@ -28,6 +29,66 @@ TEST(CommandLine, HelpListsTheOptionsAndAnUnknownOptionPrintsUsageWithStatus2) {
   const GameRun bad = RunGame("--no-such-option");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.output.find("Usage"), std::string::npos) << bad.output;
+}
+
+struct RefusedCase {
+  std::string args;
+  int status;
+  std::string message;
+};
+
+// Each refused before a frame runs, with the reason; a usage error exits with 2. The runs get a
+// home of their own and a time limit, so a refusal that is missing can neither touch the
+// player's data folder nor hang the suite.
+TEST(CommandLine, ValuesThatCannotWorkAreRefusedWithAReason) {
+  testsupport::TempFolder home("dronesim-refused");
+  const std::string data = (home.Path() / "data").string();
+  const std::string shot = (home.Path() / "shot.png").string();
+  const std::string environment =
+      "env HOME=" + home.Path().string() + " XDG_DATA_HOME=" + data + " timeout 60";
+  const RefusedCase cases[] = {
+      {"--headless --frame-ms nan --frames 1", 2, "--frame-ms: expected a number of milliseconds above 0, not nan"},
+      {"--headless --frame-ms inf --frames 1", 2, "--frame-ms: expected a number of milliseconds above 0, not inf"},
+      {"--headless --frame-ms -16 --frames 1", 2, "--frame-ms: expected a number of milliseconds above 0, not -16"},
+      {"--headless --frames 9223372036854775808", 2,
+       "--frames: expected a whole number from 0 to 9223372036854775807, not 9223372036854775808"},
+      {"--headless --frames 1e3", 2, "--frames: expected a whole number"},
+      {"--headless --frames -1", 2, "--frames: expected a whole number"},
+      {"--headless --frames " + std::string(5000, '9'), 2, "not 9999999999999999999999999999999999999999...\n"},
+      {"--headless --frames 1 --data-dir ''", 2, "--data-dir: expected a name, not an empty text"},
+      {"--headless --script ''", 2, "--script: expected a name, not an empty text"},
+      {"--headless --frames 1 --places ''", 2, "--places: expected a name, not an empty text"},
+      {"--headless --frames 1 --data-dir " + data + " --screenshot " + shot, 2,
+       "--screenshot: needs a window, so it cannot be used with --headless"},
+      {"--headless --data-dir " + data + " --script " + home.Path().string(), 1,
+       "cannot read the script " + home.Path().string() + ": it is a folder, not a file"},
+  };
+  for (const RefusedCase& c : cases) {
+    const GameRun run = RunGame(c.args, environment);
+    EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output.substr(0, 2000);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << "\n" << run.output.substr(0, 2000);
+    EXPECT_EQ(run.output.find("ran 1 frames"), std::string::npos) << c.args;
+  }
+  EXPECT_FALSE(std::filesystem::exists(shot));
+  // Nothing was opened in the home's own data folder.
+  EXPECT_FALSE(std::filesystem::exists(home.Path() / "data" / "dronesim"));
+}
+
+TEST(CommandLine, FramesAreCountedInDecimal) {
+  testsupport::TempFolder data("dronesim-frames");
+  const GameRun run = RunGame("--headless --frames 010 --frame-ms 1 --data-dir " + data.Path().string());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("ran 10 frames"), std::string::npos) << run.output;
+}
+
+TEST(CommandLine, AScreenshotWithoutADisplayIsRefused) {
+  testsupport::TempFolder home("dronesim-no-display");
+  const std::string shot = (home.Path() / "shot.png").string();
+  const GameRun run = RunGame("--frames 1 --data-dir " + home.Path().string() + " --screenshot " + shot,
+                              "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy timeout 120");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("--screenshot needs a window, and no display was found"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
 }  // namespace

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/window.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
+#include "flight/quadrocopter.h"
 #include "input/yaw_throttle_joystick.h"
 #include "platform/button.h"
+#include "platform/label.h"
+#include "settings/player_settings.h"
 #include "platform/scene_object.h"
+#include "screens/rate_screen.h"
 #include "support/game_fixture.h"
 #include "support/offscreen_window.h"
 
@@ -97,9 +103,101 @@ TEST_F(DesktopShellTest, TwoFingersDriveBothSticksAtOnceAndEscapeOpensTheOptions
   EXPECT_TRUE(Main().GameIsOn()) << "the flight is frozen, not ended";
 }
 
+// On the finish, rate and set-up screens Escape takes the screen's own way out, as a click on that
+// button does; it never leads back into a finished flight.
+TEST_F(DesktopShellTest, EscapeTakesTheOwnWayOutOfTheFinishRateAndSetUpScreens) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    const char* shownAfter;
+    bool gameOnAfter;
+    int newGames;
+  };
+  const Case cases[] = {
+      {"finish: to the menu", [this] { Screens().Finish("Your time:\n00:40:00"); }, "mainMenu", false, 0},
+      {"rate: later", [this] { Screens().Rate(); }, "game", true, 1},
+      {"rate feedback: skip",
+       [this] {
+         Screens().Rate();
+         ASSERT_TRUE(shell_->RunFrame());
+         Tap(*Find<RateScreen>("rate").starBtn2);
+         Tap(*Find<RateScreen>("rate").OkBtn);
+         ASSERT_TRUE(Find<RateScreen>("rate").LowRateScreen->ShownSelf());
+       },
+       "game", true, 1},
+      {"set-up wizard: cancel",
+       [this] {
+         Screens().Options();
+         Screens().SelectInputController();
+       },
+       "options", true, 0},
+      {"options: back", [this] { Screens().Options(); }, "game", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartFreeFlight();
+    int newGames = 0;
+    const platform::ListenerId id = Main().NewGameIsStart.Join([&] { ++newGames; });
+    c.open();
+    ASSERT_TRUE(shell_->RunFrame());  // the screen shown has started
+    PushKey(SDLK_ESCAPE);
+    ASSERT_TRUE(shell_->RunFrame());
+    Main().NewGameIsStart.Leave(id);
+    EXPECT_EQ(Current()->Name(), c.shownAfter);
+    EXPECT_EQ(Main().GameIsOn(), c.gameOnAfter);
+    EXPECT_EQ(newGames, c.newGames);
+  }
+}
+
 TEST_F(DesktopShellTest, EscapeOnTheMainMenuQuits) {
   PushKey(SDLK_ESCAPE);
   EXPECT_FALSE(shell_->RunFrame());
+}
+
+TEST_F(DesktopShellTest, RRestartsAndMSwitchesTheFlightModeDuringAFlightOnly) {
+  // Outside a flight the keys do nothing.
+  PushKey(SDLK_r);
+  PushKey(SDLK_m);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(Screens().Current(), Screens().mainMenu.Get());
+  EXPECT_FALSE(Main().GameIsOn());
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+
+  StartFreeFlight();
+  const platform::SceneObject& modeButton = *GetScene().Find("flymodeBtn");
+  PushKey(SDLK_m);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ACR) << "as the mode button does";
+  EXPECT_EQ(modeButton.Get<platform::Button>()->Caption()->text, "ACR");
+  PushKey(SDLK_m);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+
+  // Flown away from the start, R puts the drone back at the start marker as a new game.
+  int newGames = 0;
+  Main().NewGameIsStart.Join([&newGames] { ++newGames; });
+  PlaceAtRest(StartPoint() + platform::Vec3(5, 3, 5));
+  PushKey(SDLK_r);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(newGames, 1);
+  EXPECT_EQ(Screens().Current(), Screens().game.Get());
+  EXPECT_NEAR(glm::length(Drone().Object().Position() - StartPoint()), 0, 0.1f);
+
+  // Paused on the options screen, neither key reaches the frozen flight.
+  PushKey(SDLK_ESCAPE);
+  ASSERT_TRUE(shell_->RunFrame());
+  ASSERT_EQ(Screens().Current(), Screens().options.Get());
+  PushKey(SDLK_r);
+  PushKey(SDLK_m);
+  ASSERT_TRUE(shell_->RunFrame());
+  EXPECT_EQ(Screens().Current(), Screens().options.Get());
+  EXPECT_EQ(newGames, 1);
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+  // Where the keys are listed.
+  const std::string help = GetScene().Find("keyboardHelp")->Get<platform::Label>()->text;
+  for (const char* listed : {"W / S throttle", "A / D yaw", "arrow keys", "R restart", "M flight mode"}) {
+    EXPECT_NE(help.find(listed), std::string::npos) << listed << " in " << help;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@
 #include "platform/preferences.h"
 #include "platform/slider.h"
 #include "platform/url_opener.h"
+#include "platform/log.h"
 #include "support/interface_fixture.h"
+#include "support/temp_folder.h"
 
 using app::ElementName;
 using app::ScriptDriver;
@@ -64,6 +67,7 @@ TEST(ScriptWordsSplit, SplitsOnBlanksAndUnquotesWords) {
       {"   \t ", {}},
       {"# a comment", {}},
       {"   # an indented comment \"with an open quote", {}},
+      {"type f \"caf\u00e9 \u2708 \U0001F681\"", {"type", "f", "caf\u00e9 \u2708 \U0001F681"}},
   };
   for (const SplitCase& c : cases) {
     const ScriptWords split = ScriptWords::Split(c.line);
@@ -84,6 +88,14 @@ TEST(ScriptWordsSplit, MalformedLinesGiveAReasonAndNoWords) {
       {R"(type f "tab\t")", "unknown escape \\t"},
       {R"(type f ab"c")", "a quote inside a word (column 10)"},
       {R"(type f "ab"c)", "a quoted word must be followed by a blank"},
+      {"type f \"\\\u00e9\"", "unknown escape \\\u00e9 in a quoted word"},
+      // Not UTF-8: the byte where the text stops being well-formed is named, comments included.
+      {"\xff", "byte 0xFF at column 1 is not UTF-8 text"},
+      {"type f \"caf\xc3\"", "byte 0xC3 at column 12 is not UTF-8 text"},  // a sequence cut short
+      {"press \xc0\xaf", "byte 0xC0 at column 7 is not UTF-8 text"},      // an overlong '/'
+      {"press \xed\xa0\x80", "byte 0xED at column 7 is not UTF-8 text"},  // a surrogate
+      {"press \xf4\x90\x80\x80", "byte 0xF4 at column 7 is not UTF-8 text"},  // past U+10FFFF
+      {"# caf\xe9", "byte 0xE9 at column 6 is not UTF-8 text"},
   };
   for (const MalformedCase& c : cases) {
     const ScriptWords split = ScriptWords::Split(c.line);
@@ -354,12 +366,49 @@ TEST_F(ScriptDriverTest, TheVirtualJoystickIsReadFromTheNextFrame) {
   EXPECT_EQ(platform::GameControllers::Axis("Axis 16"), -1.0f);
   EXPECT_EQ(platform::GameControllers::Axis("Axis 1"), 0.0f);
 
-  EXPECT_EQ(Run("joystick connect\n"), 1);
-  EXPECT_THAT(err.str(), HasSubstr("line 1: a virtual joystick is already connected"));
+  EXPECT_EQ(Run("joystick connect \"Script radio\"\n"), 1);
+  EXPECT_THAT(err.str(), HasSubstr("line 1: a virtual joystick named \"Script radio\" is already connected"));
 
   ASSERT_EQ(Run("joystick disconnect\nframes 1\n"), 0) << err.str();
   EXPECT_THAT(platform::GameControllers::Names(), IsEmpty());
   EXPECT_EQ(platform::GameControllers::Axis("Axis 3"), 0.0f);
+  platform::GameControllers::Shutdown();
+}
+
+// A gamepad and a transmitter at once: each is driven and unplugged by its name; without a
+// name a command needs there to be just one.
+TEST_F(ScriptDriverTest, TwoVirtualJoysticksAreDrivenByName) {
+  platform::GameControllers::Init();
+  if (!platform::GameControllers::Names().empty()) GTEST_SKIP() << "a real controller is connected";
+  ASSERT_EQ(Run("joystick connect Gamepad\n"
+                "joystick connect Transmitter\n"
+                "axis Gamepad 1 0.5\n"
+                "axis Transmitter 1 -0.75\n"
+                "frames 1\n"),
+            0)
+      << err.str();
+  const std::vector<platform::GameControllers::Controller> connected = platform::GameControllers::Connected();
+  ASSERT_EQ(connected.size(), 2u);
+  EXPECT_NEAR(platform::GameControllers::Axis(connected[0].instance, "Axis 1"), 0.5f, 1e-4);
+  EXPECT_NEAR(platform::GameControllers::Axis(connected[1].instance, "Axis 1"), -0.75f, 1e-4);
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"axis 1 0.5\n", "line 1: 2 virtual joysticks are connected: name the one meant"},
+      {"joystick disconnect\n", "line 1: 2 virtual joysticks are connected: name the one meant"},
+      {"axis Radio 1 0.5\n", "line 1: no virtual joystick named \"Radio\" is connected"},
+      {"joystick disconnect Radio\n", "line 1: no virtual joystick named \"Radio\" is connected"},
+  };
+  for (const auto& [script, message] : refused) {
+    err.str("");
+    EXPECT_EQ(Run(script), 1) << script;
+    EXPECT_THAT(err.str(), HasSubstr(message)) << script;
+  }
+
+  ASSERT_EQ(Run("joystick disconnect Gamepad\naxis 2 1\nframes 1\n"), 0) << err.str();
+  EXPECT_THAT(platform::GameControllers::Names(), ElementsAre("Transmitter"));
+  EXPECT_EQ(platform::GameControllers::Axis("Axis 2"), 1.0f) << "the one left needs no name";
+  ASSERT_EQ(Run("joystick disconnect\nframes 1\n"), 0) << err.str();
+  EXPECT_THAT(platform::GameControllers::Names(), IsEmpty());
   platform::GameControllers::Shutdown();
 }
 
@@ -496,6 +545,13 @@ TEST_F(ScriptDriverTest, ABadLineStopsTheScriptWithItsLineNumber) {
       {"autopilot on\n", "line 1: there is no game to fly"},
       {"autopilot off\n", "line 1: the autopilot is not on"},
       {"autopilot maybe\n", "line 1: autopilot takes on or off, not \"maybe\""},
+      {"autopilot on fast\n", "line 1: autopilot on takes human or nothing, not \"fast\""},
+      {"autopilot off human\n", "line 1: autopilot off takes nothing more"},
+      {"autopilot on human now\n", "line 1: autopilot takes 1 to 2 arguments, not 3"},
+      {"frames 1\n\xff\n", "line 2: byte 0xFF at column 1 is not UTF-8 text"},
+      {"clock +9223372036854775807h\n", "line 1: the clock step must be at most +87658200h, not +9223372036854775807h"},
+      {"clock +3652426d\n", "line 1: the clock step must be at most +3652425d, not +3652426d"},
+      {"clock 9999-12-31 23:00\nclock +1h\n", "line 2: the clock step +1h goes past the year 9999"},
   };
   for (const ErrorCase& c : cases) {
     std::ostringstream caseOut, caseErr;
@@ -513,6 +569,73 @@ TEST_F(ScriptDriverTest, ABadLineStopsTheScriptWithItsLineNumber) {
   EXPECT_FALSE(platform::LocalClock::IsFake());
 }
 
+// However long the word a line stumbles on, the error repeats only its first few dozen
+// characters, never half of one.
+TEST_F(ScriptDriverTest, AnErrorRepeatsALongWordCutShort) {
+  const std::string word = "\u00e9" + std::string(1 << 20, 'x');
+  const struct {
+    std::string line;
+    const char* message;
+  } cases[] = {
+      {word, "line 1: unknown command \"\u00e9xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
+      {"frames " + word, "line 1: the number of frames must be a whole number, not \"\u00e9xxx"},
+      {"press " + word, "line 1: no shown element named \"\u00e9xxx"},
+      {"clock " + word, "line 1: the clock takes YYYY-MM-DD HH:MM, +Nd or +Nh, not \u00e9xxx"},
+      {"clock " + word + " 10:00", "line 1: the clock takes YYYY-MM-DD HH:MM, not \u00e9xxx"},
+      {"slider volumeSlider -1." + std::string(1 << 20, '0') + "1",
+       "line 1: the slider value must be in 0 to 1, not -1.0000000"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream caseOut, caseErr;
+    ScriptDriver local(scene, caseOut, caseErr);
+    std::istringstream input(c.line + "\n");
+    EXPECT_EQ(local.Run(input), 1) << c.message;
+    EXPECT_THAT(caseErr.str(), HasSubstr(c.message));
+    EXPECT_LT(caseErr.str().size(), 160u) << caseErr.str().substr(0, 200);
+  }
+}
+
+TEST_F(ScriptDriverTest, StateReplacesAStoredTextThatIsNotUtf8AndSaysSoOnce) {
+  // The store keeps bytes: a value written by another program need not be UTF-8.
+  platform::Preferences::Current().SetString("PlayerName", "Zo\xeb");
+  platform::Preferences::Current().SetString("caf\xe9", "1");
+  platform::LogCapture log;
+  ASSERT_EQ(Run("state\nstate\n"), 0) << err.str();
+  std::istringstream lines(out.str());
+  int states = 0;
+  for (std::string line; std::getline(lines, line); ++states) {
+    const json state = json::parse(line);
+    EXPECT_EQ(state["prefs"]["PlayerName"], "Zo\uFFFD");
+    EXPECT_EQ(state["prefs"]["caf\uFFFD"], "1");
+  }
+  EXPECT_EQ(states, 2);
+  const std::vector<platform::LogLine> logLines = log.Lines();
+  EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(),
+                          [](const platform::LogLine& l) { return l.text.find("not UTF-8") != std::string::npos; }),
+            1);
+}
+
+/// Gives `text`, then fails as a disk that cannot be read does.
+class FailingAfter : public std::streambuf {
+ public:
+  explicit FailingAfter(std::string text) : text_(std::move(text)) { setg(text_.data(), text_.data(), text_.data() + text_.size()); }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+ private:
+  std::string text_;
+};
+
+TEST_F(ScriptDriverTest, AScriptThatCannotBeReadToItsEndFailsAfterTheLinesRead) {
+  FailingAfter source("frames 2\n");
+  std::istream input(&source);
+  const std::uint64_t frames = scene.FrameCount();
+  EXPECT_EQ(driver.Run(input), 1);
+  EXPECT_EQ(scene.FrameCount() - frames, 2u);
+  EXPECT_THAT(err.str(), HasSubstr("cannot read the script past line 1"));
+}
+
 TEST_F(ScriptDriverTest, AStopRequestEndsTheScriptAtTheNextLineOrFrame) {
   std::atomic<bool> stop{false};
   std::ostringstream localOut, localErr;
@@ -528,6 +651,12 @@ TEST_F(ScriptDriverTest, AStopRequestEndsTheScriptAtTheNextLineOrFrame) {
 TEST_F(ScriptDriverTest, AMissingScriptFileIsReportedWithStatus1) {
   EXPECT_EQ(driver.RunFile("/nonexistent/folder/race.script"), 1);
   EXPECT_THAT(err.str(), HasSubstr("cannot read the script /nonexistent/folder/race.script"));
+}
+
+TEST_F(ScriptDriverTest, AFolderGivenAsTheScriptIsReportedWithStatus1) {
+  testsupport::TempFolder folder("dronesim-script-folder");
+  EXPECT_EQ(driver.RunFile(folder.Path().string()), 1);
+  EXPECT_THAT(err.str(), HasSubstr("cannot read the script " + folder.Path().string() + ": it is a folder"));
 }
 
 }  // namespace

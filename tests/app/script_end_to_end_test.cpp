@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/raw_db.h"
+
 using nlohmann::json;
 using testing::HasSubstr;
 
@@ -364,6 +366,29 @@ TEST_F(ScriptBinary, RestartOnTheFinishScreenStartsTheSameRaceAnew) {
   }
 }
 
+TEST_F(ScriptBinary, AtAPersonsPaceTheAutopilotTakesOffFromTheGroundAndFinishesTheRaceUnharmed) {
+  std::string script = ReadFile(kRaceScript);
+  const std::size_t on = script.find("autopilot on\n");
+  ASSERT_NE(on, std::string::npos) << script;
+  // Settled on the ground first, throttle down, then the pilot with a person's hands.
+  script.replace(on, std::string("autopilot on\n").size(), "seconds 1.5\nstate\nautopilot on human\n");
+  const ScriptRun run = Run(script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 4u) << run.out;
+  const json& settled = states[0];
+  EXPECT_LT(settled["drone"]["position"][1].get<double>(), 0.5) << "on the ground";
+  EXPECT_EQ(settled["props"], (json{{"fr", 1}, {"fl", 1}, {"br", 1}, {"bl", 1}}));
+  const json& finish = states[2];
+  EXPECT_EQ(finish["screen"], "finish");
+  EXPECT_EQ(finish["props"], (json{{"fr", 1}, {"fl", 1}, {"br", 1}, {"bl", 1}}));
+  EXPECT_THAT(Printed(run), testing::StartsWith("Your time:\n"));
+
+  const ScriptRun twoPaces = Run(std::string(kToTheFirstTrack) + "autopilot on\nautopilot on human\n");
+  EXPECT_EQ(twoPaces.status, 1);
+  EXPECT_THAT(twoPaces.err, HasSubstr("line 9: the autopilot is on at another pace: autopilot off first"));
+}
+
 TEST_F(ScriptBinary, TheAutopilotFliesOnlyARaceAndWithItsOwnTransmitter) {
   // The second track of the first place is its free flight.
   const ScriptRun freeFlight = Run(
@@ -402,6 +427,32 @@ TEST_F(ScriptBinary, ThreeStarsAskForFeedbackThatSendStoresOnceTyped) {
   EXPECT_EQ(states[4]["screen"], "game");
   EXPECT_EQ(states[4]["prefs"]["RateFeedback"], "Loved it, \"really\"");
   EXPECT_THAT(states[4]["openedAddresses"], testing::IsEmpty());
+}
+
+TEST_F(ScriptBinary, ABadByteOnStandardInputEndsTheScriptLikeAnyBadLine) {
+  const ScriptRun run = Run("frames 1\npress \xffOkBtn\nstate\n", "", true);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("line 2: byte 0xFF at column 7 is not UTF-8 text"));
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(ScriptBinary, StateShowsAStoredValueThatIsNotUtf8WithAReplacementCharacter) {
+  ASSERT_EQ(Run("frames 1\n").status, 0);
+  {
+    // Another program wrote a Latin-1 name into the store the game runs on.
+    testsupport::RawDb db(folder_ / "data" / "preferences.db");
+    db.Exec("INSERT INTO preferences (key, value) VALUES ('PlayerName', CAST(X'5A6FEB' AS TEXT))");
+  }
+  const ScriptRun run = Run("frames 1\nstate\nstate\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 2u) << run.out;
+  EXPECT_EQ(states[1]["prefs"]["PlayerName"], "Zo\uFFFD");
+  EXPECT_EQ(states[1]["screen"], "mainMenu");
+  // Said once, however many reports carry it.
+  const std::string warning = "not UTF-8";
+  EXPECT_EQ(run.err.find(warning), run.err.rfind(warning)) << run.err;
+  EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
 }
 
 TEST_F(ScriptBinary, ScriptAndFramesCannotBeGivenTogether) {

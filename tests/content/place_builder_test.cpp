@@ -273,4 +273,41 @@ TEST_F(GateInFlight, TouchingABarCostsNothingButSceneryCosts) {
   EXPECT_GT(propContacts_, 0) << "the wall is scenery";
 }
 
+// The loader's bounds are ones the physics takes: a place at the far corner of the area, with
+// scenery of the largest and the smallest size and rotations of a whole turn, flies as any other.
+class PlaceAtTheBounds : public testsupport::GameFixture {
+ protected:
+  std::vector<platform::ObjectTemplate> Places() override {
+    return {testsupport::PlaceFromJson(R"({
+      "name": "Edge", "origin": [100000, 0, -100000],
+      "menuCamera": {"position": [0, 2, -5]},
+      "scenery": [
+        {"shape": "ground", "position": [0, 0, 0], "size": [100000, 1, 100000], "color": [0.3, 0.6, 0.2]},
+        {"shape": "box", "position": [-100000, 0, 100000], "rotation": [360, -360, 360],
+         "size": [100000, 100000, 100000], "color": [1, 0, 0]},
+        {"shape": "sphere", "position": [100000, 0, 100000], "size": [100000, 1, 1], "color": [1, 0, 0]},
+        {"shape": "cylinder", "position": [0, 0, 100000], "size": [100000, 100000, 1], "color": [1, 0, 0]},
+        {"shape": "box", "position": [0.3, 2, 0], "size": [0.001, 0.001, 0.001], "color": [1, 0, 0]}
+      ],
+      "tracks": [
+        {"kind": "free", "number": 1, "start": {"position": [0, 1, 0], "rotation": [0, -360, 0]}},
+        {"kind": "circuit", "number": 2, "start": {"position": [0, 1, 0]},
+         "gates": [{"position": [0, 3, 50], "width": 100000, "height": 100000, "thickness": 0.001}]}
+      ]
+    })")};
+  }
+};
+
+TEST_F(PlaceAtTheBounds, TheDroneFliesThereWithFiniteNumbers) {
+  StartFreeFlight();
+  SetSticks({0, StickForThrottle(1)});
+  Frames(120);
+  const Vec3 position = Drone().Object().Position();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(position[i])) << i;
+  EXPECT_NEAR(position.x, 100000, 1);
+  EXPECT_NEAR(position.z, -100000, 1);
+  EXPECT_GT(position.y, 5) << "full throttle climbs";
+  EXPECT_TRUE(std::isfinite(Drone().Body()->Velocity().y));
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 using content::LoadPlaces;
@@ -153,6 +155,35 @@ TEST(PlaceLoader, RefusesABadPlaceNamingTheFieldAndTheFault) {
       {"order not whole", [](json& p) { p["order"] = 1.5; }, "order: expected a whole number"},
       {"origin of the wrong type", [](json& p) { p["origin"] = "north"; }, "origin: expected 3 numbers"},
       {"top level not an object", [](json& p) { p = json::array({1, 2}); }, "(top level): expected an object"},
+      // Numbers past what any place needs: they break the physics, or are a slip of the keyboard.
+      {"size past the bounds", [](json& p) { p["scenery"][3]["size"] = {3e38, 3e38, 3e38}; },
+       "scenery[3].size: expected 3 numbers from 0.001 to 100000"},
+      {"size below a millimetre", [](json& p) { p["scenery"][1]["size"] = {2, 1e-30, 2}; },
+       "scenery[1].size: expected 3 numbers from 0.001 to 100000"},
+      {"gate wider than the bounds", [](json& p) { p["tracks"][0]["gates"][0]["width"] = 1e6; },
+       "tracks[0].gates[0].width: expected a number from 0.001 to 100000"},
+      {"gate bars thinner than a millimetre", [](json& p) { p["tracks"][0]["gates"][1]["thickness"] = 1e-9; },
+       "tracks[0].gates[1].thickness: expected a number from 0.001 to 100000"},
+      {"gate position far away", [](json& p) { p["tracks"][0]["gates"][2]["position"] = {0, 1e6, 0}; },
+       "tracks[0].gates[2].position: expected 3 numbers from -100000 to 100000"},
+      {"origin just past the bounds", [](json& p) { p["origin"] = {-100000.5, 0, 0}; },
+       "origin: expected 3 numbers from -100000 to 100000"},
+      {"menu camera at 3e38", [](json& p) { p["menuCamera"]["position"] = {0, 3e38, 0}; },
+       "menuCamera.position: expected 3 numbers from -100000 to 100000"},
+      {"start far away", [](json& p) { p["tracks"][1]["start"]["position"] = {0, 1, 18446744073709551615ull}; },
+       "tracks[1].start.position: expected 3 numbers from -100000 to 100000"},
+      {"rotation past a whole turn", [](json& p) { p["scenery"][3]["rotation"] = {0, 361, 0}; },
+       "scenery[3].rotation: expected 3 angles from -360 to 360"},
+      {"start rotation past a whole turn", [](json& p) { p["tracks"][1]["start"]["rotation"] = {0, -1e20, 0}; },
+       "tracks[1].start.rotation: expected 3 angles from -360 to 360"},
+      {"rotation with a text", [](json& p) { p["tracks"][0]["gates"][1]["rotation"] = {0, "90", 0}; },
+       "tracks[0].gates[1].rotation: expected 3 numbers"},
+      {"order past 2^64 - 1 read as -1", [](json& p) { p["order"] = 18446744073709551615ull; },
+       "order: expected a whole number from -1000000 to 1000000"},
+      {"order past the bounds", [](json& p) { p["order"] = 1000001; },
+       "order: expected a whole number from -1000000 to 1000000"},
+      {"order of -2^63", [](json& p) { p["order"] = std::numeric_limits<std::int64_t>::min(); },
+       "order: expected a whole number from -1000000 to 1000000"},
   };
   for (const BadPlace& c : cases) {
     json place = ValidPlace();
@@ -162,6 +193,47 @@ TEST(PlaceLoader, RefusesABadPlaceNamingTheFieldAndTheFault) {
     EXPECT_TRUE(result.places.empty()) << c.what;
     EXPECT_TRUE(result.templates.empty()) << c.what;
   }
+}
+
+TEST(PlaceLoader, TakesNumbersAtTheirBounds) {
+  json place = ValidPlace();
+  place["origin"] = {100000, -100000, 0};
+  place["order"] = -1000000;
+  place["scenery"][3]["size"] = {100000, 0.001, 100000};
+  place["scenery"][3]["rotation"] = {-360, 360, 0};
+  place["tracks"][0]["gates"][0]["thickness"] = 0.001;
+  const PlaceLoadResult result = Parse(place);
+  ASSERT_TRUE(result.Ok()) << result.error;
+  EXPECT_EQ(result.places[0].origin, platform::Vec3(100000, -100000, 0));
+  EXPECT_EQ(result.places[0].order, -1000000);
+  EXPECT_EQ(result.places[0].scenery[3].size, platform::Vec3(100000, 0.001f, 100000));
+  EXPECT_EQ(result.places[0].scenery[3].pose.rotation, platform::Vec3(-360, 360, 0));
+}
+
+TEST(PlaceLoader, RefusesAKeyGivenTwiceInOneObjectNamingIt) {
+  const std::string text = ValidPlace().dump();
+  const struct {
+    const char* find;     // the first place in the text where
+    const char* replace;  // this is put instead
+    const char* message;  // after "place file meadow.json: "
+  } cases[] = {
+      {"{", "{\"name\":\"Harbour\",", "name: given more than once"},
+      {"\"menuCamera\":{", "\"menuCamera\":{\"shown\":true,\"shown\":true,", "menuCamera.shown: given more than once"},
+      {"\"kind\":\"free\"", "\"kind\":\"free\",\"kind\":\"circuit\"", "tracks[1].kind: given more than once"},
+      {"\"width\":3", "\"width\":3,\"width\":30", "tracks[0].gates[0].width: given more than once"},
+      {"\"solid\":false", "\"solid\":false,\"solid\":true", "scenery[2].solid: given more than once"},
+  };
+  for (const auto& c : cases) {
+    std::string changed = text;
+    const std::size_t at = changed.find(c.find);
+    ASSERT_NE(at, std::string::npos) << c.find;
+    changed.replace(at, std::string(c.find).size(), c.replace);
+    const PlaceLoadResult result = ParsePlace(changed, "meadow.json");
+    EXPECT_EQ(result.error, std::string("place file meadow.json: ") + c.message) << changed;
+    EXPECT_TRUE(result.places.empty());
+  }
+  // One key in many objects is no repeat.
+  EXPECT_TRUE(ParsePlace(text, "meadow.json").Ok());
 }
 
 TEST(PlaceLoader, RefusesTextThatIsNotJson) {
@@ -224,6 +296,19 @@ TEST_F(PlaceFolder, OneBadFileFailsTheWholeLoadNamingThatFile) {
   EXPECT_EQ(result.error, "place file " + badFile + ": tracks[0].gates[2].position: expected 3 numbers");
   EXPECT_TRUE(result.places.empty());
   EXPECT_TRUE(result.templates.empty());
+}
+
+TEST_F(PlaceFolder, SkipsAFolderNamedLikeAPlaceFile) {
+  WritePlace("meadow.json", "Meadow", 1, 0, true);
+  std::filesystem::create_directories(folder_ / "sub.json" / "inner");
+  const PlaceLoadResult result = LoadPlaces(folder_);
+  ASSERT_TRUE(result.Ok()) << result.error;
+  ASSERT_EQ(result.places.size(), 1u);
+  EXPECT_EQ(result.places[0].name, "Meadow");
+
+  // Alone, it is no place at all.
+  std::filesystem::remove(folder_ / "meadow.json");
+  EXPECT_EQ(LoadPlaces(folder_).error, "place folder " + folder_.string() + ": holds no place file (*.json)");
 }
 
 TEST_F(PlaceFolder, RefusesAFolderWithoutPlaces) {

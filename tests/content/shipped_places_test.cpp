@@ -8,7 +8,10 @@
 #include <set>
 
 #include "content/place_loader.h"
+#include "flight/prop_health.h"
+#include "flight/quadrocopter.h"
 #include "platform/box_collider.h"
+#include "platform/rigid_body.h"
 #include "support/game_fixture.h"
 #include "world/circuit_race.h"
 #include "world/free_fly.h"
@@ -149,6 +152,29 @@ TEST_F(ShippedPlacesInGame, EveryTrackIsCollectedKeyedAndEveryGateIsComplete) {
   EXPECT_TRUE(keys.count("Harbour_Circuit race 1"));
   EXPECT_TRUE(keys.count("Meadow_Free fly"));
   EXPECT_TRUE(keys.count("Harbour_In work..."));
+}
+
+TEST_F(ShippedPlacesInGame, AtEveryStartMarkerTheDroneSettlesOnItsFeetAndRevsWithNoPropellerTouching) {
+  int contacts = 0;
+  Props().HealthUpdate.Join([&contacts](float, float, float, float) { ++contacts; });
+  int started = 0;
+  for (Track* track : AllTracks()) {
+    if (dynamic_cast<InWork*>(track)) continue;  // a placeholder cannot be started
+    SCOPED_TRACE(track->TrackInfoSaveName());
+    ++started;
+    StartGame(*track);
+    SettleFrame();
+    contacts = 0;  // the new game's repair reports once
+    SetSticks(platform::Vec2(0, StickForThrottle(0)));
+    RealSeconds(1.5);  // dropped at the marker at rest, it lands on what is below
+    EXPECT_LT(glm::length(Body().Velocity()), 0.02f) << "at rest";
+    EXPECT_GT(platform::math::Up(Drone().Object().Rotation()).y, 0.999f) << "level";
+    EXPECT_LT(Drone().Object().Position().y, track->StartPosition().Position().y - 0.5f) << "on the ground";
+    SetSticks(platform::Vec2(0, StickForThrottle(0.6f)));  // revs, too little to lift off
+    RealSeconds(0.5);
+    EXPECT_EQ(contacts, 0) << "a propeller touched the ground";
+  }
+  EXPECT_EQ(started, 4);
 }
 
 }  // namespace

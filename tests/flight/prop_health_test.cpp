@@ -141,19 +141,15 @@ TEST_F(PropHealthTest, TouchingAGateCostsNothingAndReportsNothing) {
   EXPECT_EQ(Now(), (Health{1, 1, 1, 1}));
 }
 
-TEST_F(PropHealthTest, AGentleLandingCostsNothingButRevvingOnTheGroundWearsAllFour) {
+TEST_F(PropHealthTest, StandingOnTheGroundThePropellersTouchNothingWhateverTheThrottle) {
   Step(80);  // falls from 1 unit onto the ground with the throttle at 0
-  ASSERT_LT(Drone().Object().Position().y, 0.1f);
-  ASSERT_FALSE(updates.empty()) << "the propellers touch the ground";
-  EXPECT_EQ(Now(), (Health{1, 1, 1, 1}));
+  ASSERT_LT(Drone().Object().Position().y, 0.2f);
+  EXPECT_TRUE(updates.empty()) << "the drone stands on its feet: no propeller reports a contact";
 
-  updates.clear();
   SetSticks(Vec2(0, StickForThrottle(0.3f)));  // too little to lift off
-  Step(2);
-  const float worn = Worn(0.2f * 0.3f, 2);
-  EXPECT_THAT(Now(), ElementsAre(testing::FloatNear(worn, 1e-6f), testing::FloatNear(worn, 1e-6f),
-                                 testing::FloatNear(worn, 1e-6f), testing::FloatNear(worn, 1e-6f)));
-  EXPECT_EQ(updates.size(), 8u);
+  Step(25);
+  EXPECT_TRUE(updates.empty());
+  EXPECT_EQ(Now(), (Health{1, 1, 1, 1}));
 }
 
 TEST_F(PropHealthTest, ANewGameRepairsAllFour) {

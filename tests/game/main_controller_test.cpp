@@ -177,6 +177,31 @@ TEST_F(MainControllerTest, HorizontalFieldsOfViewBecomeVerticalOnesAtTheScreensA
   }
 }
 
+// A resize or a switch to fullscreen during a flight or on the menu keeps both views as wide: the
+// vertical field of view follows the new aspect at once, not at the next start.
+TEST_F(MainControllerTest, AWindowResizedLaterKeepsTheHorizontalFieldsOfView) {
+  struct Case {
+    int width, height;
+    float menuCamera, droneCamera;
+  };
+  const Case cases[] = {{1024, 768, 73.7398f, 83.5816f}, {800, 800, 90.0f, 100.0f}, {1280, 720, 58.7155f, 67.6727f}};
+  platform::Screen::SetSize(1280, 720);
+  StartFreeFlight();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} x {}", c.width, c.height));
+    platform::Screen::SetSize(c.width, c.height);
+    Frames(1);
+    EXPECT_NEAR(DroneCamera().FieldOfView(), c.droneCamera, 1e-3f);
+  }
+  Main().OpenMainMenu();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} x {}", c.width, c.height));
+    platform::Screen::SetSize(c.width, c.height);
+    Frames(1);
+    EXPECT_NEAR(MenuCamera().FieldOfView(), c.menuCamera, 1e-3f);
+  }
+}
+
 struct GlideCase {
   const char* name;
   bool frozen;  // a screen with time scale 0 shows while the drone glides

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "input/yaw_throttle_joystick.h"
 #include "platform/scene.h"
 
@@ -28,8 +31,9 @@ TEST_F(KeyboardSticksTest, ThrottleHoldsWhereItIsLeftWhileYawRollAndPitchSpringB
   Hold(keys, 0.5f);
   EXPECT_NEAR(left.Throttle(), 0.4f, 1e-4f) << "0.8 of the travel per second, from the bottom";
   EXPECT_FLOAT_EQ(left.Horizontal(), 1.0f);
-  EXPECT_FLOAT_EQ(right.Vertical(), 1.0f);
-  EXPECT_FLOAT_EQ(right.Horizontal(), -1.0f);
+  // Forward and left together: a diagonal at the rim of the stick.
+  EXPECT_NEAR(right.Vertical(), std::sqrt(0.5f), 1e-5f);
+  EXPECT_NEAR(right.Horizontal(), -std::sqrt(0.5f), 1e-5f);
 
   Hold({}, 0.5f);
   EXPECT_NEAR(left.Throttle(), 0.4f, 1e-4f) << "the throttle stays";
@@ -48,6 +52,82 @@ TEST_F(KeyboardSticksTest, AStickTheKeyboardNeverTouchedIsLeftToTouch) {
   Hold({}, 0.5f);
   EXPECT_FLOAT_EQ(right.Input().x, 0.3f);
   EXPECT_FLOAT_EQ(right.Input().y, -0.2f);
+}
+
+// One sprung axis of the keyboard: its key, and where it shows on the sticks.
+struct SprungAxis {
+  const char* name;
+  bool KeyboardSticks::Keys::*key;
+  float sign;  // the direction the key pushes
+  bool onLeft;
+  bool horizontal;
+};
+const SprungAxis kSprungAxes[] = {
+    {"yaw right", &KeyboardSticks::Keys::yawRight, 1, true, true},
+    {"yaw left", &KeyboardSticks::Keys::yawLeft, -1, true, true},
+    {"roll right", &KeyboardSticks::Keys::rollRight, 1, false, true},
+    {"roll left", &KeyboardSticks::Keys::rollLeft, -1, false, true},
+    {"pitch forward", &KeyboardSticks::Keys::pitchForward, 1, false, false},
+    {"pitch back", &KeyboardSticks::Keys::pitchBack, -1, false, false},
+};
+
+TEST_F(KeyboardSticksTest, AKeyDeflectsItsAxisOverAboutAThirdOfASecondAndItSpringsBackTheSameWay) {
+  for (const SprungAxis& axis : kSprungAxes) {
+    SCOPED_TRACE(axis.name);
+    auto reading = [&] {
+      const platform::OnScreenStick& stick = axis.onLeft ? static_cast<platform::OnScreenStick&>(left) : right;
+      return axis.sign * (axis.horizontal ? stick.Input().x : stick.Input().y);
+    };
+    KeyboardSticks::Keys keys;
+    keys.*axis.key = true;
+    Hold(keys, 0.1f);
+    EXPECT_NEAR(reading(), 1 / 3.0f, 1e-4f) << "a tap is a small deflection";
+    Hold(keys, 0.1f);
+    EXPECT_NEAR(reading(), 2 / 3.0f, 1e-4f);
+    Hold(keys, 0.15f);
+    EXPECT_FLOAT_EQ(reading(), 1.0f) << "full after about 0.3 s";
+    Hold(keys, 0.5f);
+    EXPECT_FLOAT_EQ(reading(), 1.0f) << "and no further";
+
+    Hold({}, 0.15f);
+    EXPECT_NEAR(reading(), 0.5f, 1e-4f) << "springing back, not snapping";
+    Hold({}, 0.2f);
+    EXPECT_FLOAT_EQ(reading(), 0.0f);
+  }
+}
+
+TEST_F(KeyboardSticksTest, TheRightStickStaysWithinLengthOneOnEveryDiagonal) {
+  struct Diagonal {
+    const char* name;
+    bool KeyboardSticks::Keys::*roll;
+    bool KeyboardSticks::Keys::*pitch;
+    platform::Vec2 end;
+  };
+  const float d = std::sqrt(0.5f);
+  const Diagonal diagonals[] = {
+      {"forward right", &KeyboardSticks::Keys::rollRight, &KeyboardSticks::Keys::pitchForward, {d, d}},
+      {"forward left", &KeyboardSticks::Keys::rollLeft, &KeyboardSticks::Keys::pitchForward, {-d, d}},
+      {"back right", &KeyboardSticks::Keys::rollRight, &KeyboardSticks::Keys::pitchBack, {d, -d}},
+      {"back left", &KeyboardSticks::Keys::rollLeft, &KeyboardSticks::Keys::pitchBack, {-d, -d}},
+  };
+  for (const Diagonal& diagonal : diagonals) {
+    SCOPED_TRACE(diagonal.name);
+    // Roll first, then both: the stick swings from the side to the diagonal along the rim.
+    KeyboardSticks::Keys keys;
+    keys.*diagonal.roll = true;
+    Hold(keys, 0.4f);
+    keys.*diagonal.pitch = true;
+    float longest = 0;
+    for (int i = 0; i < 60; ++i) {
+      keyboard.Update(keys, 0.01f, left, right);
+      longest = std::max(longest, glm::length(right.Input()));
+    }
+    EXPECT_LE(longest, 1.0f + 1e-6f);
+    EXPECT_NEAR(right.Input().x, diagonal.end.x, 1e-5f);
+    EXPECT_NEAR(right.Input().y, diagonal.end.y, 1e-5f);
+    Hold({}, 0.5f);
+    EXPECT_EQ(right.Input(), platform::Vec2(0, 0));
+  }
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/position_and_rotation.h"
+#include "game/screen_controller.h"
 #include "input/radio_controller_settings.h"
 #include "input/yaw_throttle_joystick.h"
 #include "platform/game_controllers.h"
+#include "platform/label.h"
 #include "platform/math.h"
 #include "platform/preferences.h"
 #include "settings/player_settings.h"
@@ -85,6 +87,20 @@ TEST_F(MyInputTest, PlacingTheDroneOrChangingTheStickSizePutsOnlyTheLeftStickBac
   }
 }
 
+// The setting is announced also when it is stored again unchanged: that moves no stick, so the
+// throttle stays.
+TEST_F(MyInputTest, TheSameStickSizeStoredAgainLeavesTheThrottleAlone) {
+  const float sizes[] = {0, 0.25f, 0.25f, -0.5f, -0.5f, 1};
+  float before = PlayerSettings::JoystickSize();
+  for (const float size : sizes) {
+    SCOPED_TRACE(size);
+    SetSticks(Vec2(0, 0.6f));
+    PlayerSettings::SetJoystickSize(size);
+    EXPECT_EQ(LeftStick().Input(), size == before ? Vec2(0, 0.6f) : Vec2(0, -1));
+    before = size;
+  }
+}
+
 TEST_F(MyInputTest, ReleasingTheLeftStickKeepsTheThrottleAndReleasingTheRightOneCentresIt) {
   SetSticks(Vec2(0.5f, 0.4f), Vec2(0.6f, -0.2f));
   LeftStick().PointerUp();
@@ -117,8 +133,9 @@ TEST_F(MyInputTest, TheControllerTypeShowsTheSticksOnlyForTouchAndReadsTheRadioO
       ExpectNear(Router().YawThrottle(), Vec2(0.25f, 0.75f));
       ExpectNear(Router().RollPitch(), Vec2(-0.5f, 0.1f));
     } else {
-      // No transmitter mapped: every reading is 0, throttle (0 + 1) / 2.
-      ExpectNear(Router().YawThrottle(), Vec2(0, 0.5f));
+      // No transmitter connected: no input at all, not the half throttle of axes reading 0.
+      EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0));
+      EXPECT_EQ(Router().RollPitch(), Vec2(0, 0));
     }
   }
 }
@@ -216,6 +233,76 @@ TEST_F(RadioInputTest, AfterARestartTheRadioIsStillFollowed) {
   Main().StartNewGame();
   Step(1);
   ExpectNear(Router().YawThrottle(), Vec2(-0.5f, 0.8f), 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+// Unplugged mid-flight, the transmitter gives no input (its axes would all read 0, which the
+// throttle mapping makes half throttle) and the game screen says so; plugged back, it is read
+// again from the next frame on.
+TEST_F(RadioInputTest, AnUnpluggedTransmitterGivesNoInputUntilItIsPluggedBack) {
+  PlayerSettings::SetInputController("Radio");
+  const platform::Label& notice = Find<platform::Label>("transmitterNotice");
+  ASSERT_EQ(notice.text, "Transmitter not connected");
+  SetAxes(0.5f, -0.25f, 0.6f, 0.75f);
+  Frames(1);
+  ExpectNear(Router().YawThrottle(), Vec2(-0.5f, 0.8f), 1e-4f);
+  EXPECT_FALSE(Router().TransmitterMissing());
+  EXPECT_FALSE(notice.Shown());
+
+  ASSERT_TRUE(GameControllers::DetachVirtual());
+  Frames(1);
+  EXPECT_TRUE(Router().TransmitterMissing());
+  EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0));
+  EXPECT_EQ(Router().RollPitch(), Vec2(0, 0));
+  EXPECT_EQ(Drone().LastThrottle(), 0.0f) << "handed to the control law";
+  EXPECT_TRUE(notice.Shown());
+  EXPECT_FALSE(LeftStick().Shown()) << "the on-screen sticks do not take over";
+
+  ASSERT_GE(GameControllers::AttachVirtual("Transmitter", 8), 0);
+  SetAxes(0, 0.5f, 0.4f, -0.5f);
+  Frames(1);
+  EXPECT_FALSE(Router().TransmitterMissing());
+  ExpectNear(Router().YawThrottle(), Vec2(0, 0.7f), 1e-4f);
+  ExpectNear(Router().RollPitch(), Vec2(0.5f, 0.5f), 1e-4f);
+  EXPECT_FALSE(notice.Shown());
+}
+
+// "Radio" stored from an earlier run, and the transmitter not plugged in before the start.
+class RadioWithoutTransmitterTest : public testsupport::GameFixture {
+ protected:
+  void BeforeBuild() override {
+    if (!GameControllers::Names().empty()) GTEST_SKIP() << "a real controller is connected";
+    platform::Preferences& store = platform::Preferences::Current();
+    const char* keys[] = {"throttleAxle", "yawAxle", "pitchAxle", "rollAxle"};
+    for (int i = 0; i < 4; ++i) store.SetString(keys[i], "Axis " + std::to_string(i + 1));
+    for (const char* key : {"throttleFactor", "yawFactor", "pitchFactor", "rollFactor"}) store.SetInt(key, 1);
+    store.SetString("InputController", "Radio");
+  }
+};
+
+TEST_F(RadioWithoutTransmitterTest, TheDroneGetsNoThrottleAndTheScreenSaysWhy) {
+  StartFreeFlight();
+  ASSERT_TRUE(Router().InputFromRadio());
+  const platform::Label& notice = Find<platform::Label>("transmitterNotice");
+  EXPECT_TRUE(notice.Shown()) << "from the first frame of the flight";
+  const Vec3 start = Drone().Object().Position();
+  RealSeconds(2);
+  EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0));
+  EXPECT_EQ(Router().RollPitch(), Vec2(0, 0));
+  EXPECT_LE(Drone().Object().Position().y, start.y + 1e-3f) << "it does not lift off by itself";
+  EXPECT_TRUE(notice.Shown());
+
+  // Options and back: the notice is still there; after a restart too.
+  Screens().Options();
+  Screens().Game();
+  Frames(1);
+  EXPECT_TRUE(notice.Shown());
+  Main().StartNewGame();
+  SettleFrame();
+  EXPECT_TRUE(notice.Shown());
 }
 
 }  // namespace

@@ -113,4 +113,31 @@ TEST_F(DetectionAbandon, ResetAbandonsEveryRun) {
   EXPECT_EQ(RCS::rollAxle, "");
 }
 
+// A calibration holds what its runs find until it is completed with all four functions; a run
+// of a calibration closed without completing maps nothing, even when nobody abandoned it.
+TEST_F(DetectionAbandon, ACalibrationKeepsWhatItFindsUntilItCompletes) {
+  int raised = 0;
+  RCS::ThrottleIsSelect.Join([&] { ++raised; });
+  RCS::BeginCalibration();
+  RCS::SetThrottleAxle();
+  Push(5, -1);
+  RunSeconds(0.2);
+  EXPECT_EQ(raised, 1) << "the event comes as ever";
+  EXPECT_EQ(RCS::CurrentCalibration().throttle.axle, "Axis 5");
+  EXPECT_EQ(RCS::CurrentCalibration().throttle.factor, -1);
+  EXPECT_EQ(RCS::CurrentCalibration().controller.name, "Radio");
+  EXPECT_EQ(RCS::throttleAxle, "") << "not mapped yet";
+  EXPECT_FALSE(Preferences::Current().HasKey("throttleAxle"));
+  EXPECT_FALSE(RCS::CompleteCalibration()) << "three functions are missing";
+  EXPECT_EQ(RCS::throttleAxle, "");
+
+  RCS::SetYawAxle();
+  RCS::DiscardCalibration();
+  Push(6, 1);
+  RunSeconds(0.3);
+  EXPECT_EQ(RCS::CurrentCalibration().yaw.axle, "");
+  EXPECT_EQ(RCS::yawAxle, "");
+  EXPECT_FALSE(Preferences::Current().HasKey("yawAxle"));
+}
+
 }  // namespace

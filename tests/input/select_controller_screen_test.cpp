@@ -71,6 +71,28 @@ class Wizard : public testsupport::GameFixture {
     ASSERT_TRUE(GameControllers::SetVirtualAxis(number - 1, value));
     RealSeconds(0.12);
   }
+  /// The same on the controller of this name.
+  void MoveOn(const char* controller, int number, float value) {
+    ASSERT_TRUE(GameControllers::SetVirtualAxis(controller, number - 1, value));
+    RealSeconds(0.12);
+  }
+  /// Pushes the stick on this axis, holds it while the next step starts, and lets it go.
+  void Flick(int number, float value) {
+    Move(number, value);
+    Move(number, 0);
+  }
+  /// The eight mapping keys as stored, "key=value" each.
+  static std::vector<std::string> StoredMapping() {
+    Preferences& store = Preferences::Current();
+    std::vector<std::string> entries;
+    for (const char* function : {"throttle", "yaw", "pitch", "roll"}) {
+      const std::string axle = std::string(function) + "Axle";
+      const std::string factor = std::string(function) + "Factor";
+      entries.push_back(axle + "=" + store.GetString(axle, "-"));
+      entries.push_back(factor + "=" + std::to_string(store.GetInt(factor, 0)));
+    }
+    return entries;
+  }
   void StoreFullMapping() {
     Preferences& store = Preferences::Current();
     const char* keys[] = {"throttleAxle", "yawAxle", "pitchAxle", "rollAxle"};
@@ -290,6 +312,127 @@ TEST_F(Wizard, StartingAgainReplacesTheRunUnderWay) {
   EXPECT_EQ(yawRuns, 1) << "only the new run maps the throttle";
   EXPECT_EQ(Header(), "Move yaw");
   EXPECT_EQ(RCS::YawIsSelect.ListenerCount(), 1u);
+}
+
+// Moving the throttle stick again at a later step maps nothing: within one calibration an axis
+// already given to a function is no candidate, so no two functions end up on one axis.
+TEST_F(Wizard, AnAxisAlreadyTakenIsNoCandidateForALaterFunction) {
+  PlugRadio();
+  OpenCalibration();
+  Tap(*Screen().startCalibration);
+  Flick(3, 1);   // throttle
+  Flick(1, -1);  // yaw
+  ASSERT_EQ(Header(), "Move pitch");
+  Flick(3, 1);
+  Flick(3, -1);
+  Flick(1, 1);
+  EXPECT_EQ(Header(), "Move pitch") << "neither the throttle's nor the yaw's axis is taken for pitch";
+  Flick(2, 1);
+  ASSERT_EQ(Header(), "Move roll");
+  Flick(3, -1);
+  Flick(2, -1);
+  EXPECT_EQ(Header(), "Move roll");
+  Flick(4, 1);
+  EXPECT_EQ(PlayerSettings::InputController(), "Radio");
+  EXPECT_EQ(StoredMapping(), (std::vector<std::string>{"throttleAxle=Axis 3", "throttleFactor=1", "yawAxle=Axis 1",
+                                                       "yawFactor=-1", "pitchAxle=Axis 2", "pitchFactor=1",
+                                                       "rollAxle=Axis 4", "rollFactor=1"}));
+}
+
+class WizardWithFullMapping : public Wizard {
+ protected:
+  void BeforeBuild() override {
+    StoreFullMapping();
+    for (const char* key : {"throttleFactor", "yawFactor", "pitchFactor", "rollFactor"}) {
+      Preferences::Current().SetInt(key, -1);
+    }
+    Preferences::Current().SetString("InputController", "Radio");
+  }
+};
+
+// However a calibration is left part-way, the mapping that was there before it stays, whole, in
+// the store and in memory; nothing found on the way is kept.
+TEST_F(WizardWithFullMapping, ACalibrationLeftPartWayKeepsTheMappingThatWasThere) {
+  struct Exit {
+    const char* name;
+    int stepsDone;
+    std::function<void()> leave;
+  };
+  const Exit exits[] = {
+      {"cancel at the yaw step", 1, [this] { Tap(*Screen().cancelBtn); }},
+      {"cancel at the roll step", 3, [this] { Tap(*Screen().cancelBtn); }},
+      {"another screen at the pitch step", 2, [this] { Screens().MainMenu(); }},
+      {"the calibration again at the roll step", 3, [this] { Screens().AxesCalibration(); }},
+  };
+  const std::vector<std::string> before = StoredMapping();
+  PlugRadio();
+  for (const Exit& exit : exits) {
+    SCOPED_TRACE(exit.name);
+    Screens().MainMenu();
+    Tap(Find<Button>("SettingsBtn"));
+    Tap(Find<Button>("calibrateAxis"));
+    Tap(*Screen().startCalibration);
+    const int axes[] = {9, 10, 11};
+    for (int i = 0; i < exit.stepsDone; ++i) Flick(axes[i], 1);
+    exit.leave();
+    RealSeconds(0.5);
+    EXPECT_EQ(StoredMapping(), before);
+    EXPECT_EQ(RCS::throttleAxle, "Axis 1");
+    EXPECT_EQ(RCS::throttleFactor, -1);
+    EXPECT_EQ(RCS::rollAxle, "Axis 4");
+    EXPECT_FALSE(Preferences::Current().HasKey("radioGuid"));
+  }
+}
+
+// A gamepad plugged in before the transmitter: the calibration listens to both, keeps the one
+// whose sticks move, and from then on the game reads that one, after a restart too.
+TEST_F(Wizard, WithAGamepadAndATransmitterTheOneMovedIsMappedAndRead) {
+  PlugRadio("Gamepad");
+  PlugRadio("Transmitter");
+  OpenCalibration();
+  Tap(*Screen().startCalibration);
+  const int axes[] = {3, 1, 2, 4};
+  for (const int axis : axes) {
+    MoveOn("Transmitter", axis, 1);
+    MoveOn("Transmitter", axis, 0);
+  }
+  ASSERT_EQ(PlayerSettings::InputController(), "Radio");
+  EXPECT_EQ(Preferences::Current().GetString("radioName"), "Transmitter");
+  const GameControllers::Controller transmitter = GameControllers::Connected().at(1);
+  EXPECT_EQ(Preferences::Current().GetString("radioGuid"), transmitter.guid);
+  EXPECT_EQ(GameControllers::Read().name, "Transmitter");
+
+  auto flyOn = [this](const char* controller, float throttleAxis) {
+    ASSERT_TRUE(GameControllers::SetVirtualAxis(controller, 2, throttleAxis));
+    Frames(2);
+  };
+  StartFreeFlight();
+  flyOn("Gamepad", 1);
+  EXPECT_NEAR(Router().YawThrottle().y, 0.5f, 1e-4f) << "the gamepad is not read";
+  flyOn("Transmitter", 0.6f);
+  EXPECT_NEAR(Router().YawThrottle().y, 0.8f, 1e-4f);
+
+  // A restart of the program finds it again, though the gamepad comes first.
+  Rebuild();
+  StartFreeFlight();
+  flyOn("Transmitter", -0.2f);
+  EXPECT_NEAR(Router().YawThrottle().y, 0.4f, 1e-4f);
+}
+
+// A gamepad moved during the calibration of a transmitter: once the first step has picked the
+// transmitter, only its sticks count.
+TEST_F(Wizard, AfterTheFirstStepOnlyTheControllerThatAnsweredCounts) {
+  PlugRadio("Gamepad");
+  PlugRadio("Transmitter");
+  OpenCalibration();
+  Tap(*Screen().startCalibration);
+  MoveOn("Transmitter", 3, 1);
+  MoveOn("Transmitter", 3, 0);
+  ASSERT_EQ(Header(), "Move yaw");
+  MoveOn("Gamepad", 1, 1);
+  MoveOn("Gamepad", 1, 0);
+  EXPECT_EQ(Header(), "Move yaw");
+  EXPECT_EQ(RCS::CurrentCalibration().controller.name, "Transmitter");
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "game/screen_controller.h"
 #include "input/joystick_size_controller.h"
@@ -7,6 +10,7 @@
 #include "platform/button.h"
 #include "platform/interface_layer.h"
 #include "platform/on_screen_stick.h"
+#include "platform/screen.h"
 #include "platform/slider.h"
 #include "settings/player_settings.h"
 #include "support/game_fixture.h"
@@ -33,6 +37,7 @@ class JoystickSize : public testsupport::InterfaceFixture {
     JoystickSizeController& sizer = stick.Object().Add<JoystickSizeController>();
     sizer.Joystick = stick;
     sizer.isRight = isRight;
+    sizer.cornerDistance = position.y;
     return stick;
   }
 };
@@ -48,7 +53,7 @@ TEST_F(JoystickSize, PlacesEachStickAsFarFromItsSideAsFromTheBottomAndScalesWith
       {-0.5f, {75, 75}, {1205, 75}, {100, 50}, {40, 20}},
       {1, {300, 300}, {980, 300}, {400, 200}, {160, 80}},
   };
-  // The set-up's horizontal positions are not used, only the height.
+  // The set-up's horizontal positions are not used, only the corner distance (here the height).
   OnScreenStick& left = Stick("left", {600, 150}, false);
   OnScreenStick& right = Stick("right", {40, 150}, true);
   scene.RunFrame();
@@ -86,6 +91,35 @@ TEST_F(JoystickSize, ADestroyedControllerLeavesTheSetting) {
   scene.FlushDestroys();
   EXPECT_EQ(PlayerSettings::ChangeJoystickSize.ListenerCount(), 0u);
   PlayerSettings::SetJoystickSize(0.5f);
+}
+
+// However large the setting, the two sticks stop growing before they would meet or leave the
+// screen; however small (or not a number), a stick stays usable.
+TEST_F(JoystickSize, TheSizeIsLimitedSoTheSticksNeverMeetNorLeaveTheScreen) {
+  struct Case {
+    float size;
+    float scale;  // 1 + size, limited
+  };
+  // Side by side each scale step takes 2 x 150 + 200 = 500 px of the 1280, less the gap.
+  const float widest = (1280 - JoystickSizeController::kGap) / 500;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {{1, 2}, {1.5f, 2.5f}, {1.6f, widest}, {3, widest}, {100, widest}, {-0.5f, 0.5f}, {-2, 0.25f}, {nan, 1}};
+  OnScreenStick& left = Stick("left", {150, 150}, false);
+  OnScreenStick& right = Stick("right", {1130, 150}, true);
+  scene.RunFrame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    PlayerSettings::SetJoystickSize(c.size);
+    EXPECT_NEAR(left.Object().Get<JoystickSizeController>()->Scale(), c.scale, 1e-4f);
+    ExpectNear(left.size, Vec2(200, 100) * c.scale, "size");
+    const platform::Rect l = left.ScreenRect();
+    const platform::Rect r = right.ScreenRect();
+    EXPECT_GE(r.x - (l.x + l.width), JoystickSizeController::kGap - 1e-3f) << "apart";
+    EXPECT_GE(l.x, 0);
+    EXPECT_GE(l.y, 0);
+    EXPECT_LE(r.x + r.width, 1280 + 1e-3f);
+    EXPECT_LE(r.y + r.height, 720);
+  }
 }
 
 // The sticks in the game, read by the input router.
@@ -183,6 +217,64 @@ TEST_F(TouchSticks, TheLargestSticksStayOnScreenAndApart) {
     EXPECT_LE(r.y + r.height, 720);
   }
   EXPECT_LT(left.x + left.width, right.x);
+}
+
+// A window resized during a flight, or a game started in a window of another shape: each stick
+// sits in its bottom corner, as far from the side as from the bottom, at the scale the screens
+// are drawn at, and the two stay apart and on screen at every size setting.
+TEST_F(TouchSticks, AfterAResizeTheSticksSitInTheirCornersApartAndOnScreen) {
+  struct Window {
+    int width, height;
+    float screenScale;  // the screens' fit to the window
+  };
+  const Window windows[] = {{1024, 768, 0.8f}, {640, 480, 0.5f}, {1920, 1080, 1.5f}, {720, 1280, 0.5625f},
+                            {2560, 720, 1}, {1280, 720, 1}};
+  const float sizes[] = {0, 1, -0.5f, 0.5f};
+  StartFreeFlight();
+  for (const float size : sizes) {
+    PlayerSettings::SetJoystickSize(size);
+    for (const Window& w : windows) {
+      SCOPED_TRACE(fmt::format("{} x {} at size {}", w.width, w.height, size));
+      platform::Screen::SetSize(w.width, w.height);
+      Frames(1);
+      const float corner = 160 * (1 + size) * w.screenScale;
+      ExpectNear(Left().ScreenPosition(), {corner, corner}, "left stick in its corner");
+      ExpectNear(Right().ScreenPosition(), {static_cast<float>(w.width) - corner, corner}, "right stick in its corner");
+      const platform::Rect left = Left().ScreenRect();
+      const platform::Rect right = Right().ScreenRect();
+      EXPECT_NEAR(left.width, 220 * (1 + size) * w.screenScale, 1e-3f);
+      EXPECT_LT(left.x + left.width, right.x) << "apart";
+      for (const platform::Rect& r : {left, right, Left().HandleScreenRect()}) {
+        EXPECT_GE(r.x, 0);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.x + r.width, static_cast<float>(w.width) + 1e-3f);
+        EXPECT_LE(r.y + r.height, static_cast<float>(w.height));
+      }
+    }
+  }
+}
+
+// At rest the left stick's knob sits on the bottom edge of its base, half outside it: a press
+// on that half takes the stick too, and leaves the throttle at 0.
+TEST_F(TouchSticks, TheRestingKnobTakesPressesOverItsWholeDrawnArea) {
+  StartFreeFlight();
+  const platform::Rect base = Left().ScreenRect();
+  const platform::Rect knob = Left().HandleScreenRect();
+  ASSERT_LT(knob.y, base.y) << "the knob stands out below the base";
+  const Vec2 points[] = {{knob.Centre().x, knob.y + 2}, {knob.Centre().x, base.y - 1},
+                         {knob.x + knob.width * 0.25f, knob.Centre().y - knob.height * 0.25f}};
+  for (const Vec2& point : points) {
+    SCOPED_TRACE(fmt::format("({}, {})", point.x, point.y));
+    ASSERT_FALSE(base.Contains(point));
+    EXPECT_EQ(platform::InterfaceLayer::HitTest(GetScene(), point), &Left());
+    Layer().PointerDown(2, point);
+    EXPECT_EQ(Layer().HeldBy(2), &Left());
+    Step();
+    EXPECT_NEAR(MyInput::Instance()->YawThrottle().y, 0, 0.01f);
+    Layer().PointerUp(2, point);
+  }
+  // Beside the knob, below the base, is nobody's.
+  EXPECT_NE(platform::InterfaceLayer::HitTest(GetScene(), {knob.x - 2, knob.y + 2}), &Left());
 }
 
 }  // namespace

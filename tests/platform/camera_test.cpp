@@ -224,6 +224,42 @@ TEST_F(CameraTest, IsOnWhileItsObjectIsShownInHierarchy) {
   EXPECT_TRUE(camera.IsOn());
 }
 
+// A horizontal field of view holds across every change of the aspect: the window's, or the
+// camera's own pixel size; a vertical one set afterwards takes over.
+TEST_F(CameraTest, AHorizontalFieldOfViewFollowsEveryChangeOfTheAspect) {
+  struct Case {
+    int width, height;
+    float vertical;
+  };
+  const Case cases[] = {{1280, 720, 67.6727f}, {1024, 768, 83.5816f}, {640, 480, 83.5816f}, {720, 1280, 129.4660f}};
+  const int savedWidth = Screen::Width(), savedHeight = Screen::Height();
+  Camera& fresh = scene.Create("fresh").Add<Camera>();  // at the origin, looking along +z
+  Screen::SetSize(1280, 720);
+  fresh.SetHorizontalFieldOfView(100);
+  for (const Case& c : cases) {
+    Screen::SetSize(c.width, c.height);
+    EXPECT_NEAR(fresh.FieldOfView(), c.vertical, 1e-3f) << c.width << " x " << c.height;
+    // The edge of the view is 50 degrees to the side, at every aspect.
+    ExpectScreenPoint(fresh.WorldToScreenPoint({std::tan(50 * math::kDegToRad) * 4, 0, 4}),
+                      {static_cast<float>(c.width), static_cast<float>(c.height) / 2, 4}, "right edge");
+  }
+  fresh.SetPixelSize(800, 800);
+  EXPECT_NEAR(fresh.FieldOfView(), 100, 1e-3f);
+  EXPECT_EQ(fresh.HorizontalFieldOfView(), 100);
+
+  for (float fov : {0.0f, 180.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    LogCapture log;
+    fresh.SetHorizontalFieldOfView(fov);
+    EXPECT_EQ(fresh.HorizontalFieldOfView(), 100) << fov;
+    EXPECT_EQ(log.Lines().size(), 1u) << fov;
+  }
+  fresh.SetFieldOfView(40);
+  EXPECT_EQ(fresh.HorizontalFieldOfView(), 0);
+  fresh.SetPixelSize(1600, 900);
+  EXPECT_EQ(fresh.FieldOfView(), 40);
+  Screen::SetSize(savedWidth, savedHeight);
+}
+
 TEST_F(CameraTest, SettingsThatWouldBreakTheProjectionAreRefused) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float infinity = std::numeric_limits<float>::infinity();

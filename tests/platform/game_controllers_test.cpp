@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,12 +154,124 @@ TEST_F(GameControllersTest, HotPlugMovesToTheNextController) {
   EXPECT_FALSE(GameControllers::DetachVirtual());
 }
 
-// Axis() runs every physics step and Update() every frame: neither may allocate while no
-// controller comes or goes.
-TEST_F(GameControllersTest, AxisAndUpdateDoNotAllocate) {
-  ASSERT_GE(GameControllers::AttachVirtual("Radio"), 0);
-  ASSERT_TRUE(GameControllers::SetVirtualAxis(2, 0.5f));
+// The transmitter the mapping was made on is found again by its GUID and name, wherever it sits
+// in SDL's device list; without it nothing is read: another controller read through its mapping
+// would fly the drone on axes nobody holds.
+TEST_F(GameControllersTest, TheRememberedControllerIsReadWheneverItIsConnected) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> plugged;  // in device order
+    const char* rememberGuidOf;        // GUID of the controller of this name; null: a GUID of none
+    const char* rememberName;
+    const char* read;  // null: none is read
+  };
+  const Case cases[] = {
+      {"nothing remembered: the first", {"Gamepad", "Transmitter"}, "", "", "Gamepad"},
+      {"GUID and name", {"Gamepad", "Transmitter"}, "Transmitter", "Transmitter", "Transmitter"},
+      {"the name alone", {"Gamepad", "Transmitter"}, nullptr, "Transmitter", "Transmitter"},
+      {"the GUID alone", {"Gamepad", "Transmitter"}, "Transmitter", "Renamed", "Transmitter"},
+      {"gone, another: none", {"Gamepad"}, "Transmitter", "Transmitter", nullptr},
+      {"gone, two others: none", {"Gamepad", "Joystick"}, "Transmitter", "Transmitter", nullptr},
+      {"gone, no other: none", {}, "Transmitter", "Transmitter", nullptr},
+  };
+  // The GUIDs SDL gives these virtual controllers, learnt by plugging each in once.
+  std::map<std::string, std::string> guids;
+  for (const char* name : {"Gamepad", "Transmitter", "Joystick"}) {
+    ASSERT_GE(GameControllers::AttachVirtual(name), 0);
+    GameControllers::Update();
+    guids[name] = GameControllers::Connected().at(0).guid;
+    ASSERT_TRUE(GameControllers::DetachVirtual());
+    GameControllers::Update();
+  }
+  ASSERT_EQ(guids["Gamepad"].size(), 32u);
+  ASSERT_NE(guids["Gamepad"], guids["Transmitter"]) << "virtual controllers of different names must differ";
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string guid = c.rememberGuidOf ? (*c.rememberGuidOf ? guids[c.rememberGuidOf] : "")
+                                              : std::string(32, 'f');
+    GameControllers::Remember(guid, c.rememberName);
+    for (std::size_t i = 0; i < c.plugged.size(); ++i) {
+      ASSERT_GE(GameControllers::AttachVirtual(c.plugged[i]), 0);
+      // Each controller's axis 1 tells them apart.
+      ASSERT_TRUE(GameControllers::SetVirtualAxis(c.plugged[i], 0, 0.1f * static_cast<float>(i + 1)));
+    }
+    GameControllers::Update();
+    EXPECT_EQ(GameControllers::Reading(), c.read != nullptr);
+    EXPECT_EQ(GameControllers::Read().name, c.read ? c.read : "");
+    if (c.read) {
+      const auto at = std::find(c.plugged.begin(), c.plugged.end(), std::string_view(c.read)) - c.plugged.begin();
+      EXPECT_NEAR(GameControllers::Axis("Axis 1"), 0.1f * static_cast<float>(at + 1), kStep);
+    } else {
+      EXPECT_EQ(GameControllers::Axis("Axis 1"), 0.0f) << "nothing is read";
+    }
+    while (GameControllers::DetachVirtual()) {
+    }
+    GameControllers::Remember("", "");
+    GameControllers::Update();
+  }
+}
+
+// Unplugged and plugged back, the remembered transmitter is read again.
+TEST_F(GameControllersTest, ARememberedControllerPluggedBackIsReadAgain) {
+  LogCapture log;
+  ASSERT_GE(GameControllers::AttachVirtual("Gamepad"), 0);
+  ASSERT_GE(GameControllers::AttachVirtual("Transmitter"), 0);
   GameControllers::Update();
+  const GameControllers::Controller transmitter = GameControllers::Connected().at(1);
+  GameControllers::Remember(transmitter.guid, transmitter.name);
+  EXPECT_EQ(GameControllers::Read().name, "Transmitter") << "the choice applies at once";
+
+  ASSERT_TRUE(GameControllers::DetachVirtual("Transmitter"));
+  EXPECT_FALSE(GameControllers::Reading()) << "no stale reading before the next Update";
+  GameControllers::Update();
+  EXPECT_FALSE(GameControllers::Reading()) << "the gamepad does not stand in for it";
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Reading no controller: the remembered one (Transmitter) is not connected"));
+
+  ASSERT_GE(GameControllers::AttachVirtual("Transmitter"), 0);
+  ASSERT_TRUE(GameControllers::SetVirtualAxis("Transmitter", 2, -0.5f));
+  GameControllers::Update();
+  EXPECT_EQ(GameControllers::Read().name, "Transmitter");
+  EXPECT_NE(GameControllers::Read().instance, transmitter.instance) << "a new connection";
+  EXPECT_NEAR(GameControllers::Axis("Axis 3"), -0.5f, kStep);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Reading controller: Transmitter"));
+}
+
+// The calibration listens to every controller at once.
+TEST_F(GameControllersTest, EachConnectedControllerCanBeReadByItsInstance) {
+  ASSERT_GE(GameControllers::AttachVirtual("Gamepad", 4), 0);
+  ASSERT_GE(GameControllers::AttachVirtual("Transmitter", 8), 0);
+  ASSERT_TRUE(GameControllers::SetVirtualAxis("Gamepad", 3, 0.25f));
+  ASSERT_TRUE(GameControllers::SetVirtualAxis("Transmitter", 3, -0.75f));
+  ASSERT_TRUE(GameControllers::SetVirtualAxis("Transmitter", 7, 1));
+  EXPECT_FALSE(GameControllers::SetVirtualAxis("Nobody", 0, 1));
+  GameControllers::Update();
+  const std::vector<GameControllers::Controller> connected = GameControllers::Connected();
+  ASSERT_EQ(connected.size(), 2u);
+  EXPECT_EQ(connected[0].name, "Gamepad");
+  EXPECT_EQ(connected[1].name, "Transmitter");
+  EXPECT_NEAR(GameControllers::Axis(connected[0].instance, "Axis 4"), 0.25f, kStep);
+  EXPECT_NEAR(GameControllers::Axis(connected[1].instance, "Axis 4"), -0.75f, kStep);
+  EXPECT_EQ(GameControllers::Axis(connected[0].instance, "Axis 8"), 0.0f) << "the gamepad has four axes";
+  EXPECT_EQ(GameControllers::Axis(connected[1].instance, "Axis 8"), 1.0f);
+  EXPECT_EQ(GameControllers::Axis(-1, "Axis 4"), 0.0f);
+
+  EXPECT_FALSE(GameControllers::DetachVirtual("Nobody"));
+  ASSERT_TRUE(GameControllers::DetachVirtual("Transmitter"));
+  EXPECT_EQ(GameControllers::Axis(connected[1].instance, "Axis 8"), 0.0f) << "gone";
+  GameControllers::Update();
+  EXPECT_EQ(GameControllers::Names(), std::vector<std::string>{"Gamepad"});
+}
+
+// Axis() and Reading() run every physics step and Update() every frame: none may allocate while
+// no controller comes or goes.
+TEST_F(GameControllersTest, AxisAndUpdateDoNotAllocate) {
+  ASSERT_GE(GameControllers::AttachVirtual("Gamepad"), 0);
+  ASSERT_GE(GameControllers::AttachVirtual("Radio"), 0);
+  ASSERT_TRUE(GameControllers::SetVirtualAxis("Radio", 2, 0.5f));
+  GameControllers::Update();
+  // Finding the remembered one among others is part of every Update.
+  GameControllers::Remember(GameControllers::Connected().at(1).guid, "Radio");
   // The long one is past any small-string buffer: copying it would allocate.
   const std::string_view names[] = {"Axis 1", "Axis 3", "Axis 16", "Axis 17", "",
                                     "Axis 3 of a transmitter with a long name"};
@@ -167,6 +281,7 @@ TEST_F(GameControllersTest, AxisAndUpdateDoNotAllocate) {
   for (int frame = 0; frame < 100; ++frame) {
     GameControllers::Update();
     for (const std::string_view name : names) sum += GameControllers::Axis(name);
+    if (!GameControllers::Reading()) sum = -1;
   }
   const long long after = AllocationCounter::Count();
   EXPECT_EQ(after, before);

@@ -296,6 +296,34 @@ TEST_F(SliderValue, SetValueLimitsToTheRangeAndReportsOnlyChanges) {
   }
 }
 
+// Showing a value already in force (a stored setting) is no move: it is limited the same way,
+// and nobody is told.
+TEST_F(SliderValue, SetValueWithoutNotifyLimitsTheSameWayAndReportsNothing) {
+  struct Case {
+    float min, max, start, set;
+    float value;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {0, 1, 0.5f, 0.75f, 0.75f}, {0, 1, 0.5f, 3, 1}, {0, 1, 0.5f, -2, 0},
+      {10, -10, 0, 20, 10},       {0, 1, 0.5f, nan, 0.5f},
+  };
+  for (const Case& c : cases) {
+    Slider& slider = Place<Slider>("slider", {0, 0}, {300, 40});
+    slider.min = c.min;
+    slider.max = c.max;
+    slider.SetValue(c.start);
+    int reports = 0;
+    slider.onValueChanged.Join([&](float) { ++reports; });
+    slider.SetValueWithoutNotify(c.set);
+    EXPECT_EQ(slider.Value(), c.value) << c.start << " -> " << c.set;
+    EXPECT_EQ(reports, 0) << c.start << " -> " << c.set;
+    // A player's move afterwards is reported as ever.
+    slider.SetValue(c.min);
+    EXPECT_EQ(reports, slider.Value() == c.value ? 0 : 1);
+  }
+}
+
 TEST_F(SliderValue, DragMapsThePointersXAcrossTheScaledRectToTheRange) {
   ASSERT_TRUE(InterfaceLayer::SetScaleFactor(2));
   // 300 wide at scale 2: the track runs from x = 100 to x = 700.

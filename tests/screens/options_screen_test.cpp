@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "flight/quadrocopter.h"
@@ -15,6 +17,7 @@
 #include "platform/rigid_body.h"
 #include "platform/slider.h"
 #include "platform/time.h"
+#include "screens/game_screen.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -102,6 +105,38 @@ TEST_F(OptionsWithStoredSettings, SlidersShowTheStoreWithTheCameraAngleNegated) 
   EXPECT_FLOAT_EQ(Screen().cameraAngleSlider->Value(), 20);
   EXPECT_FLOAT_EQ(Screen().volumeSlider->Value(), 0.4f);
   EXPECT_FLOAT_EQ(PlayerSettings::CameraAngle(), -20) << "showing writes back the same value";
+}
+
+// The stored stick size differs from the slider's own starting value, so the first visit of this
+// run is the one that used to store it again and reset the throttle under the pilot's thumb.
+TEST_F(OptionsWithStoredSettings, PausingMidFlightKeepsTheThrottleAndAnnouncesNoSetting) {
+  StartFreeFlight();
+  SetSticks({0, StickForThrottle(0.8f)});
+  Step(2);
+  ASSERT_NEAR(Router().YawThrottle().y, 0.8f, 1e-6f);
+  std::vector<std::string> announced;
+  const std::pair<const char*, platform::Event<float>*> events[] = {
+      {"ChangeSens", &PlayerSettings::ChangeSens},
+      {"ChangeJoystickSize", &PlayerSettings::ChangeJoystickSize},
+      {"ChangeCameraAngle", &PlayerSettings::ChangeCameraAngle},
+      {"ChangeVolume", &PlayerSettings::ChangeVolume},
+  };
+  std::vector<platform::ListenerId> ids;
+  for (const auto& [name, event] : events) {
+    ids.push_back(event->Join([&announced, name = name](float) { announced.emplace_back(name); }));
+  }
+
+  Tap(*Find<GameScreen>("game").menuBtn);
+  ASSERT_EQ(Current(), &Screen().Object());
+  EXPECT_FLOAT_EQ(Screen().joystickSizeSlider->Value(), 0.5f) << "the stored size is shown";
+  Tap(*Screen().backBtn);
+  ASSERT_EQ(Current()->Name(), "game");
+  Step(1);
+  for (std::size_t i = 0; i < ids.size(); ++i) events[i].second->Leave(ids[i]);
+
+  EXPECT_EQ(announced, std::vector<std::string>{}) << "showing the store is no change of it";
+  EXPECT_EQ(LeftStick().Input(), platform::Vec2(0, StickForThrottle(0.8f)));
+  EXPECT_NEAR(Router().YawThrottle().y, 0.8f, 1e-6f) << "the throttle is where the thumb left it";
 }
 
 struct SliderMove {

@@ -114,6 +114,32 @@ TEST_F(CircuitRaceTest, TheTimerRunsOnRealTimeWhateverTheTimeScaleAndStopsAtZero
   EXPECT_EQ(race_->Timer(), "00:01:50");
 }
 
+TEST_F(CircuitRaceTest, OverALongRaceTheTimerKeepsToTheRealTime) {
+  StartRace();
+  Pass(0);
+  // 27 minutes of 1/60 s frames: added up in float, the timer read 27:01:83.
+  const int frames = 27 * 60 * 60;
+  const double start = Time::RealTime();
+  GetScene().RunFrames(frames);
+  ASSERT_NEAR(Time::RealTime() - start, 1620, 1e-6);
+  EXPECT_NEAR(race_->MyTimer(), 1620, 0.005);
+  EXPECT_EQ(race_->Timer(), "27:00:00");
+  EXPECT_FALSE(race_->TimerStopped());
+}
+
+TEST_F(CircuitRaceTest, AStalledFrameCountsAtMostAThirdOfASecond) {
+  StartRace();
+  Pass(0);
+  Clock().SetFrameSeconds(0.25);
+  GetScene().RunFrames(2);
+  // The game hangs for five seconds: the world moves on by a third of one, and so does the race.
+  Clock().SetFrameSeconds(5);
+  const double before = Time::RealTime();
+  GetScene().RunFrame();
+  EXPECT_NEAR(Time::RealTime() - before, 5, 1e-9) << "real time counts the whole stall";
+  EXPECT_FLOAT_EQ(race_->MyTimer(), 0.5f + Time::kMaxFrameSeconds);
+}
+
 TEST_F(CircuitRaceTest, OnlyTheTargetGateCountsInEitherDirection) {
   StartRace();
   Pass(2);

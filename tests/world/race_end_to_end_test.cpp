@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
+#include "input/my_input.h"
 #include "pilot/test_pilot.h"
 #include "pilot/virtual_transmitter.h"
 #include "platform/box_collider.h"
@@ -78,48 +82,70 @@ class RaceEndToEnd : public testsupport::GameFixture {
     throw std::runtime_error("no circuit race in " + placeName);
   }
 
-  RaceRun Fly(CircuitRace& race) {
-    RaceRun run;
+  /// Starts a game on the race, with every counted pass checked to be a real flight through the
+  /// opening, and the run's record cleared.
+  void Begin(CircuitRace& race) {
+    run_ = RaceRun{};
     StartGame(race);
     // The game screen stores the controller type again when it first shows; that is what
     // points the input router at the transmitter.
     PlayerSettings::SetInputController(PlayerSettings::InputController());
-    const TestPilot pilot;
-    const int maxFrames = static_cast<int>(kMaxRaceRealSeconds * 60);
-    const auto wallStart = std::chrono::steady_clock::now();
-    PropHealth& props = *Drone().GetPropHealth();
-    // Every counted pass must be a real flight through the opening.
     for (const platform::Ref<Gate>& gate : race.gates) {
-      gate->GateIsPassed.Join(&race, [&run, this, g = gate.Get()] {
-        ++run.passes;
+      gate->GateIsPassed.Join(&race, [this, g = gate.Get()] {
+        ++run_.passes;
         const platform::SceneObject& hole = *g->Object().FindChild("Hole");
         const platform::Vec3 size = hole.Get<platform::BoxCollider>()->Size();
         const platform::Vec3 local =
             glm::inverse(hole.Rotation()) * (Drone().Object().Position() - hole.Position());
         // The pass is counted when the drone's frame first overlaps the volume: its centre is then
-        // up to half its depth plus one step's travel outside it, along the way through.
-        if (std::abs(local.x) > size.x / 2 || std::abs(local.y) > size.y / 2 || std::abs(local.z) > size.z / 2 + 0.35f) {
-          run.passesOutside.push_back(g->Object().Name() + " at local (" + std::to_string(local.x) + ", " +
-                                      std::to_string(local.y) + ", " + std::to_string(local.z) + ")");
+        // up to the frame's half-diagonal (it may come in at an angle) plus one step's travel at
+        // the speed limit outside it, along the way through.
+        constexpr float kFrameReach = 0.373f + 10.5f * 0.02f;
+        if (std::abs(local.x) > size.x / 2 || std::abs(local.y) > size.y / 2 ||
+            std::abs(local.z) > size.z / 2 + kFrameReach) {
+          run_.passesOutside.push_back(g->Object().Name() + " at local (" + std::to_string(local.x) + ", " +
+                                       std::to_string(local.y) + ", " + std::to_string(local.z) + ")");
         }
       });
     }
-    for (; run.frames < maxFrames && race.Laps() < CircuitRace::lapsToWin; ++run.frames) {
-      transmitter_->Send(pilot.Fly(Drone(), race));
-      GameControllers::Update();
-      GetScene().RunFrame();
-      run.worstPropHealth = std::min({run.worstPropHealth, props.FR(), props.FL(), props.BR(), props.BL()});
-      if (!props.PropsIsActive()) break;
+  }
+
+  /// One frame with these sticks on the transmitter; false once a propeller has broken.
+  bool SendFrame(const PilotSticks& sticks) {
+    transmitter_->Send(sticks);
+    GameControllers::Update();
+    GetScene().RunFrame();
+    ++run_.frames;
+    PropHealth& props = Props();
+    run_.worstPropHealth = std::min({run_.worstPropHealth, props.FR(), props.FL(), props.BR(), props.BL()});
+    return props.PropsIsActive();
+  }
+
+  /// Flies the race with the pilot until `done`, a broken propeller, or the time limit.
+  void FlyUntil(CircuitRace& race, TestPilot& pilot, const std::function<bool()>& done) {
+    const int maxFrames = static_cast<int>(kMaxRaceRealSeconds / kFrameSeconds);
+    for (int frame = 0; frame < maxFrames && !done(); ++frame) {
+      if (!SendFrame(pilot.Fly(Drone(), race, static_cast<float>(kFrameSeconds)))) break;
     }
+  }
+
+  /// What the run stopped at, for a failure message.
+  std::string Where(const CircuitRace& race) {
+    const platform::Vec3 p = Drone().Object().Position();
+    return "lap " + std::to_string(race.Laps()) + ", target gate " + std::to_string(race.Counter() + 1) +
+           ", drone at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
+           "), worst propeller " + std::to_string(run_.worstPropHealth);
+  }
+
+  RaceRun Fly(CircuitRace& race, TestPilot pilot = TestPilot()) {
+    Begin(race);
+    const auto wallStart = std::chrono::steady_clock::now();
+    FlyUntil(race, pilot, [&race] { return race.Laps() >= CircuitRace::lapsToWin; });
+    RaceRun run = run_;
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     run.completed = race.Laps() >= CircuitRace::lapsToWin;
     run.raceSeconds = race.MyTimer();
-    if (!run.completed) {
-      const platform::Vec3 p = Drone().Object().Position();
-      run.stuckAt = "lap " + std::to_string(race.Laps()) + ", target gate " + std::to_string(race.Counter() + 1) +
-                    ", drone at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
-                    ")";
-    }
+    if (!run.completed) run.stuckAt = Where(race);
     return run;
   }
 
@@ -140,7 +166,22 @@ class RaceEndToEnd : public testsupport::GameFixture {
     EXPECT_EQ(platform::Time::Scale(), 0);
   }
 
+  static TestPilot HumanPilot() { return TestPilot(TestPilot::HumanPace()); }
+
+  /// The throttle down, as a player who has just started: the drone, dropped at the start marker,
+  /// settles on the ground.
+  void SettleOnTheGround() {
+    for (int i = 0; i < static_cast<int>(1.5 / kFrameSeconds); ++i) SendFrame({});
+    ASSERT_LT(glm::length(Body().Velocity()), 0.02f) << "at rest";
+    ASSERT_LT(Drone().Object().Position().y, Main().SelectedTrack->StartPosition().Position().y - 0.5f)
+        << "on the ground below the start marker";
+  }
+
+  using Health = std::array<float, 4>;  // fr, fl, br, bl
+  Health Now() { return {Props().FR(), Props().FL(), Props().BR(), Props().BL()}; }
+
   std::unique_ptr<VirtualTransmitter> transmitter_;
+  RaceRun run_;
 };
 
 TEST_F(RaceEndToEnd, ThePilotFliesTheEasyMeadowRaceThroughThreeLaps) {
@@ -153,6 +194,83 @@ TEST_F(RaceEndToEnd, ThePilotFliesTheHardHarbourRaceThroughThreeLaps) {
   CircuitRace& race = RaceOf("Harbour");
   const RaceRun run = Fly(race);
   ExpectFinished(race, run, "Harbour_hard");
+}
+
+// At a person's pace: the pilot's decisions reach the sticks 0.15 s late and no stick moves faster
+// than a thumb. It starts from the ground, as a player does.
+
+TEST_F(RaceEndToEnd, AtAPersonsPaceThePilotTakesOffFromTheGroundAndFliesTheFirstLapUnharmed) {
+  for (const char* place : {"Meadow", "Harbour"}) {
+    SCOPED_TRACE(place);
+    CircuitRace& race = RaceOf(place);
+    Begin(race);
+    SettleOnTheGround();
+    EXPECT_EQ(Now(), (Health{1, 1, 1, 1})) << "settled unharmed";
+    TestPilot pilot = HumanPilot();
+    FlyUntil(race, pilot, [&race] { return race.Laps() >= 1; });
+    ASSERT_GE(race.Laps(), 1) << Where(race);
+    EXPECT_GT(run_.worstPropHealth, 0.9f) << Where(race);
+    // A person may go through a gate twice, turning back for a missed one.
+    EXPECT_GE(run_.passes, static_cast<int>(race.gates.size()));
+    EXPECT_TRUE(run_.passesOutside.empty()) << testing::PrintToString(run_.passesOutside);
+  }
+}
+
+TEST_F(RaceEndToEnd, AtAPersonsPaceThePilotLandsLevelOnTheGroundAndTakesOffAgainUnharmed) {
+  CircuitRace& race = RaceOf("Meadow");
+  Begin(race);
+  SettleOnTheGround();
+  TestPilot pilot = HumanPilot();
+  FlyUntil(race, pilot, [&race] { return race.Counter() >= 2; });
+  ASSERT_EQ(race.Counter(), 2) << Where(race);
+  const Health before = Now();
+
+  float lowTilt = 0, fastestDescent = 0;
+  for (int frame = 0; frame < 1200 && pilot.Doing() != TestPilot::Manoeuvre::Landed; ++frame) {
+    ASSERT_TRUE(SendFrame(pilot.Land(Drone(), static_cast<float>(kFrameSeconds))));
+    fastestDescent = std::max(fastestDescent, -Body().Velocity().y);
+    if (Drone().Object().Position().y < 1) {
+      lowTilt = std::max(lowTilt, std::acos(std::min(platform::math::Up(Drone().Object().Rotation()).y, 1.0f)) *
+                                      platform::math::kRadToDeg);
+    }
+  }
+  ASSERT_EQ(pilot.Doing(), TestPilot::Manoeuvre::Landed) << Where(race);
+  // Throttle down and a moment on the ground.
+  for (int i = 0; i < 60; ++i) SendFrame(pilot.Land(Drone(), static_cast<float>(kFrameSeconds)));
+  EXPECT_LT(Drone().Object().Position().y, 0.3f) << "on the meadow's ground";
+  EXPECT_LT(glm::length(Body().Velocity()), 0.05f);
+  EXPECT_EQ(Router().YawThrottle().y, 0);
+  EXPECT_LT(lowTilt, 5) << "level near the ground";
+  EXPECT_LT(fastestDescent, 1.5f) << "a normal descent";
+  EXPECT_EQ(Now(), before) << "the landing touched no propeller";
+
+  pilot.TakeOff();
+  const int passes = run_.passes;
+  FlyUntil(race, pilot, [&] { return run_.passes > passes; });
+  EXPECT_GT(run_.passes, passes) << "on to the next gate: " << Where(race);
+  EXPECT_EQ(Now(), before) << "nor did the take-off";
+}
+
+TEST_F(RaceEndToEnd, AtAPersonsPaceThePilotFliesEveryShippedCircuitRaceThroughThreeLaps) {
+  for (FlyPlace* place : GetArea().FlyPlaces()) {
+    for (Track* track : place->Tracks) {
+      auto* race = dynamic_cast<CircuitRace*>(track);
+      if (!race) continue;
+      const std::string label = place->placeName + "_" + race->TrackName();
+      SCOPED_TRACE(label);
+      Begin(*race);
+      SettleOnTheGround();
+      TestPilot pilot = HumanPilot();
+      FlyUntil(*race, pilot, [race] { return race->Laps() >= CircuitRace::lapsToWin; });
+      std::cout << "[ human    ] " << label << ": three laps in " << race->Timer() << " (" << race->MyTimer()
+                << " s), lowest propeller health " << run_.worstPropHealth << ", " << run_.passes << " passes"
+                << std::endl;
+      ASSERT_EQ(race->Laps(), CircuitRace::lapsToWin) << Where(*race);
+      EXPECT_GE(run_.passes, 3 * static_cast<int>(race->gates.size()));
+      EXPECT_TRUE(run_.passesOutside.empty()) << testing::PrintToString(run_.passesOutside);
+      EXPECT_GT(run_.worstPropHealth, 0.9f);
+    }
+  }
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ void BuildFlightDisplay(SceneObject& screen, GameScreen& game) {
   game.counter = kit::AddLabel(screen, "counter", {0, 274}, "", {200, 36}, 30);
   // Two lines: the message and the countdown.
   game.gameInfo = kit::AddLabel(screen, "gameInfo", {0, 90}, "", {800, 110}, 38);
+  // Under the race texts, where the eyes go, in the colour of a warning.
+  platform::Label& notice = kit::AddLabel(screen, "transmitterNotice", {0, 225}, "Transmitter not connected",
+                                          {560, 44}, 34);
+  notice.color = {1, 0.6f, 0.2f, 1};
+  notice.Object().SetShown(false);
+  game.transmitterNotice = notice;
 
   game.restartBtn = kit::AddButton(screen, "restartBtn", {-540, 310}, "Restart", {180, 64});
   // The caption shows the flight mode's name.

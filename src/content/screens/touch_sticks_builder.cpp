@@ -14,9 +14,10 @@ namespace content {
 namespace {
 
 // At stick size 0: the centre 160 px above the bottom edge (and as far from the side edge),
-// 220 px across. The size slider's largest setting doubles both and still leaves the two
-// sticks apart on a 1280 x 720 screen.
-constexpr float kHeight = 160;
+// 220 px across, in the screens' 1280 x 720 layout (scaled with it to fit the window). The size
+// slider's largest setting doubles both and still leaves the two sticks apart on any window the
+// layout fits.
+constexpr float kCornerDistance = 160;
 constexpr Vec2 kSize{220, 220};
 constexpr Vec2 kHandleSize{90, 90};
 constexpr float kDeadZone = 0.05f;
@@ -25,12 +26,11 @@ void SetUp(OnScreenStick& stick, bool isRight) {
   stick.size = kSize;
   stick.handleSize = kHandleSize;
   stick.deadZone = kDeadZone;
-  // The size controller takes the height from here and sets the distance from the side edge
-  // itself; placed in screen pixels, so the game screen's own position does not matter.
-  stick.SetScreenPosition({isRight ? 1280 - kHeight : kHeight, kHeight});
+  // The size controller places the stick in its corner of the window, whatever its size.
   JoystickSizeController& sizer = stick.Object().Add<JoystickSizeController>();
   sizer.Joystick = stick;
   sizer.isRight = isRight;
+  sizer.cornerDistance = kCornerDistance;
 }
 
 }  // namespace
