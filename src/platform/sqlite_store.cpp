@@ -367,17 +367,22 @@ std::optional<std::string> Unwritable(const fs::path& file) {
   for (const char* suffix : kSideFiles) paths.push_back(WithSuffix(file, suffix));
   for (const fs::path& path : paths) {
     if (!Exists(path) || ::access(path.c_str(), W_OK) == 0) continue;
-    if (errno == EROFS) return "the disk is mounted read-only";
-    return fmt::format("{} is read-only ({}); to save again, make it writable: chmod u+w '{}'", path.string(),
-                       std::strerror(errno), path.string());
+    if (errno == EROFS) return std::string("the disk is mounted read-only");
+    return fmt::format("{} {} is read-only; to save again, make it writable: chmod u+w '{}'",
+                       path == folder ? "its folder" : "the file", path.string(), path.string());
   }
   return {};
 }
 
-// What went wrong when the file could be read but not opened for writing, with the way out.
-std::string CannotWriteReason(const Attempt& attempt) {
+// What went wrong when the file could not be opened for writing, with the way out.
+std::string CannotWriteReason(const Attempt& attempt, const fs::path& file) {
   if (attempt.systemError == ENOSPC || (attempt.code & 0xff) == SQLITE_FULL) {
     return fmt::format("{}: the disk is full; free some space to save again", attempt.problem);
+  }
+  if (attempt.systemError == EROFS) return fmt::format("{}: the disk is mounted read-only", attempt.problem);
+  if (attempt.systemError == EACCES || attempt.systemError == EPERM) {
+    return fmt::format("{}: permission denied; to save, let your user write to its folder: chmod u+w '{}'",
+                       attempt.problem, FolderOf(file).string());
   }
   switch (attempt.code & 0xff) {
     case SQLITE_BUSY:
@@ -477,8 +482,11 @@ sqlite3* OpenSqliteStore(const std::filesystem::path& file, const SqliteStoreTab
   }
   if (std::optional<std::string> why = NotAFile(file)) return Salvage(file, table, *why, onDisk);
   if (attempt.damaged) return Salvage(file, table, attempt.problem, onDisk);
-  if (!Exists(file)) return inMemory(fmt::format("cannot create {} ({})", file.string(), CannotWriteReason(attempt)));
-  return ReadOnlyCopy(file, table, CannotWriteReason(attempt));
+  if (!Exists(file)) {
+    const std::string why = Unwritable(file).value_or(CannotWriteReason(attempt, file));
+    return inMemory(fmt::format("cannot create {} ({})", file.string(), why));
+  }
+  return ReadOnlyCopy(file, table, CannotWriteReason(attempt, file));
 }
 
 }  // namespace platform
