@@ -8,9 +8,13 @@
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
+#include "input/radio_controller_settings.h"
 #include "platform/camera.h"
+#include "platform/routine.h"
 #include "platform/scene.h"
 #include "screens/canvas_layout.h"
+#include "settings/player_settings.h"
+#include "settings/player_stats.h"
 #include "world/area.h"
 
 using platform::Ref;
@@ -58,6 +62,13 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
   screens.rate = BuildRateScreen(canvas);
   screens.finish = BuildFinishScreen(canvas);
   return main;
+}
+
+void ForgetGame() {
+  platform::RoutineScheduler::Main().StopAll();
+  PlayerSettings::ClearListeners();
+  RadioControllerSettings::Reset();
+  PlayerStats::SetCurrentFlightTimeSec(0);
 }
 
 }  // namespace content

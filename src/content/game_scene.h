@@ -17,4 +17,9 @@ namespace content {
 /// Everything is created together when the build ends; the first frame opens the main menu.
 MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::ObjectTemplate> places);
 
+/// Forgets what a destroyed game left in the process-wide holders (routines, the settings'
+/// listeners, the transmitter mapping, the flight time), so that the next game built in this
+/// process starts as the first one did. The stores are left as they are.
+void ForgetGame();
+
 }  // namespace content

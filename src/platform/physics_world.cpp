@@ -1,6 +1,6 @@
 #include "platform/physics_world.h"
 
-#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
 #include <functional>
@@ -101,17 +101,32 @@ struct PhysicsWorld::Bullet {
     bool reportContacts = false;
   };
 
-  /// Bullet's dispatcher with a sphere against a box solved in closed form: by default Bullet
-  /// runs its general convex test (GJK) on them, which cost most of a step with the drone's four
-  /// propeller volumes on the ground.
+  /// A compound against a compound (a body against the static compound): the one with a tree
+  /// of its children (else the one with more) is walked, and the other's few children are tried
+  /// against each child it meets. Bullet's own choice visits every child of the static compound
+  /// several times a step, once for each part of the body.
+  struct CompoundPair : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+      const auto* shapeA = static_cast<const btCompoundShape*>(a->getCollisionShape());
+      const auto* shapeB = static_cast<const btCompoundShape*>(b->getCollisionShape());
+      const bool treeA = shapeA->getDynamicAabbTree() != nullptr;
+      const bool treeB = shapeB->getDynamicAabbTree() != nullptr;
+      const bool walkFirst =
+          treeA != treeB ? treeA : shapeA->getNumChildShapes() >= shapeB->getNumChildShapes();
+      return walkFirst ? walkA.CreateCollisionAlgorithm(info, a, b) : walkB.CreateCollisionAlgorithm(info, a, b);
+    }
+    btCompoundCollisionAlgorithm::CreateFunc walkA;
+    btCompoundCollisionAlgorithm::SwappedCreateFunc walkB;
+  };
+
+  /// Bullet's dispatcher with the compound pairs above.
   struct Dispatcher : btCollisionDispatcher {
     explicit Dispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
-      boxSphere.m_swapped = true;
-      registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
-      registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
+      registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &compounds);
     }
-    btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
-    btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
+    CompoundPair compounds;
   };
 
   // Declared before the world, which refers to them until it is gone.
@@ -248,13 +263,14 @@ void PhysicsWorld::Place(Collider& collider) {
     return;
   }
   auto made = std::make_unique<btCollisionObject>();
-  made->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  // Static and asleep like the scenery: out of Bullet's per-step bounding-box update (it follows
+  // its object only when that is moved). Bodies never sleep, so it still pairs with them.
+  made->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+  made->setActivationState(ISLAND_SLEEPING);
   made->setCollisionShape(collider.shape_.get());
   made->setWorldTransform(pose);
   made->setUserPointer(&collider);
   made->setUserIndex(bullet::kColliderObject);
-  // Awake, so that it notices bodies that have fallen asleep.
-  made->forceActivationState(DISABLE_DEACTIVATION);
   bullet_->world.addCollisionObject(made.get(), kTriggerGroup, kBodyGroup);
   collider.object_ = std::move(made);
   collider.placedStamp_ = object.PoseStamp();
@@ -307,6 +323,7 @@ void PhysicsWorld::Rebuild(RigidBody& body) {
   const Vec3 origin = object.Position();
   const Quat toBody = glm::inverse(object.Rotation());
   auto addParts = [&](Collider::Placement placement) {
+    const int before = compound.getNumChildShapes();
     for (Collider* c : colliders_) {
       if (c->placement_ != placement || c->placedBody_ != &body) continue;
       const SceneObject& part = c->Object();
@@ -315,15 +332,13 @@ void PhysicsWorld::Rebuild(RigidBody& body) {
       c->placedStamp_ = PartStamp(part, object);
       compound.addChildShape(ToBt(offset, toBody * part.Rotation()), c->shape_.get());
     }
+    return compound.getNumChildShapes() > before;
   };
   // The mass is spread over the solid parts only; the triggers come after them.
   addParts(Collider::Placement::BodyPart);
   compound.recalculateLocalAabb();
   body.UpdateMassProperties();
-  addParts(Collider::Placement::BodyTrigger);
-  body.hasTriggers_ = compound.getNumChildShapes() > 0 && std::any_of(colliders_.begin(), colliders_.end(), [&](const Collider* c) {
-    return c->placement_ == Collider::Placement::BodyTrigger && c->placedBody_ == &body;
-  });
+  body.hasTriggers_ = addParts(Collider::Placement::BodyTrigger);
 
   bullet_->world.addRigidBody(&bt, kBodyGroup, kAll);
   body.inBullet_ = true;

@@ -30,9 +30,9 @@ class RigidBody;
 /// How it is laid out in Bullet: a body is one object whose compound shape holds its colliders,
 /// triggers included (their contact points are taken out before the solver, so they push
 /// nothing, and the child index says which collider touched); every static collider is a child of
-/// one compound shared by the whole scene, so scenery costs nothing per step; a trigger without a
-/// body is an object of its own. The collision detection done after a step is the one the next
-/// step uses, unless something was moved or shown from code in between.
+/// one compound shared by the whole scene, so the amount of scenery barely changes the cost of a
+/// step; a trigger without a body is an object of its own. The collision detection done after a
+/// step is the one the next step uses, unless something was moved or shown from code in between.
 class PhysicsWorld : public SceneService, public StepSystem {
  public:
   static constexpr Vec3 kGravity{0, -9.81f, 0};

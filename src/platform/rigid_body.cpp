@@ -23,8 +23,8 @@ RigidBody::RigidBody(const RigidBodySettings& settings)
     Log::Warning("rigid body mass {} is not positive: using 1", settings.mass);
     mass_ = 1;
   }
-  // With a tree of its parts, Bullet pairs them with the static compound's tree against tree,
-  // rather than visiting all the scenery's children.
+  // A body has few parts: a plain list of children is cheaper than Bullet's tree of them (the
+  // static compound is the one walked through its tree when the two meet).
   shape_ = std::make_unique<btCompoundShape>(false);
   btRigidBody::btRigidBodyConstructionInfo info(mass_, nullptr, shape_.get());
   info.m_linearDamping = Damping(settings.linearDrag);

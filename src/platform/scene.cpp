@@ -115,9 +115,12 @@ void Scene::Deliver(Component& c) {
       if (!c.object_->Shown() || c.shownDelivered_) return;
     }
     c.shownDelivered_ = true;
-    if (!c.started_ && !c.startQueued_) {
-      c.startQueued_ = true;
-      startQueue_.push_back(&c);
+    if (!c.started_) {
+      startsDue_ = true;
+      if (!c.startQueued_) {
+        c.startQueued_ = true;
+        startQueue_.push_back(&c);
+      }
     }
     c.OnShow();
   } else if (!shown && c.shownDelivered_) {
@@ -128,6 +131,10 @@ void Scene::Deliver(Component& c) {
 }
 
 void Scene::RunStarts() {
+  // The queue also holds components hidden before their start (every track but the current
+  // one): it is walked only when one of them was shown or another was queued since.
+  if (!startsDue_) return;
+  startsDue_ = false;
   // In place: starts may queue further components, which are started in this same pass.
   std::size_t keep = 0;
   for (std::size_t i = 0; i < startQueue_.size(); ++i) {

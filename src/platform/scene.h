@@ -129,6 +129,7 @@ class Scene {
   std::vector<Ref<SceneObject>> destroyQueue_;
   std::vector<StepSystem*> systems_;
   std::vector<std::unique_ptr<SceneService>> services_;
+  bool startsDue_ = false;  // a queued component may be ready to start
   int batchDepth_ = 0;
   double stepAccumulator_ = 0;
   std::uint64_t frameCount_ = 0;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -140,7 +141,12 @@ Attempt TryOpen(const std::string& name, bool onDisk, const SqliteStoreTable& ta
   // finds damage now rather than as odd failures mid-flight.
   std::string result;
   if (!rowsText("PRAGMA quick_check", nullptr, result)) return failDb();
-  if (result != "ok;") return fail(SQLITE_CORRUPT, "integrity check: " + result);
+  if (result != "ok;") {
+    // The check's findings come a line each; the first few say enough.
+    std::replace(result.begin(), result.end(), '\n', ' ');
+    if (result.size() > 160) result = result.substr(0, 160) + "...";
+    return fail(SQLITE_CORRUPT, "integrity check: " + result);
+  }
   // A table of this name from something else (or an older layout) is as unusable as garbage.
   // No table at all is a new store.
   if (!rowsText("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", table.name, result)) {
@@ -249,29 +255,25 @@ bool CopyBytes(const fs::path& from, const fs::path& to) {
   return !in.bad() && static_cast<bool>(out);
 }
 
-// A store file cut short (a copy that ran out of space, say) claims more pages than it has, and
-// SQLite then refuses all of it. Trimmed to its whole pages and told how many it has, the pages
-// that are there can be read.
-void TrimToWholePages(const fs::path& copy) {
-  std::fstream file(copy, std::ios::binary | std::ios::in | std::ios::out);
+// A store file cut short (a copy that ran out of space, say) has fewer pages than its header and
+// its schema name, and SQLite then refuses all of it. Padded with empty pages to the size it
+// claims, the pages that are there can be read; reading a missing one fails like any damage.
+void PadToClaimedSize(const fs::path& copy) {
+  std::ifstream file(copy, std::ios::binary);
   unsigned char header[100] = {};
   if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return;
   if (std::memcmp(header, "SQLite format 3", 16) != 0) return;
-  std::uint32_t pageSize = (header[16] << 8) | header[17];
+  std::uintmax_t pageSize = (header[16] << 8) | header[17];
   if (pageSize == 1) pageSize = 65536;
   if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return;
+  const std::uintmax_t claimed =
+      (std::uintmax_t{header[28]} << 24) | (header[29] << 16) | (header[30] << 8) | std::uintmax_t{header[31]};
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(copy, ec);
-  if (ec) return;
-  const std::uint32_t claimed = (std::uint32_t{header[28]} << 24) | (header[29] << 16) | (header[30] << 8) | header[31];
-  const std::uint32_t pages = static_cast<std::uint32_t>(size / pageSize);
-  if (pages == 0 || (size % pageSize == 0 && claimed <= pages)) return;
-  const unsigned char count[4] = {static_cast<unsigned char>(pages >> 24), static_cast<unsigned char>(pages >> 16),
-                                  static_cast<unsigned char>(pages >> 8), static_cast<unsigned char>(pages)};
-  file.seekp(28);
-  file.write(reinterpret_cast<const char*>(count), sizeof count);
-  file.close();
-  fs::resize_file(copy, std::uintmax_t{pages} * pageSize, ec);
+  // A settings store is a few pages: a header claiming more than this is noise, not a size.
+  constexpr std::uintmax_t kLargest = std::uintmax_t{64} << 20;
+  const std::uintmax_t wanted = std::max((size + pageSize - 1) / pageSize, claimed) * pageSize;
+  if (!ec && wanted > size && wanted <= kLargest) fs::resize_file(copy, wanted, ec);
 }
 
 // A path as the file name of an SQLite URI.
@@ -290,8 +292,8 @@ std::string UriPath(const fs::path& file) {
 // Reads every row of the table that the file still gives. The reading is done on a private copy
 // of the file and its journals, so the file and its folder are left exactly as they are (no
 // journal replayed into it, no index file made beside it, no lock needed), and the journals'
-// committed data is read as well. `trim`: a copy cut short is trimmed to its whole pages first.
-std::vector<Row> ReadRows(const fs::path& file, const SqliteStoreTable& table, bool trim, std::string& problem) {
+// committed data is read as well. `pad`: a copy cut short is padded to the size it claims first.
+std::vector<Row> ReadRows(const fs::path& file, const SqliteStoreTable& table, bool pad, std::string& problem) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return {};
   ScratchFolder scratch;
@@ -302,7 +304,7 @@ std::vector<Row> ReadRows(const fs::path& file, const SqliteStoreTable& table, b
   }
   sqlite3* db = nullptr;
   if (copied) {
-    if (trim) TrimToWholePages(copy);
+    if (pad) PadToClaimedSize(copy);
     sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   } else {
     // No room for a copy: the file itself, read as it is (its journals cannot be taken in then).
@@ -365,17 +367,22 @@ std::optional<std::string> Unwritable(const fs::path& file) {
   for (const char* suffix : kSideFiles) paths.push_back(WithSuffix(file, suffix));
   for (const fs::path& path : paths) {
     if (!Exists(path) || ::access(path.c_str(), W_OK) == 0) continue;
-    if (errno == EROFS) return "the disk is mounted read-only";
-    return fmt::format("{} is read-only ({}); to save again, make it writable: chmod u+w '{}'", path.string(),
-                       std::strerror(errno), path.string());
+    if (errno == EROFS) return std::string("the disk is mounted read-only");
+    return fmt::format("{} {} is read-only; to save again, make it writable: chmod u+w '{}'",
+                       path == folder ? "its folder" : "the file", path.string(), path.string());
   }
   return {};
 }
 
-// What went wrong when the file could be read but not opened for writing, with the way out.
-std::string CannotWriteReason(const Attempt& attempt) {
+// What went wrong when the file could not be opened for writing, with the way out.
+std::string CannotWriteReason(const Attempt& attempt, const fs::path& file) {
   if (attempt.systemError == ENOSPC || (attempt.code & 0xff) == SQLITE_FULL) {
     return fmt::format("{}: the disk is full; free some space to save again", attempt.problem);
+  }
+  if (attempt.systemError == EROFS) return fmt::format("{}: the disk is mounted read-only", attempt.problem);
+  if (attempt.systemError == EACCES || attempt.systemError == EPERM) {
+    return fmt::format("{}: permission denied; to save, let your user write to its folder: chmod u+w '{}'",
+                       attempt.problem, FolderOf(file).string());
   }
   switch (attempt.code & 0xff) {
     case SQLITE_BUSY:
@@ -418,9 +425,8 @@ sqlite3* ReadOnlyCopy(const fs::path& file, const SqliteStoreTable& table, const
 sqlite3* Salvage(const fs::path& file, const SqliteStoreTable& table, const std::string& damage, bool& onDisk) {
   std::string readProblem;
   std::vector<Row> rows = ReadRows(file, table, true, readProblem);
-  const std::size_t readable = rows.size();
   auto kept = [&](int copied) {
-    if (readable == 0) return fmt::format("none of its {} could be read", table.contents);
+    if (copied == 0) return fmt::format("none of its {} could be read", table.contents);
     return fmt::format("{} {} could still be read from it", copied, table.contents);
   };
   std::string moveProblem;
@@ -439,7 +445,7 @@ sqlite3* Salvage(const fs::path& file, const SqliteStoreTable& table, const std:
   }
   const int copied = CopyRows(fresh.db, table, rows);
   Log::Warning("{}: {} is damaged ({}); moved it to {} and started a fresh store: {}", table.owner, file.string(),
-               damage, aside->string(), readable == 0 ? kept(0) : kept(copied) + " and are in it");
+               damage, aside->string(), copied == 0 ? kept(0) : kept(copied) + " and are in it");
   onDisk = true;
   return fresh.db;
 }
@@ -476,8 +482,11 @@ sqlite3* OpenSqliteStore(const std::filesystem::path& file, const SqliteStoreTab
   }
   if (std::optional<std::string> why = NotAFile(file)) return Salvage(file, table, *why, onDisk);
   if (attempt.damaged) return Salvage(file, table, attempt.problem, onDisk);
-  if (!Exists(file)) return inMemory(fmt::format("cannot create {} ({})", file.string(), CannotWriteReason(attempt)));
-  return ReadOnlyCopy(file, table, CannotWriteReason(attempt));
+  if (!Exists(file)) {
+    const std::string why = Unwritable(file).value_or(CannotWriteReason(attempt, file));
+    return inMemory(fmt::format("cannot create {} ({})", file.string(), why));
+  }
+  return ReadOnlyCopy(file, table, CannotWriteReason(attempt, file));
 }
 
 }  // namespace platform

@@ -100,12 +100,12 @@ class PhysicsTest : public testing::Test {
   /// Collision objects Bullet has now.
   int BulletObjects() { return PhysicsWorld::Of(scene).BulletWorld().getNumCollisionObjects(); }
 
-  /// Static shapes Bullet has now (they share one object, a compound of them all).
+  /// Static shapes Bullet has now, triggers aside (they share one object, a compound of them all).
   int StaticShapes() {
     int shapes = 0;
     btCollisionObjectArray& objects = PhysicsWorld::Of(scene).BulletWorld().getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) {
-      if (!objects[i]->isStaticObject()) continue;
+      if (!objects[i]->isStaticObject() || !objects[i]->hasContactResponse()) continue;
       const btCollisionShape* shape = objects[i]->getCollisionShape();
       shapes += shape->isCompound() ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
     }
@@ -568,6 +568,128 @@ TEST_F(PhysicsTest, TheTriggerHearsWhichPartOfABodyTouchesIt) {
   EXPECT_THAT(bodyEars.heard, IsEmpty()) << "the part's own object hears it, not the body's";
 }
 
+TEST_F(PhysicsTest, EachOfABodysTriggersReportsItsOwnContactsAndPushesNothing) {
+  // Four volumes round a floating frame, as on the drone; a post under one of them at a time.
+  const Vec3 corners[] = {{1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1}};
+  for (std::size_t touched = 0; touched < std::size(corners); ++touched) {
+    SCOPED_TRACE(testing::Message() << "post under volume " << touched);
+    Scene local{std::make_unique<FixedFrameClock>(kStep)};
+    SceneObject& drone = local.Create("drone");
+    RigidBody& body = drone.Add<RigidBody>(Floating());
+    drone.Add<BoxCollider>(Vec3(0.5f, 0.2f, 0.5f));
+    Ears& frameEars = drone.Add<Ears>();
+    std::vector<Ears*> volumeEars;
+    std::vector<const Collider*> volumes;
+    for (const Vec3& corner : corners) {
+      SceneObject& volume = drone.AddChild("volume");
+      volume.SetLocalPosition(corner);
+      volumes.push_back(&volume.Add<SphereCollider>(0.3f, Vec3{}, true));
+      volumeEars.push_back(&volume.Add<Ears>());
+    }
+    SceneObject& post = local.Create("post");
+    post.SetPosition(corners[touched] - Vec3(0, 0.5f, 0));
+    const Collider& postBox = post.Add<BoxCollider>(Vec3(0.4f, 0.6f, 0.4f));
+    Ears& postEars = post.Add<Ears>();
+
+    local.RunFrames(3);
+    for (std::size_t v = 0; v < volumeEars.size(); ++v) {
+      if (v == touched) {
+        EXPECT_THAT(volumeEars[v]->heard, ElementsAre(Heard{'B', &postBox}, Heard{'S', &postBox}, Heard{'S', &postBox}));
+      } else {
+        EXPECT_THAT(volumeEars[v]->heard, IsEmpty()) << "volume " << v;
+      }
+    }
+    EXPECT_THAT(postEars.heard, ElementsAre(Heard{'B', volumes[touched]}, Heard{'S', volumes[touched]},
+                                            Heard{'S', volumes[touched]}));
+    EXPECT_THAT(frameEars.heard, IsEmpty());
+    EXPECT_EQ(body.Velocity(), Vec3(0, 0, 0)) << "a trigger pushes nothing";
+    EXPECT_EQ(drone.Position(), Vec3(0, 0, 0));
+  }
+}
+
+TEST_F(PhysicsTest, TriggersMovedFromCodeAreFoundWhereTheyAreNow) {
+  // A trigger without a body, moved and then carried by its parent.
+  SceneObject& ball = Ball("ball", {0, 0, 0}, Floating());
+  const Collider& ballSphere = *ball.Get<SphereCollider>();
+  SceneObject& carrier = scene.Create("carrier");
+  carrier.SetPosition({10, 0, 0});
+  SceneObject& gate = carrier.AddChild("gate");
+  gate.Add<BoxCollider>(Vec3(1, 1, 1), Vec3{}, true);
+  Ears& gateEars = gate.Add<Ears>();
+  EXPECT_EQ(Trace(gateEars, 3), "...");
+  gate.SetLocalPosition({-10, 0, 0});
+  EXPECT_EQ(Trace(gateEars, 2), "BS");
+  EXPECT_THAT(gateEars.heard, ElementsAre(Heard{'S', &ballSphere}));
+  carrier.SetPosition({20, 0, 0});
+  EXPECT_EQ(Trace(gateEars, 2), "..");
+  carrier.SetPosition({10, 0.5f, 0});
+  EXPECT_EQ(Trace(gateEars, 2), "BS");
+
+  // A trigger on a body, moved on the body.
+  SceneObject& drone = Ball("drone", {0, 30, 0}, Floating(), 0.2f);
+  SceneObject& prop = drone.AddChild("prop");
+  prop.SetLocalPosition({0, 2, 0});
+  prop.Add<SphereCollider>(0.3f, Vec3{}, true);
+  Ears& propEars = prop.Add<Ears>();
+  SceneObject& post = scene.Create("post");
+  post.SetPosition({0, 28, 0});
+  const Collider& postBox = post.Add<BoxCollider>(Vec3(1, 1, 1));
+  EXPECT_EQ(Trace(propEars, 2), "..");
+  prop.SetLocalPosition({0, -2, 0});
+  EXPECT_EQ(Trace(propEars, 2), "BS");
+  EXPECT_THAT(propEars.heard, ElementsAre(Heard{'S', &postBox}));
+  EXPECT_EQ(drone.Position(), Vec3(0, 30, 0)) << "the trigger pushes nothing";
+}
+
+TEST_F(PhysicsTest, StaticCollidersShownAndHiddenInAnyOrderKeepTheirPlaceAndName) {
+  // Static boxes in a row, each under a probe whose trigger touches it; a ball rests on each.
+  constexpr int kBoxes = 5;
+  std::vector<SceneObject*> boxes;
+  std::vector<const Collider*> boxColliders;
+  std::vector<Ears*> probes;
+  std::vector<SceneObject*> balls;
+  for (int i = 0; i < kBoxes; ++i) {
+    const float x = 10.0f * static_cast<float>(i);
+    SceneObject& box = scene.Create("box");
+    box.SetPosition({x, -0.5f, 0});
+    boxColliders.push_back(&box.Add<BoxCollider>(Vec3(2, 1, 2)));
+    boxes.push_back(&box);
+    SceneObject& probe = scene.Create("probe");
+    probe.SetPosition({x + 0.8f, -0.5f, 0});
+    probe.Add<RigidBody>(Floating());
+    probe.AddChild("volume").Add<SphereCollider>(0.3f, Vec3{}, true);
+    probes.push_back(&probe.FindChild("volume")->Add<Ears>());
+    balls.push_back(&Ball("ball", {x - 0.5f, 0.25f, 0}, {}, 0.25f));
+  }
+  auto check = [&](const char* when) {
+    for (Ears* probe : probes) probe->heard.clear();
+    scene.RunFrames(30);
+    for (int i = 0; i < kBoxes; ++i) {
+      SCOPED_TRACE(testing::Message() << when << ", box " << i);
+      const bool shown = boxes[static_cast<std::size_t>(i)]->Shown();
+      const std::vector<Heard>& heard = probes[static_cast<std::size_t>(i)]->heard;
+      if (shown) {
+        ASSERT_FALSE(heard.empty());
+        for (const Heard& h : heard) EXPECT_EQ(h.other, boxColliders[static_cast<std::size_t>(i)]);
+        EXPECT_NEAR(balls[static_cast<std::size_t>(i)]->Position().y, 0.25f, 0.03f) << "the ball rests on it";
+      } else {
+        EXPECT_THAT(heard, IsEmpty());
+        EXPECT_LT(balls[static_cast<std::size_t>(i)]->Position().y, 0.0f) << "the ball fell where it was";
+      }
+    }
+  };
+  check("all shown");
+  boxes[1]->SetShown(false);
+  boxes[0]->SetShown(false);
+  check("two hidden");
+  // Shown again: the ball there has fallen, so put it back on top first.
+  balls[1]->SetPosition({9.5f, 0.25f, 0});
+  balls[1]->Get<RigidBody>()->SetVelocity({0, 0, 0});
+  boxes[1]->SetShown(true);
+  boxes[kBoxes - 1]->SetShown(false);
+  check("one back, the last hidden");
+}
+
 TEST_F(PhysicsTest, OnlyShapesThatTouchReportNotTheirBoundingBoxes) {
   // A 2 unit box turned 45 degrees about y: its bounding box reaches 1.41 along x and z.
   struct Case {
@@ -584,8 +706,7 @@ TEST_F(PhysicsTest, OnlyShapesThatTouchReportNotTheirBoundingBoxes) {
       {{1.2f, 1.2f, 0.6f}, 0.3f, false}, // past the top edge, near the corner
       // 0.01 off the face: close enough for Bullet to keep a contact point, at a positive distance.
       {{1.4213f, 0, 1.4213f}, 1.0f, false},
-      // One wholly inside the other: a sphere against a box is solved in closed form, which must
-      // see these as well as the surfaces crossing.
+      // One wholly inside the other.
       {{0.2f, -0.1f, 0}, 0.3f, true},
       {{0, 0.5f, 0}, 3.0f, true},
   };

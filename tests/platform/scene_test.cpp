@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "platform/routine.h"
 #include "platform/time.h"
 #include "support/recorder.h"
@@ -56,6 +59,31 @@ TEST(SceneLifecycle, LoadedSceneCreatesEverythingBeforeAnyStartAndHiddenObjectsW
   log.clear();
   scene.RunFrame();
   EXPECT_THAT(Without(log, ".step"), ElementsAre("hidden.start", "a.frame", "b.frame", "hidden.frame"));
+}
+
+TEST(SceneLifecycle, ComponentsHiddenBeforeTheirStartStartOnceShownAgainInCreationOrder) {
+  // What every track but the current one goes through: created, then hidden before its start.
+  std::vector<std::string> log;
+  Scene scene(Frames60());
+  SceneObject& first = scene.Create("first");
+  first.Add<Recorder>(log);
+  SceneObject& second = scene.Create("second");
+  second.Add<Recorder>(log);
+  first.SetShown(false);
+  second.SetShown(false);
+  scene.RunFrames(3);
+  EXPECT_THAT(log, ElementsAre("first.create", "first.show", "second.create", "second.show", "first.hide",
+                               "second.hide"));
+
+  log.clear();
+  second.SetShown(true);
+  first.SetShown(true);
+  scene.RunFrame();
+  EXPECT_THAT(Without(log, ".step"),
+              ElementsAre("second.show", "first.show", "first.start", "second.start", "first.frame", "second.frame"));
+  log.clear();
+  scene.RunFrame();
+  EXPECT_THAT(Without(log, ".step"), ElementsAre("first.frame", "second.frame"));
 }
 
 TEST(SceneLifecycle, HidingAParentHidesTheSubtreeAndShowingAgainDoesNotCreateOrStartAgain) {
@@ -195,6 +223,125 @@ TEST(SceneObjects, ReparentingKeepsLocalValuesAndFindingSkipsHiddenObjects) {
   camera.SetShown(false);
   EXPECT_EQ(scene.Find("drone"), nullptr);
   EXPECT_EQ(scene.FindIncludingHidden("drone"), &drone);
+}
+
+/// The world matrix composed from the root, the way a cache must agree with.
+platform::Mat4 ComposedFromRoot(const SceneObject& object) {
+  return object.Parent() ? ComposedFromRoot(*object.Parent()) * object.LocalMatrix() : object.LocalMatrix();
+}
+
+TEST(SceneObjects, CachedWorldPosesFollowEveryChangeAboveThem) {
+  // Each change is made after the grandchild's pose was read (and cached).
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject& root, SceneObject& child, SceneObject& other)> change;
+  };
+  const Case cases[] = {
+      {"root moved", [](SceneObject& root, SceneObject&, SceneObject&) { root.SetLocalPosition({1, 2, 3}); }},
+      {"root turned", [](SceneObject& root, SceneObject&, SceneObject&) { root.SetLocalEulerAngles({10, 20, 30}); }},
+      {"root scaled", [](SceneObject& root, SceneObject&, SceneObject&) { root.SetLocalScale({2, 1, 3}); }},
+      {"child placed in world", [](SceneObject&, SceneObject& child, SceneObject&) { child.SetPosition({-4, 0, 9}); }},
+      {"child turned in world",
+       [](SceneObject&, SceneObject& child, SceneObject&) { child.SetRotation(platform::math::Euler(0, 45, 0)); }},
+      {"child moved under another parent",
+       [](SceneObject&, SceneObject& child, SceneObject& other) { child.SetParent(&other); }},
+      {"child moved keeping its world pose",
+       [](SceneObject&, SceneObject& child, SceneObject& other) { child.SetParentKeepWorld(&other); }},
+      {"two changes between reads",
+       [](SceneObject& root, SceneObject& child, SceneObject&) {
+         root.SetLocalPosition({0, 5, 0});
+         child.SetLocalEulerAngles({0, 0, 90});
+         root.SetLocalScale({0.5f, 0.5f, 0.5f});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene(Frames60());
+    SceneObject& root = scene.Create("root");
+    root.SetLocalPosition({5, 0, 0});
+    root.SetLocalEulerAngles({0, 90, 0});
+    SceneObject& child = root.AddChild("child");
+    child.SetLocalPosition({0, 1, 2});
+    child.SetLocalScale({1, 2, 1});
+    SceneObject& grandchild = child.AddChild("grandchild");
+    grandchild.SetLocalPosition({0, 0, 1});
+    grandchild.SetLocalEulerAngles({0, 0, 15});
+    SceneObject& other = scene.Create("other");
+    other.SetLocalPosition({0, -3, 7});
+    other.SetLocalEulerAngles({30, 0, 0});
+
+    const platform::Mat4 before = grandchild.WorldMatrix();
+    const std::uint64_t stamp = grandchild.PoseStamp();
+    c.change(root, child, other);
+
+    const platform::Mat4 expected = ComposedFromRoot(grandchild);
+    EXPECT_NE(grandchild.WorldMatrix(), before) << "the case must move the grandchild";
+    EXPECT_NE(grandchild.PoseStamp(), stamp);
+    EXPECT_EQ(grandchild.WorldMatrix(), expected);
+    EXPECT_EQ(grandchild.Position(), Vec3(expected[3]));
+    EXPECT_EQ(grandchild.TransformPoint({1, 0, 0}), Vec3(expected * platform::Vec4(1, 0, 0, 1)));
+    const platform::Quat rotation = child.Parent()->Rotation() * child.LocalRotation() * grandchild.LocalRotation();
+    EXPECT_LT(glm::length(platform::Vec4(grandchild.Rotation().x - rotation.x, grandchild.Rotation().y - rotation.y,
+                                         grandchild.Rotation().z - rotation.z, grandchild.Rotation().w - rotation.w)),
+              1e-6f);
+    EXPECT_EQ(grandchild.WorldScale(), child.Parent()->WorldScale() * child.LocalScale() * grandchild.LocalScale());
+  }
+}
+
+TEST(SceneObjects, APoseStampStaysWhileNothingAboveMoves) {
+  Scene scene(Frames60());
+  SceneObject& root = scene.Create("root");
+  SceneObject& child = root.AddChild("child");
+  SceneObject& sibling = root.AddChild("sibling");
+  (void)child.WorldMatrix();
+  const std::uint64_t stamp = child.PoseStamp();
+  sibling.SetLocalPosition({1, 0, 0});
+  sibling.AddChild("nephew").SetLocalPosition({0, 1, 0});
+  (void)child.Position();
+  EXPECT_EQ(child.PoseStamp(), stamp) << "a sibling's move is not the child's";
+  root.SetLocalPosition({0, 0, 1});
+  EXPECT_NE(child.PoseStamp(), stamp);
+}
+
+TEST(SceneLifecycle, OnlyComponentsThatOverrideAnUpdateGetItAndTheOrderHolds) {
+  std::vector<std::string> log;
+  struct Stepper : Component {
+    std::vector<std::string>* log;
+    explicit Stepper(std::vector<std::string>& l) : log(&l) {}
+    void OnStep() override { log->push_back(Object().Name() + ".step"); }
+  };
+  struct Framer : Component {
+    std::vector<std::string>* log;
+    explicit Framer(std::vector<std::string>& l) : log(&l) {}
+    void OnFrame() override { log->push_back(Object().Name() + ".frame"); }
+  };
+  // Overrides through its base only.
+  struct LateFramer : Framer {
+    using Framer::Framer;
+  };
+  struct Idle : Component {};
+  Scene scene(std::make_unique<FixedFrameClock>(0.02));
+  scene.Create("a").Add<Recorder>(log);
+  scene.Create("idle").Add<Idle>();
+  scene.Create("b").Add<Stepper>(log);
+  scene.Create("idle").Add<Idle>();
+  SceneObject& c = scene.Create("c");
+  c.Add<LateFramer>(log);
+  scene.RunFrame();
+  log.clear();
+  for (int frame = 0; frame < 3; ++frame) {
+    scene.RunFrame();
+    EXPECT_THAT(log, ElementsAre("a.step", "b.step", "a.frame", "c.frame")) << "frame " << frame;
+    log.clear();
+  }
+  // Hidden and shown again, and a component started later: still in start order.
+  c.SetShown(false);
+  scene.Create("d").Add<Stepper>(log);
+  scene.RunFrame();
+  log.clear();
+  c.SetShown(true);
+  scene.RunFrame();
+  EXPECT_THAT(Without(log, ".show"), ElementsAre("a.step", "b.step", "d.step", "a.frame", "c.frame"));
 }
 
 TEST(SceneObjects, ComponentSearchesGoDepthFirstAndCanIncludeHiddenOnes) {

@@ -8,7 +8,6 @@
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
-#include "input/radio_controller_settings.h"
 #include "input/yaw_throttle_joystick.h"
 #include "platform/analytics.h"
 #include "platform/box_collider.h"
@@ -18,13 +17,10 @@
 #include "platform/local_clock.h"
 #include "platform/preferences.h"
 #include "platform/rigid_body.h"
-#include "platform/routine.h"
 #include "platform/screen.h"
 #include "platform/slider.h"
 #include "platform/time.h"
 #include "platform/widget.h"
-#include "settings/player_settings.h"
-#include "settings/player_stats.h"
 #include "world/area.h"
 #include "world/fly_place.h"
 #include "world/track.h"
@@ -48,10 +44,7 @@ platform::ObjectTemplate PlaceFromJson(const std::string& text) {
 }
 
 void GameFixture::ResetProcessState() {
-  platform::RoutineScheduler::Main().StopAll();
-  PlayerSettings::ClearListeners();
-  RadioControllerSettings::Reset();
-  PlayerStats::SetCurrentFlightTimeSec(0);
+  content::ForgetGame();
   platform::GameControllers::Shutdown();  // also unplugs the virtual controllers
   platform::LocalClock::UseRealTime();
   platform::Screen::SetSize(1280, 720);
@@ -112,10 +105,7 @@ void GameFixture::DestroyGame() {
 
 void GameFixture::DropGame() {
   DestroyGame();
-  platform::RoutineScheduler::Main().StopAll();
-  PlayerSettings::ClearListeners();
-  RadioControllerSettings::Reset();
-  PlayerStats::SetCurrentFlightTimeSec(0);
+  content::ForgetGame();
 }
 
 void GameFixture::Rebuild() {

@@ -13,8 +13,11 @@
 #include "platform/preferences.h"
 #include "platform/rigid_body.h"
 #include "platform/time.h"
+#include "settings/player_settings.h"
 #include "support/alloc_counter.h"
 #include "support/game_fixture.h"
+#include "support/raw_db.h"
+#include "support/temp_folder.h"
 #include "world/finish_screen.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
@@ -222,6 +225,43 @@ TEST_F(CircuitRaceTest, ABetterTimeIsStoredAndAnnouncedAndAnEqualOrWorseOneIsNot
       EXPECT_EQ(Preferences::Current().GetFloat("Ring_Circuit race 5", -1), c.storedAfter) << c.what;
     }
   }
+}
+
+// Another program holds the store's write lock for longer than a write waits: the record is
+// still one, shown as one, kept while the game runs and saved once the file is free again.
+TEST_F(CircuitRaceTest, ARecordThatCannotBeSavedYetIsAnnouncedKeptAndSavedLater) {
+  testsupport::TempFolder temp{"dronesim-race"};
+  const std::filesystem::path file = temp.Path() / "preferences.db";
+  const std::string key = "Ring_Circuit race 5";
+  Preferences::Open(file);
+  Preferences::Current().SetFloat(key, 100);
+  auto onDisk = [&] { return Preferences(file).GetFloat(key, -1); };
+  auto race = [&](float seconds) {
+    StartRace();
+    PassInOrder(11);
+    race_->SetMyTimer(seconds);
+    PassInOrder(1);
+  };
+  {
+    testsupport::RawDb other(file);
+    other.Exec("BEGIN IMMEDIATE");
+    platform::LogCapture log;
+    race(95.25f);
+    EXPECT_EQ(FinishInfo(), "Your time:\n01:35:25\nThis is a new record!!!");
+    EXPECT_TRUE(log.Contains(platform::LogLevel::Warning,
+                             "Preferences: could not save " + key +
+                                 ": database is locked. It is not yet on disk: the game uses it while it runs and "
+                                 "saves it with the next change or when it closes"));
+    // The track list shows the new best time, and the next race has to beat it.
+    EXPECT_EQ(race_->TrackInfo(), "best time:\n01:35:25");
+    race(97);
+    EXPECT_EQ(FinishInfo(), "Your time:\n01:37:00");
+    other.Exec("ROLLBACK");
+  }
+  EXPECT_EQ(onDisk(), 100);
+  PlayerSettings::SetVolume(0.5f);
+  EXPECT_EQ(onDisk(), 95.25f);
+  EXPECT_EQ(race_->TrackInfo(), "best time:\n01:35:25");
 }
 
 TEST_F(CircuitRaceTest, AtTheTimeLimitTheTimerHoldsAndLoseIsRaisedEveryFrame) {
