@@ -8,8 +8,10 @@
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
+#include "platform/blob_shadow.h"
 #include "platform/camera.h"
 #include "platform/scene_object.h"
+#include "platform/shape.h"
 #include "render/renderer.h"
 #include "render/screenshot.h"
 #include "render/widget_drawer.h"
@@ -84,12 +86,13 @@ class GameRenderTest : public testsupport::GameFixture {
 
   std::vector<platform::ObjectTemplate> Places() override { return testsupport::ShippedPlaces(); }
 
-  Frame Draw() {
+  /// The frame as the game draws it; without the interface when `widgets` is false.
+  Frame Draw(bool widgets = true) {
     glViewport(0, 0, kWidth, kHeight);
     const platform::Camera* camera = render::Renderer::FindActiveCamera(GetScene());
     EXPECT_NE(camera, nullptr);
     if (camera) renderer_->Render(GetScene(), *camera, kWidth, kHeight);
-    widgets_->Draw(GetScene(), kWidth, kHeight);
+    if (widgets) widgets_->Draw(GetScene(), kWidth, kHeight);
     return Frame{render::ReadPixels(kWidth, kHeight)};
   }
 
@@ -163,6 +166,74 @@ TEST_F(GameRenderTest, TheGatePointerSitsOnTheRightBorderWhenTheGateIsToTheRight
   ASSERT_GT(marker.count, 50) << "the marker is drawn";
   EXPECT_GE(marker.maxX, kWidth - 2) << "at the right border";
   EXPECT_GT(marker.minX, kWidth * 0.9f);
+}
+
+TEST_F(GameRenderTest, TheFirstPersonViewShowsNothingOfTheDroneItself) {
+  StartFirstRace();
+  // Level in the air above the start, where the propellers would show at the lower corners.
+  PlaceAtRest(Drone().Object().Position() + platform::Vec3(0, 2, 0), Drone().Object().Rotation());
+  ASSERT_EQ(render::Renderer::FindActiveCamera(GetScene()), &DroneCamera());
+  const Frame seen = Draw();
+  // Every part of the drone that is drawn, hidden: what the pilot sees must not change.
+  std::vector<platform::SceneObject*> parts;
+  const auto collect = [&](auto& self, platform::SceneObject& object) -> void {
+    for (std::size_t i = 0; i < object.ChildCount(); ++i) {
+      platform::SceneObject& child = object.Child(i);
+      if (child.Get<platform::Shape>() && child.Shown()) parts.push_back(&child);
+      self(self, child);
+    }
+  };
+  collect(collect, Drone().Object());
+  ASSERT_GT(parts.size(), 8u) << "the frame, arms, motors, blades and discs";
+  for (platform::SceneObject* part : parts) part->SetShown(false);
+  const Frame without = Draw();
+  for (platform::SceneObject* part : parts) part->SetShown(true);
+  EXPECT_EQ(Difference(seen, without).count, 0) << "pixels of the drone in its own first-person view";
+}
+
+TEST_F(GameRenderTest, TheDroneCastsASoftRoundShadowOnTheGroundRightBelowItFainterHigherUp) {
+  StartFirstRace();
+  platform::BlobShadow* shadow = Drone().Object().Get<platform::BlobShadow>();
+  ASSERT_NE(shadow, nullptr);
+  // A camera of the test's own, last in the scene and so the one drawn through, looking down at
+  // the ground from behind the drone and above it, far enough back that the drone does not hide
+  // the ground right below it.
+  platform::SceneObject& eye = GetScene().Create("TestEye");
+  platform::Camera& camera = eye.Add<platform::Camera>();
+  camera.SetPixelSize(kWidth, kHeight);
+  const platform::Vec3 spot(-20, 0, -10);  // open ground in the first place
+  eye.SetPosition(spot + platform::Vec3(0, 4, -8));
+  eye.SetRotation(glm::quatLookAtLH(glm::normalize(spot - eye.Position()), platform::Vec3(0, 1, 0)));
+  ASSERT_EQ(render::Renderer::FindActiveCamera(GetScene()), &camera);
+  const auto pixelOf = [&](const platform::Vec3& world) {
+    const platform::Vec3 p = camera.WorldToScreenPoint(world);
+    return std::pair{static_cast<int>(p.x), kHeight - 1 - static_cast<int>(p.y)};
+  };
+  const auto brightness = [](const platform::Vec3& c) { return c.x + c.y + c.z; };
+
+  float lastDarkening = 1;
+  for (const float height : {0.6f, 2.0f, 5.0f}) {
+    PlaceAtRest(spot + platform::Vec3(0, height, 0));
+    shadow->opacity = 0;
+    const Frame bare = Draw(false);
+    shadow->opacity = 0.55f;
+    const Frame shaded = Draw(false);
+    const auto [x, y] = pixelOf(spot);
+    const float darkening = 1 - brightness(shaded.At(x, y)) / brightness(bare.At(x, y));
+    EXPECT_GT(darkening, 0.08f) << "right below the drone, at " << height;
+    EXPECT_LT(darkening, lastDarkening) << "fainter higher up, at " << height;
+    lastDarkening = darkening;
+    // Round and soft: darkest in the middle, lighter half way out, nothing a metre away.
+    for (const platform::Vec3& side : {platform::Vec3(1, 0, 0), platform::Vec3(0, 0, 1)}) {
+      const auto [hx, hy] = pixelOf(spot + side * 0.3f);
+      const auto [fx, fy] = pixelOf(spot + side * 1.2f);
+      const float half = 1 - brightness(shaded.At(hx, hy)) / brightness(bare.At(hx, hy));
+      const float far = 1 - brightness(shaded.At(fx, fy)) / brightness(bare.At(fx, fy));
+      EXPECT_LT(half, darkening) << height;
+      EXPECT_GT(half, 0.0f) << height;
+      EXPECT_NEAR(far, 0.0f, 0.01f) << height;
+    }
+  }
 }
 
 }  // namespace
