@@ -9,6 +9,8 @@
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "platform/blob_shadow.h"
+#include "platform/button.h"
+#include "platform/image.h"
 #include "platform/camera.h"
 #include "platform/scene_object.h"
 #include "platform/shape.h"
@@ -17,6 +19,8 @@
 #include "render/widget_drawer.h"
 #include "support/game_fixture.h"
 #include "support/offscreen_window.h"
+#include "screens/game_screen.h"
+#include "screens/rate_screen.h"
 #include "world/circuit_race.h"
 #include "world/fly_place.h"
 #include "world/gate.h"
@@ -233,6 +237,62 @@ TEST_F(GameRenderTest, TheDroneCastsASoftRoundShadowOnTheGroundRightBelowItFaint
       EXPECT_GT(half, 0.0f) << height;
       EXPECT_NEAR(far, 0.0f, 0.01f) << height;
     }
+  }
+}
+
+/// The pixel at a point of the interface (pixels from the bottom left).
+platform::Vec3 InterfacePixel(const Frame& frame, platform::Vec2 point) {
+  return frame.At(static_cast<int>(point.x), kHeight - 1 - static_cast<int>(point.y));
+}
+
+float Brightness(const platform::Vec3& c) { return c.x + c.y + c.z; }
+
+TEST_F(GameRenderTest, ThePropellerImagesStandOutEvenOverAGlaringWhitePad) {
+  StartFirstRace();
+  // The worst case: the whole view behind the interface a glaring white.
+  platform::SceneObject& glare = GetScene().Create("Glare", &DroneCamera().Object());
+  glare.SetLocalPosition({0, 0, 2});
+  glare.Add<platform::Shape>(platform::Shape::Kind::Box, platform::Vec3(20, 20, 0.1f), platform::Color{1, 1, 1, 1})
+      .unlit = true;
+  // Black first: a destroyed propeller's slot must show too.
+  GameScreen& game = *Screens().game->Get<GameScreen>();
+  for (const float health : {1.0f, 0.5f, 0.0f}) {
+    for (const auto* prop : {&game.propFR, &game.propFL, &game.propBR, &game.propBL}) {
+      (*prop)->color = {health > 0 ? 1.0f : 0.0f, health, health, game.propAlpha};
+    }
+    const Frame frame = Draw();
+    for (const auto* prop : {&game.propFR, &game.propFL, &game.propBR, &game.propBL}) {
+      const platform::Rect r = (*prop)->ScreenRect();
+      const platform::Vec3 inside = InterfacePixel(frame, r.Centre());
+      // Beside the image, away from its neighbours: towards the screen's vertical centre line;
+      // and the image's own rim on that side.
+      const bool towardsRight = r.Centre().x < kWidth * 0.5f;
+      const platform::Vec3 beside = InterfacePixel(frame, {towardsRight ? r.x + r.width + 3 : r.x - 4, r.Centre().y});
+      const platform::Vec3 rim = InterfacePixel(frame, {towardsRight ? r.x + r.width - 1 : r.x, r.Centre().y});
+      const float contrast =
+          std::max(std::abs(Brightness(inside) - Brightness(beside)), std::abs(Brightness(rim) - Brightness(beside)));
+      EXPECT_GT(contrast, 0.3f) << (*prop)->Object().Name() << " at health " << health
+                                << ": the image or its rim against what is round it";
+      EXPECT_LT(Brightness(beside), 2.0f) << "a dark backing round the images";
+    }
+  }
+}
+
+TEST_F(GameRenderTest, TheRateScreensStarsAreFivePointedStarsInTheColoursTheScreenGivesThem) {
+  StartFirstRace();
+  Screens().Rate();
+  SettleFrame();
+  RateScreen& rate = *Screens().rate->Get<RateScreen>();
+  const Frame frame = Draw();
+  for (const auto* star : {&rate.starBtn1, &rate.starBtn2, &rate.starBtn3, &rate.starBtn4, &rate.starBtn5}) {
+    const platform::Image* image = (*star)->Object().Get<platform::Image>();
+    ASSERT_NE(image, nullptr);
+    const platform::Rect r = image->ScreenRect();
+    const platform::Vec3 middle = InterfacePixel(frame, r.Centre());
+    const platform::Vec3 corner = InterfacePixel(frame, {r.x + r.width * 0.1f, r.y + r.height * 0.9f});
+    const platform::Vec3 colour(image->color.r, image->color.g, image->color.b);
+    EXPECT_LT(glm::length(middle - colour), 0.05f) << (*star)->Object().Name();
+    EXPECT_GT(glm::length(corner - colour), 0.3f) << (*star)->Object().Name() << ": the square's corner is not the star's";
   }
 }
 
