@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 #include <memory>
@@ -49,6 +50,7 @@ struct Options {
   std::string dataDir;
   std::string screenshot;
   std::vector<int> windowSize;
+  std::string antiAliasing = "auto";
   bool analytics = false;
   std::string placesDir = DRONESIM_ASSET_DIR "/places";
   std::string script;
@@ -126,6 +128,10 @@ int main(int argc, char** argv) {
   app.add_option("--window-size", options.windowSize, "Open the window at WIDTH HEIGHT pixels")
       ->expected(2)
       ->check(CLI::PositiveNumber);
+  app.add_option("--anti-aliasing", options.antiAliasing,
+                 "Smooth edges: auto (on a graphics card, off on a software renderer), on or off")
+      ->check(CLI::IsMember({"auto", "on", "off"}))
+      ->capture_default_str();
   app.add_option("--script", options.script,
                  "Drive the game from this script of commands, one a line (- for standard input); frames "
                  "last 1/60 s unless --frame-ms says otherwise")
@@ -222,6 +228,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<app::Window> window;
     if (!options.headless) {
       app::Window::Options windowOptions;
+      const std::map<std::string, app::Window::AntiAliasing> modes{{"auto", app::Window::AntiAliasing::Auto},
+                                                                   {"on", app::Window::AntiAliasing::On},
+                                                                   {"off", app::Window::AntiAliasing::Off}};
+      windowOptions.antiAliasing = modes.at(options.antiAliasing);
       if (options.windowSize.size() == 2) {
         windowOptions.width = options.windowSize[0];
         windowOptions.height = options.windowSize[1];

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -38,6 +39,51 @@ void KeepGlLibrariesLoaded() {
 
 }  // namespace
 
+bool Window::IsSoftwareRenderer(const char* rendererName) {
+  if (!rendererName) return false;
+  const std::string name = rendererName;
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+}
+
+int Window::SamplesFor(const Options& options, bool softwareRenderer) {
+  const int wanted = std::max(options.msaaSamples, 0);
+  switch (options.antiAliasing) {
+    case AntiAliasing::On: return wanted;
+    case AntiAliasing::Off: return 0;
+    case AntiAliasing::Auto: return softwareRenderer ? 0 : wanted;
+  }
+  return 0;
+}
+
+bool Window::Open(const Options& options, Uint32 flags, int samples, std::string& failure) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                             options.height, flags);
+  if (!window_) {
+    failure = SDL_GetError();
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (context_) return true;
+  failure = SDL_GetError();
+  Close();
+  return false;
+}
+
+void Window::Close() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  context_ = nullptr;
+  window_ = nullptr;
+}
+
 std::unique_ptr<Window> Window::Create(const Options& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     platform::Log::Error("cannot open a window: no video ({})", SDL_GetError());
@@ -49,33 +95,25 @@ std::unique_ptr<Window> Window::Create(const Options& options) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
-  // Multisampling is a nicety: when the driver has no such configuration, try again without.
+  // Which renderer draws is known only once a context exists. In Auto the window opens without
+  // multisampling, hidden; only a graphics card gets it made again with samples, so the software
+  // renderer, for which the budget is set, pays nothing for asking.
   std::string failure;
-  const int wanted = std::max(options.msaaSamples, 0);
-  for (const int samples : {wanted, 0}) {
-    if (samples == 0 && wanted == 0 && !failure.empty()) break;  // no fallback left to try
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-
-    window->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       options.width, options.height, flags);
-    if (!window->window_) {
-      failure = SDL_GetError();
-      continue;
+  const bool probe = options.antiAliasing == AntiAliasing::Auto && SamplesFor(options, false) > 0;
+  int samples = probe ? 0 : SamplesFor(options, false);
+  bool open = window->Open(options, probe ? flags | SDL_WINDOW_HIDDEN : flags, samples, failure);
+  if (open && probe) {
+    samples = SamplesFor(options, IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+    if (samples > 0) {
+      window->Close();
+      open = window->Open(options, flags, samples, failure);
+    } else {
+      SDL_ShowWindow(window->window_);
     }
-    window->context_ = SDL_GL_CreateContext(window->window_);
-    if (window->context_) break;
-    failure = SDL_GetError();
-    SDL_DestroyWindow(window->window_);
-    window->window_ = nullptr;
   }
-  if (!window->context_) {
+  // Multisampling is a nicety: when the driver has no such configuration, try again without.
+  if (!open && samples > 0) open = window->Open(options, flags, 0, failure);
+  if (!open) {
     platform::Log::Error("cannot open an OpenGL 3.3 window on video driver \"{}\": {}", DriverName(), failure);
     return nullptr;
   }
@@ -89,19 +127,18 @@ std::unique_ptr<Window> Window::Create(const Options& options) {
   }
   KeepGlLibrariesLoaded();
   // What the driver gave, which may be fewer samples than asked for.
-  GLint samples = 0;
-  glGetIntegerv(GL_SAMPLES, &samples);
-  window->msaaSamples_ = samples;
+  GLint given = 0;
+  glGetIntegerv(GL_SAMPLES, &given);
+  window->msaaSamples_ = given;
   window->fullscreen_ = options.fullscreen;
   window->UpdateSize();
   platform::Log::Info("window {}x{} on \"{}\": {}, {} samples per pixel", window->width_, window->height_,
-                      DriverName(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)), samples);
+                      DriverName(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)), given);
   return window;
 }
 
 Window::~Window() {
-  if (context_) SDL_GL_DeleteContext(context_);
-  if (window_) SDL_DestroyWindow(window_);
+  Close();
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -12,15 +12,30 @@ namespace app {
 /// drawable size. Make it with Create: with no display it returns null and logs why.
 class Window {
  public:
+  /// Whether the window's pixels are multisampled (smooth edges).
+  enum class AntiAliasing {
+    /// On a graphics card; off on a software renderer, where it would cost about half the frame.
+    Auto,
+    On,
+    Off,
+  };
+
   struct Options {
     std::string title = "dronesim";
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
-    /// Samples per pixel asked for; falls back to none when the driver has no multisampling.
+    AntiAliasing antiAliasing = AntiAliasing::Auto;
+    /// Samples per pixel asked for when anti-aliasing is on (0: never); falls back to none when
+    /// the driver has no multisampling.
     int msaaSamples = 4;
   };
+
+  /// The renderer's name (GL_RENDERER) is one of Mesa's software rasterisers.
+  static bool IsSoftwareRenderer(const char* rendererName);
+  /// Samples per pixel to ask for: what `options` wants on a renderer that is or is not software.
+  static int SamplesFor(const Options& options, bool softwareRenderer);
 
   /// Opens the window and makes its context current, or returns null after logging the reason.
   static std::unique_ptr<Window> Create(const Options& options);
@@ -52,6 +67,10 @@ class Window {
 
  private:
   Window() = default;
+  /// Makes the window and its context with this many samples per pixel; false (and the window
+  /// closed again) with the reason in `failure`.
+  bool Open(const Options& options, Uint32 flags, int samples, std::string& failure);
+  void Close();
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;

@@ -6,6 +6,7 @@
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
 #include "flight/rotate_prop.h"
+#include "platform/blob_shadow.h"
 #include "platform/box_collider.h"
 #include "platform/camera.h"
 #include "platform/cylinder_collider.h"
@@ -101,6 +102,8 @@ platform::SceneObject& BuildDrone(platform::Scene& scene, platform::SceneObject*
   drone.Add<platform::RigidBody>(body);
   drone.Add<platform::BoxCollider>(kBodySize);
   drone.Add<PropHealth>();
+  // Below the drone on the ground, so a pilot can judge the height.
+  drone.Add<platform::BlobShadow>(platform::Vec2(0.9f, 0.9f));
   Quadrocopter& quad = drone.Add<Quadrocopter>();
 
   for (const Propeller& p : kPropellers) {
@@ -128,6 +131,8 @@ platform::SceneObject& BuildDrone(platform::Scene& scene, platform::SceneObject*
   platform::SceneObject& cameraObject = drone.AddChild("FirstPersonCamera");
   cameraObject.SetLocalPosition(Vec3(0, 0.05f, 0.1f) * kScale);
   quad.firstPersonCamera = cameraObject.Add<platform::Camera>();
+  // The pilot sees the world, not the frame and propellers round the camera.
+  quad.firstPersonCamera->SetHiddenObject(&drone);
   return drone;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/blob_shadow.h"
 #include "platform/box_collider.h"
 #include "platform/capsule_collider.h"
 #include "platform/scene_object.h"
@@ -50,7 +51,7 @@ void BuildPrimitive(SceneObject& parent, const PlaceData::Primitive& p, std::siz
   SetPose(object, p.pose);
   using Kind = PlaceData::Primitive::Kind;
   const Shape::Kind shapes[] = {Shape::Kind::Box, Shape::Kind::Cylinder, Shape::Kind::Sphere, Shape::Kind::Ground};
-  object.Add<Shape>(shapes[static_cast<int>(p.kind)], p.size, p.color);
+  object.Add<Shape>(shapes[static_cast<int>(p.kind)], p.size, p.color).soft = p.soft;
   if (!p.solid) return;
   switch (p.kind) {
     case Kind::Box: object.Add<platform::BoxCollider>(p.size); break;
@@ -86,6 +87,8 @@ Gate& BuildGate(SceneObject& parent, const PlaceData::Gate& g, std::size_t index
   const float outerW = g.width + 2 * t;
   const float outerH = g.height + 2 * t;
   object.Add<Shape>(Shape::Kind::GateFrame, Vec3(outerW, outerH, t), g.color, t);
+  // A faint patch on the ground under the frame, which places the gate in depth.
+  object.Add<platform::BlobShadow>(platform::Vec2(outerW, 4 * t)).opacity = 0.35f;
 
   const float sideX = g.width / 2 + t / 2;
   const float barY = g.height / 2 + t / 2;

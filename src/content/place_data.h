@@ -22,12 +22,14 @@ struct PlaceData {
     std::string name;
     Kind kind = Kind::Box;
     Pose pose;
-    /// Box: width, height, depth. Cylinder: diameter, height, unused. Sphere: diameter, unused,
-    /// unused. Ground: width, unused, depth.
+    /// Box: width, height, depth. Cylinder: diameter, height, unused. Sphere (an ellipsoid): the
+    /// diameters along x, y and z, three equal ones when solid. Ground: width, unused, depth.
     platform::Vec3 size{1, 1, 1};
     platform::Color color;
     /// Has a static collider of the same shape (a capsule for a cylinder).
     bool solid = true;
+    /// Fades out towards its outline, as haze does (clouds).
+    bool soft = false;
   };
 
   struct Gate {

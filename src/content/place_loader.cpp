@@ -192,7 +192,7 @@ PlaceData::Pose ReadPose(const json& value, const std::string& path) {
 }
 
 PlaceData::Primitive ReadPrimitive(const json& value, const std::string& path) {
-  const ObjectReader r(value, path, {"name", "shape", "position", "rotation", "size", "color", "solid"});
+  const ObjectReader r(value, path, {"name", "shape", "position", "rotation", "size", "color", "solid", "soft"});
   PlaceData::Primitive p;
   p.kind = static_cast<PlaceData::Primitive::Kind>(r.Choice("shape", {"box", "cylinder", "sphere", "ground"}));
   p.name = r.Has("name") ? r.String("name") : std::string();
@@ -200,6 +200,11 @@ PlaceData::Primitive ReadPrimitive(const json& value, const std::string& path) {
   p.size = r.Sizes("size");
   p.color = r.Color("color");
   p.solid = r.Bool("solid", true);
+  p.soft = r.Bool("soft", false);
+  // An obstacle collides as what it looks like, and a sphere's collider is a ball.
+  if (p.kind == PlaceData::Primitive::Kind::Sphere && p.solid && (p.size.x != p.size.y || p.size.y != p.size.z)) {
+    Fail(r.Path("size"), "a solid sphere is a ball: give three equal diameters, or make it \"solid\": false");
+  }
   return p;
 }
 

@@ -52,6 +52,8 @@ void Camera::SetPixelSize(int width, int height) {
   pixelHeight_ = std::max(height, 1);
 }
 
+void Camera::SetHiddenObject(const SceneObject* object) { hiddenObject_ = object; }
+
 int Camera::PixelWidth() const { return pixelWidth_ > 0 ? pixelWidth_ : Screen::Width(); }
 
 int Camera::PixelHeight() const { return pixelHeight_ > 0 ? pixelHeight_ : Screen::Height(); }

@@ -42,6 +42,11 @@ class Camera : public Component {
   /// The camera is on while its object is shown in hierarchy.
   bool IsOn() const { return Shown(); }
 
+  /// An object whose shapes this camera does not see, with its whole subtree: a first-person
+  /// camera's own vehicle. Its shadows still show. Null (the default): the camera sees everything.
+  void SetHiddenObject(const SceneObject* object);
+  const SceneObject* HiddenObject() const { return hiddenObject_.Get(); }
+
   /// World position.
   Vec3 Position() const;
   /// Unit viewing direction in world space.
@@ -70,6 +75,7 @@ class Camera : public Component {
   float far_ = 1000;
   int pixelWidth_ = 0;  // 0: follow the screen
   int pixelHeight_ = 0;
+  Ref<const SceneObject> hiddenObject_;
 };
 
 }  // namespace platform

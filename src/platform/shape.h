@@ -12,7 +12,7 @@ class Shape : public Component {
   enum class Kind {
     Box,        ///< size = width, height, depth
     Cylinder,   ///< along y: size.x = diameter, size.y = height (a thin one is a disc)
-    Sphere,     ///< size.x = diameter
+    Sphere,     ///< an ellipsoid: size = its diameters along x, y and z (three equal ones: a ball)
     GateFrame,  ///< a square frame in the xy plane: size = outer width, outer height, depth;
                 ///< `thickness` = width of the frame's bars
     Ground,     ///< a flat plane at y = 0 of size.x by size.z, drawn with a faint grid
@@ -28,6 +28,8 @@ class Shape : public Component {
   float thickness = 0.1f;
   /// Drawn without lighting or fog, at full colour (markers that must read at a glance).
   bool unlit = false;
+  /// See-through towards its outline, as haze is (clouds): drawn with the see-through shapes.
+  bool soft = false;
 };
 
 }  // namespace platform

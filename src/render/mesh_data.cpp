@@ -1,5 +1,6 @@
 #include "render/mesh_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 #include <utility>
@@ -94,11 +95,49 @@ MeshData MeshData::Sphere(int rings, int segments) {
   return mesh;
 }
 
-MeshData MeshData::Plane() {
+MeshData MeshData::Plane(int cells) {
   MeshData mesh;
-  const float h = 0.5f;
-  AddQuad(mesh, {-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}, {0, 1, 0});
+  const int n = cells > 1 ? cells : 1;
+  const Vec3 up{0, 1, 0};
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      const float x = static_cast<float>(i) / static_cast<float>(n) - 0.5f;
+      const float z = static_cast<float>(j) / static_cast<float>(n) - 0.5f;
+      mesh.vertices.push_back({Vec3(x, 0, z), up});
+    }
+  }
+  const auto row = static_cast<std::uint32_t>(n + 1);
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(n); ++i) {
+    for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(n); ++j) {
+      const std::uint32_t k = i * row + j;
+      mesh.indices.insert(mesh.indices.end(), {k, k + row, k + row + 1, k, k + row + 1, k + 1});
+    }
+  }
   mesh.OrientToNormals();
+  return mesh;
+}
+
+MeshData MeshData::Dome(std::span<const float> heights, int segments) {
+  MeshData mesh;
+  for (const float h : heights) {
+    const float r = std::sqrt(std::max(1 - h * h, 0.0f));
+    for (int i = 0; i <= segments; ++i) {
+      const float a = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(segments);
+      const Vec3 p{std::cos(a) * r, h, std::sin(a) * r};
+      mesh.vertices.push_back({p, p});
+    }
+  }
+  const auto row = static_cast<std::uint32_t>(segments + 1);
+  for (std::uint32_t ring = 0; ring + 1 < heights.size(); ++ring) {
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(segments); ++i) {
+      const std::uint32_t k = ring * row + i;
+      mesh.indices.insert(mesh.indices.end(), {k, k + 1, k + row + 1, k, k + row + 1, k + row});
+    }
+  }
+  // Seen from inside: the front faces point at the centre.
+  for (MeshData::Vertex& v : mesh.vertices) v.normal = -v.normal;
+  mesh.OrientToNormals();
+  for (MeshData::Vertex& v : mesh.vertices) v.normal = -v.normal;
   return mesh;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/math.h"
@@ -24,8 +25,12 @@ struct MeshData {
   static MeshData Cylinder(int segments);
   /// A sphere of diameter 1.
   static MeshData Sphere(int rings, int segments);
-  /// A square in the xz plane at y = 0 from -0.5 to 0.5, facing up.
-  static MeshData Plane();
+  /// A square in the xz plane at y = 0 from -0.5 to 0.5, facing up, in cells x cells squares
+  /// (what the vertices carry, the fog's colour, then follows a large ground closely).
+  static MeshData Plane(int cells = 1);
+  /// A sphere of radius 1 seen from inside, in rings at the given heights (y, from -1 to 1,
+  /// rising) of `segments` quads each; the normals are the positions (directions from the centre).
+  static MeshData Dome(std::span<const float> heights, int segments);
 
   /// Winds every triangle so that it is a front face seen from the side its vertex normals
   /// point to. The world is left-handed: such a triangle turns counter-clockwise on screen, so

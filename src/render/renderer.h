@@ -1,26 +1,26 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include <epoxy/gl.h>
 
 #include "platform/camera.h"
 #include "platform/math.h"
 #include "platform/scene.h"
-
-namespace platform {
-class Shape;
-}
+#include "render/visible_set.h"
 
 namespace render {
 
 class Mesh;
 class ShaderProgram;
 
-/// Draws the shown Shape components of a scene through a camera: the sky first, then the
-/// shapes lit by the sun and faded into the sky with distance, then the see-through ones
-/// back to front. Needs a current OpenGL 3.3 core context for its whole life.
+/// Draws the shown Shape components of a scene through a camera, and the shadows of its
+/// BlobShadow casters. What the camera cannot see (outside the view, or hidden by the fog) is
+/// left out; what is left is drawn as instances of four unit meshes, one draw call per mesh and
+/// pass: the solid shapes, the shadows laid on them, the sky behind whatever is still uncovered,
+/// then the see-through shapes back to front. The camera's hidden object is not drawn (a
+/// first-person camera does not see its own drone). Needs a current OpenGL 3.3 core context for
+/// its whole life.
 class Renderer {
  public:
   /// The sun, the ambient light, the sky gradient and the fog.
@@ -57,47 +57,33 @@ class Renderer {
 
   Lighting& GetLighting() { return lighting_; }
   const Lighting& GetLighting() const { return lighting_; }
-  /// Shape draw calls of the last frame (a gate frame is four).
+  /// Draw calls of the last frame, the sky's included.
   int DrawCount() const { return drawCount_; }
+  /// What the last frame drew: its shapes (a gate frame is four bars) and its shadows.
+  const VisibleSet& LastFrame() const { return visible_; }
 
  private:
-  enum class Mode : GLint { Lit = 0, Unlit = 1, Grid = 2 };
-
-  struct DrawItem {
-    platform::Mat4 model;
-    platform::Vec4 color;
-    const Mesh* mesh;
-    Mode mode;
-    float distance;  // from the camera, to order the see-through items
-  };
-
-  struct SceneUniforms {
-    GLint model, normalMatrix, viewProjection, color, mode, cameraPosition, sunDirection, sunColor,
-        skyAmbient, groundAmbient, zenith, horizon, belowHorizon, fogDensity, gridSpacing;
-  };
-  struct SkyUniforms {
-    GLint inverseRotationProjection, sunDirection, sunColor, zenith, horizon, belowHorizon;
-  };
-
   Renderer() = default;
   bool Init();
-  void Collect(const platform::SceneObject& object, const platform::Mat4& parentWorld);
-  void AddShape(const platform::Shape& shape, const platform::Mat4& world);
-  void AddItem(const Mesh& mesh, const platform::Mat4& model, const platform::Color& color, Mode mode);
-  void DrawSky(const platform::Mat4& view, const platform::Mat4& projection);
-  void DrawItems(std::size_t begin, std::size_t end);
+  void UploadFrame(const platform::Camera& camera);
+  void UploadInstances();
+  void DrawBatches(std::size_t begin, std::size_t end);
+  void DrawSky();
+  /// The part of the screen that the sun's glow may reach, -1 to 1 from (x, y) to (z, w); empty
+  /// (z <= x) when the sun is far out of view.
+  platform::Vec4 SunRect(const platform::Mat4& inverseRotationProjection) const;
 
-  std::unique_ptr<ShaderProgram> sceneProgram_;
+  std::unique_ptr<ShaderProgram> shapePrograms_[VisibleSet::kPixelKinds];
   std::unique_ptr<ShaderProgram> skyProgram_;
-  SceneUniforms scene_{};
-  SkyUniforms sky_{};
-  std::unique_ptr<Mesh> box_;
-  std::unique_ptr<Mesh> cylinder_;
-  std::unique_ptr<Mesh> sphere_;
-  std::unique_ptr<Mesh> plane_;
-  GLuint emptyVertexArray_ = 0;  // the sky's triangle comes from gl_VertexID alone
-  std::vector<DrawItem> items_;  // reused every frame
-  platform::Vec3 cameraPosition_{0, 0, 0};
+  std::unique_ptr<ShaderProgram> sunProgram_;
+  std::unique_ptr<Mesh> meshes_[VisibleSet::kMeshKinds];
+  GLuint frameBuffer_ = 0;       // the per-frame uniforms
+  GLuint instanceBuffer_ = 0;
+  std::size_t instanceCapacity_ = 0;
+  std::unique_ptr<Mesh> sky_;
+  GLuint emptyVertexArray_ = 0;  // the sun's rectangle comes from gl_VertexID alone
+  bool sunInView_ = false;
+  VisibleSet visible_;
   Lighting lighting_;
   int drawCount_ = 0;
 };

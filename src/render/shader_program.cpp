@@ -62,6 +62,11 @@ std::unique_ptr<ShaderProgram> ShaderProgram::Build(const char* vertexSource, co
   return std::unique_ptr<ShaderProgram>(new ShaderProgram(program));
 }
 
+void ShaderProgram::BindUniformBlock(const char* name, GLuint binding) const {
+  const GLuint index = glGetUniformBlockIndex(program_, name);
+  if (index != GL_INVALID_INDEX) glUniformBlockBinding(program_, index, binding);
+}
+
 ShaderProgram::~ShaderProgram() { glDeleteProgram(program_); }
 
 }  // namespace render

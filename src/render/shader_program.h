@@ -20,6 +20,9 @@ class ShaderProgram {
   void Use() const { glUseProgram(program_); }
   /// Location of a uniform (-1 when the compiler dropped it; setting -1 is a no-op in GL).
   GLint Uniform(const char* name) const { return glGetUniformLocation(program_, name); }
+  /// Reads the uniform block of that name from the buffer bound at `binding` (a block the
+  /// compiler dropped is left alone).
+  void BindUniformBlock(const char* name, GLuint binding) const;
 
  private:
   explicit ShaderProgram(GLuint program) : program_(program) {}

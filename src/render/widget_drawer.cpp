@@ -71,6 +71,51 @@ void DrawText(ImDrawList& list, const std::string& text, const platform::Rect& r
   list.AddText(font, size, f.P(x, top), colour, text.c_str());
 }
 
+/// A five-pointed star, point up, filling the image's rectangle as far as it fits and turned
+/// with it: ten rim points, alternately on the outer and the inner circle.
+void StarPoints(const platform::Image& image, const ImVec2 corners[4], ImVec2 points[10]) {
+  // The inner circle of a regular star: sin 18 / sin 54 of the outer one.
+  constexpr float kInner = 0.381966f;
+  const platform::Rect r = image.ScreenRect();
+  const float outer = std::min(r.width, r.height) * 0.5f;
+  const ImVec2 centre((corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f);
+  const float turn = ScreenAngleRadians(image.Object());
+  for (int k = 0; k < 10; ++k) {
+    const float radius = k % 2 == 0 ? outer : outer * kInner;
+    const float a = 1.5707963f + turn + static_cast<float>(k) * 0.62831853f;
+    // ImGui's y runs down.
+    points[k] = ImVec2(centre.x + radius * std::cos(a), centre.y - radius * std::sin(a));
+  }
+}
+
+void DrawImage(ImDrawList& list, const platform::Image& image, unsigned texture, const Frame& f, float scale) {
+  ImVec2 q[4];
+  RotatedCorners(image, f, q);
+  const ImU32 colour = ToImGui(image.color);
+  const bool outlined = image.outline.a > 0;
+  const float outlineWidth = image.outlineWidth * scale;
+  if (texture != 0) {
+    list.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), q[0], q[1], q[2], q[3],
+                      ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1), colour);
+  } else if (image.form == platform::Image::Form::Star) {
+    ImVec2 rim[10];
+    StarPoints(image, q, rim);
+    const ImVec2 centre((q[0].x + q[2].x) * 0.5f, (q[0].y + q[2].y) * 0.5f);
+    // A fan of triangles from the centre without edge smoothing, which would show at the seams
+    // of a see-through star; the rim is smoothed by a thin line round it instead.
+    const ImDrawListFlags flags = list.Flags;
+    list.Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    for (int k = 0; k < 10; ++k) list.AddTriangleFilled(centre, rim[k], rim[(k + 1) % 10], colour);
+    list.Flags = flags;
+    list.AddPolyline(rim, 10, colour, ImDrawFlags_Closed, 1.0f);
+    if (outlined) list.AddPolyline(rim, 10, ToImGui(image.outline), ImDrawFlags_Closed, outlineWidth);
+    return;
+  } else {
+    list.AddQuadFilled(q[0], q[1], q[2], q[3], colour);
+  }
+  if (outlined) list.AddPolyline(q, 4, ToImGui(image.outline), ImDrawFlags_Closed, outlineWidth);
+}
+
 }  // namespace
 
 std::filesystem::path WidgetDrawer::DefaultFont() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
@@ -147,16 +192,9 @@ void WidgetDrawer::Draw(const platform::Scene& scene, int width, int height) {
     } else if (auto* label = dynamic_cast<platform::Label*>(&widget)) {
       DrawText(list, label->text, r, label->fontSize * scale * worldScale, label->alignment, ToImGui(label->color), f);
     } else if (auto* image = dynamic_cast<platform::Image*>(&widget)) {
-      ImVec2 q[4];
-      RotatedCorners(*image, f, q);
       int w = 0, h = 0;
       const unsigned texture = image->picturePath.empty() ? 0 : TextureFor(image->picturePath, w, h);
-      if (texture != 0) {
-        list.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), q[0], q[1], q[2], q[3],
-                          ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1), ToImGui(image->color));
-      } else {
-        list.AddQuadFilled(q[0], q[1], q[2], q[3], ToImGui(image->color));
-      }
+      DrawImage(list, *image, texture, f, scale);
     } else if (auto* slider = dynamic_cast<platform::Slider*>(&widget)) {
       const float midY = r.y + r.height * 0.5f;
       const float knobX = r.x + r.width * slider->Fraction();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/main_controller.h"
 #include "platform/scene_object.h"
 #include "platform/shape.h"
 #include "platform/time.h"
@@ -22,7 +23,10 @@ void TargetGateHighlight::OnFrame() {
   // Real time, so the pulse goes on while the flight is frozen on the finish screen.
   phase_ = std::fmod(phase_ + platform::Time::UnscaledDelta() * 4.0f, 6.2831853f);
   const float glow = 0.8f + 0.2f * std::sin(phase_);
-  const Gate* target = race_->TargetGate();
+  // Only while a game is on: a finished or left race stays in the menu's background with
+  // every gate in its own colour.
+  const MainController* main = MainController::Instance();
+  const Gate* target = main && main->GameIsOn() ? race_->TargetGate() : nullptr;
   for (std::size_t i = 0; i < gates_.size(); ++i) {
     platform::Shape* frame = gates_[i].frame.Get();
     if (!frame) continue;

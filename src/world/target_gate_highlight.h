@@ -13,6 +13,7 @@ class Shape;
 
 /// On a circuit race: draws the race's target gate in a bright colour, pulsing gently, so the
 /// gate to fly through stands out from the others at a glance; the others keep their colour.
+/// Only while a game is on: on the menus every gate has its own colour.
 class TargetGateHighlight : public platform::Component {
  public:
   static constexpr platform::Color kTargetColour{0.2f, 1.0f, 0.35f, 1};

@@ -44,7 +44,8 @@ const char* kPlace = R"({
     {"name": "Crate", "shape": "box", "position": [4, 1, 4], "size": [2, 3, 4], "color": [1, 0, 0]},
     {"name": "Ball", "shape": "sphere", "position": [-4, 1, 4], "size": [3, 3, 3], "color": [0, 1, 0]},
     {"name": "Pole", "shape": "cylinder", "position": [0, 2, 8], "size": [0.5, 4, 0.5], "color": [0, 0, 1]},
-    {"name": "Cloud", "shape": "sphere", "position": [0, 20, 0], "size": [6, 6, 6], "color": [1, 1, 1], "solid": false}
+    {"name": "Cloud", "shape": "sphere", "position": [0, 20, 0], "size": [6, 2, 3], "color": [1, 1, 1], "solid": false,
+     "soft": true}
   ],
   "tracks": [
     {"kind": "circuit", "number": "7", "start": {"position": [0, 1, -10], "rotation": [0, 90, 0]},
@@ -117,7 +118,10 @@ TEST_F(PlaceBuilder, GivesSolidPrimitivesAMatchingColliderAndDecorationNone) {
   EXPECT_FLOAT_EQ(pole.Get<platform::CapsuleCollider>()->Height(), 4);
 
   SceneObject& cloud = Child(scenery, "Cloud");
-  EXPECT_NE(cloud.Get<platform::Shape>(), nullptr);
+  ASSERT_NE(cloud.Get<platform::Shape>(), nullptr);
+  ExpectNear(cloud.Get<platform::Shape>()->size, {6, 2, 3}, "cloud: an ellipsoid of its three diameters");
+  EXPECT_TRUE(cloud.Get<platform::Shape>()->soft);
+  EXPECT_FALSE(crate.Get<platform::Shape>()->soft);
   EXPECT_EQ(cloud.Get<platform::Collider>(), nullptr);
 }
 

@@ -26,7 +26,9 @@ json ValidPlace(const std::string& name = "Meadow") {
       {"shape": "ground", "position": [0, 0, 0], "size": [100, 1, 100], "color": [0.3, 0.6, 0.2]},
       {"name": "Rock", "shape": "sphere", "position": [5, 0, 5], "size": [2, 2, 2], "color": [0.5, 0.5, 0.5, 1]},
       {"shape": "cylinder", "position": [-5, 1, 5], "size": [1, 2, 1], "color": [0.4, 0.3, 0.2], "solid": false},
-      {"shape": "box", "position": [0, 1, 20], "rotation": [0, 45, 0], "size": [2, 2, 2], "color": [1, 0, 0]}
+      {"shape": "box", "position": [0, 1, 20], "rotation": [0, 45, 0], "size": [2, 2, 2], "color": [1, 0, 0]},
+      {"name": "Cloud", "shape": "sphere", "position": [0, 30, 60], "size": [20, 5, 8], "color": [1, 1, 1, 0.8],
+       "solid": false, "soft": true}
     ],
     "tracks": [
       {"kind": "circuit", "number": "1", "start": {"position": [0, 1, -10]},
@@ -58,7 +60,7 @@ TEST(PlaceLoader, ReadsEveryFieldOfAValidPlace) {
   EXPECT_EQ(place.menuCamera.rotation, platform::Vec3(10, 0, 0));
   EXPECT_TRUE(place.menuCameraShown);
 
-  ASSERT_EQ(place.scenery.size(), 4u);
+  ASSERT_EQ(place.scenery.size(), 5u);
   EXPECT_EQ(place.scenery[0].kind, PlaceData::Primitive::Kind::Ground);
   EXPECT_EQ(place.scenery[1].kind, PlaceData::Primitive::Kind::Sphere);
   EXPECT_EQ(place.scenery[1].name, "Rock");
@@ -67,6 +69,11 @@ TEST(PlaceLoader, ReadsEveryFieldOfAValidPlace) {
   EXPECT_TRUE(place.scenery[3].solid);
   EXPECT_EQ(place.scenery[3].pose.rotation, platform::Vec3(0, 45, 0));
   EXPECT_EQ(place.scenery[0].color, (platform::Color{0.3f, 0.6f, 0.2f, 1}));
+  EXPECT_FALSE(place.scenery[0].soft);
+  // A see-through cloud: an ellipsoid of three diameters, soft at its outline.
+  EXPECT_EQ(place.scenery[4].size, platform::Vec3(20, 5, 8));
+  EXPECT_TRUE(place.scenery[4].soft);
+  EXPECT_FALSE(place.scenery[4].solid);
 
   ASSERT_EQ(place.tracks.size(), 3u);
   const PlaceData::Track& race = place.tracks[0];
@@ -149,6 +156,9 @@ TEST(PlaceLoader, RefusesABadPlaceNamingTheFieldAndTheFault) {
        "scenery[3].color: expected 3 or 4 numbers from 0 to 1"},
       {"flat box", [](json& p) { p["scenery"][3]["size"] = {2, 0, 2}; },
        "scenery[3].size: expected 3 positive numbers"},
+      {"solid sphere of unequal diameters", [](json& p) { p["scenery"][1]["size"] = {2, 1, 2}; },
+       "scenery[1].size: a solid sphere is a ball: give three equal diameters, or make it \"solid\": false"},
+      {"soft not a flag", [](json& p) { p["scenery"][4]["soft"] = 1; }, "scenery[4].soft: expected true or false"},
       {"scenery not a list", [](json& p) { p["scenery"] = 3; }, "scenery: expected a list"},
       {"track scenery checked too", [](json& p) { p["tracks"][1]["scenery"] = {{{"shape", "box"}}}; },
        "tracks[1].scenery[0].position: missing"},

@@ -132,7 +132,8 @@ TEST_F(RenderTest, EmptySceneShowsASkyBluerOverheadThanAtTheHorizonThatStaysLeve
   mean /= static_cast<float>(kHeight);
   for (int y = 0; y < kHeight; ++y) variance += glm::dot(level.Row(y) - mean, level.Row(y) - mean);
   EXPECT_GT(variance / kHeight, 0.002f);
-  EXPECT_EQ(renderer_->DrawCount(), 0);
+  EXPECT_EQ(renderer_->LastFrame().ShapeInstanceCount(), 0u);
+  EXPECT_EQ(renderer_->DrawCount(), 1) << "the sky alone";
 
   // Banked on its side, the camera sees the sky's blue at a side of the screen, not at the top.
   camera_->Object().SetLocalEulerAngles({0, 0, 90});
@@ -144,6 +145,26 @@ TEST_F(RenderTest, EmptySceneShowsASkyBluerOverheadThanAtTheHorizonThatStaysLeve
   EXPECT_NEAR(Blueness(banked.Row(0)), Blueness(banked.Row(kHeight - 1)), 0.02f);
 }
 
+TEST_F(RenderTest, TheSunShinesWhereItsDirectionLiesAndItsGlowFadesAway) {
+  const Vec3 sun = glm::normalize(renderer_->GetLighting().sunDirection);
+  // Looking at the sun, then with the sun just off the left of the view.
+  camera_->Object().SetRotation(glm::quatLookAtLH(sun, Vec3(0, 0, 1)));
+  const Image facing = Draw();
+  const auto brightness = [](const Vec3& c) { return c.x + c.y + c.z; };
+  const Vec3 centre = facing.At(kWidth / 2, kHeight / 2);
+  EXPECT_GT(brightness(centre), 2.9f) << "the disc is near white";
+  for (const auto& [x, y] : {std::pair{kWidth / 2, 5}, {5, kHeight / 2}, {kWidth - 5, kHeight / 2}}) {
+    EXPECT_GT(brightness(centre), brightness(facing.At(x, y)) + 0.3f) << x << "," << y;
+  }
+  // Nearer the sun is brighter: the glow falls off from the disc.
+  EXPECT_GT(brightness(facing.At(kWidth / 2 + 40, kHeight / 2)), brightness(facing.At(kWidth / 2 + 140, kHeight / 2)));
+
+  camera_->Object().SetRotation(glm::quatLookAtLH(sun, Vec3(0, 1, 0)) * platform::math::Euler(0, 40, 0));
+  const Image beside = Draw();
+  EXPECT_GT(brightness(beside.At(2, kHeight / 2)), brightness(beside.At(kWidth - 3, kHeight / 2)) + 0.05f)
+      << "the glow reaches into the view from the sun's side";
+}
+
 TEST_F(RenderTest, GateStraightAheadFramesTheCentreAndShowsWhatIsBehindThroughItsHole) {
   AddShape("Ground", Kind::Ground, {0, 0, 0}, {400, 0, 400}, {0.35f, 0.55f, 0.3f, 1});
   const Image before = Draw();
@@ -151,7 +172,8 @@ TEST_F(RenderTest, GateStraightAheadFramesTheCentreAndShowsWhatIsBehindThroughIt
   Shape& gate = AddShape("Gate", Kind::GateFrame, {0, 1, 6}, {2, 2, 0.2f}, {0.9f, 0.15f, 0.1f, 1});
   gate.thickness = 0.3f;
   const Image after = Draw();
-  EXPECT_EQ(renderer_->DrawCount(), 5) << "the ground and four bars";
+  EXPECT_EQ(renderer_->LastFrame().ShapeInstanceCount(), 5u) << "the ground and four bars";
+  EXPECT_EQ(renderer_->DrawCount(), 3) << "one draw for the bars, one for the ground, one for the sky";
 
   // The middle of each bar, in the gate's plane.
   const Vec3 bars[] = {{-0.85f, 1, 6}, {0.85f, 1, 6}, {0, 1.85f, 6}, {0, 0.15f, 6}};
@@ -238,7 +260,7 @@ TEST_F(RenderTest, HiddenShapesAndShapesUnderHiddenParentsAreNotDrawn) {
     return n;
   };
   const Image hidden = Draw();
-  EXPECT_EQ(renderer_->DrawCount(), 1);
+  EXPECT_EQ(renderer_->LastFrame().ShapeInstanceCount(), 1u);
   EXPECT_GT(countWhere(hidden, IsGreen), 50);
   EXPECT_EQ(countWhere(hidden, IsRed), 0);
 
@@ -246,7 +268,7 @@ TEST_F(RenderTest, HiddenShapesAndShapesUnderHiddenParentsAreNotDrawn) {
   holder.SetShown(true);
   hiddenBox.SetShown(true);
   const Image shown = Draw();
-  EXPECT_EQ(renderer_->DrawCount(), 3);
+  EXPECT_EQ(renderer_->LastFrame().ShapeInstanceCount(), 3u);
   EXPECT_GT(countWhere(shown, IsRed), 100);
 }
 
@@ -291,6 +313,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShadingTest,
                                          ShadingCase{"NearUnlit", 6, true, true, false},
                                          ShadingCase{"FarUnlit", 400, true, true, false}),
                          [](const testing::TestParamInfo<ShadingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RenderTest, ASphereOfThreeSizesIsDrawnAsAnEllipsoidAndASoftOneFadesAtItsOutline) {
+  const Image sky = Draw();
+  // A cloud four times as wide as it is high, straight ahead; dark, to stand out from the sky.
+  Shape& cloud = AddShape("Cloud", Kind::Sphere, {0, 1, 12}, {8, 2, 2}, {0.2f, 0.2f, 0.2f, 1});
+  const Image hard = Draw();
+  int minX = kWidth, maxX = -1, minY = kHeight, maxY = -1;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (Distance(hard.At(x, y), sky.At(x, y)) < 0.1f) continue;
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+  }
+  ASSERT_GT(maxX, minX);
+  const float width = static_cast<float>(maxX - minX + 1), height = static_cast<float>(maxY - minY + 1);
+  const float expected = ToPixel({4, 1, 12}).x - ToPixel({-4, 1, 12}).x;
+  EXPECT_NEAR(width, expected, expected * 0.1f);
+  EXPECT_NEAR(width / height, 4, 0.6f) << width << " x " << height;
+
+  // Soft: solid in the middle, sky showing through near the rim.
+  cloud.soft = true;
+  const Image soft = Draw();
+  const int cx = kWidth / 2, cy = kHeight / 2;
+  const int nearRim = cx + static_cast<int>(0.47f * width);
+  EXPECT_GT(Distance(soft.At(cx, cy), sky.At(cx, cy)), 0.7f * Distance(hard.At(cx, cy), sky.At(cx, cy)))
+      << "the middle is the cloud's";
+  EXPECT_LT(Distance(soft.At(nearRim, cy), sky.At(nearRim, cy)), 0.5f * Distance(hard.At(nearRim, cy), sky.At(nearRim, cy)))
+      << "near the rim the sky shows through";
+}
 
 TEST_F(RenderTest, SunLightsTheTopsOfShapesAndLeavesTheirUndersidesToTheAmbient) {
   // A white box seen straight from above or from below: each view must show the face toward
@@ -377,7 +428,7 @@ TEST_F(RenderTest, SteadyFramesAllocateNothing) {
     ASSERT_EQ(renderer_->FindActiveCamera(scene_), camera_);
   }
   EXPECT_EQ(AllocationCounter::Count(), before);
-  EXPECT_EQ(renderer_->DrawCount(), 1 + 6 * 4 + 6 + 1);
+  EXPECT_EQ(renderer_->LastFrame().ShapeInstanceCount(), 1u + 6 * 4 + 6 + 1);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

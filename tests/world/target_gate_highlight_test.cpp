@@ -41,4 +41,31 @@ TEST_F(TargetGateHighlightTest, OnlyTheTargetGateGlowsAndTheHighlightMovesOnWith
   EXPECT_TRUE(glows(Frame(race->gates[1])));
 }
 
+TEST_F(TargetGateHighlightTest, BackOnTheMenusAfterARaceNoGateGlows) {
+  FlyPlace& place = *Main().GetFlyPlaces().front();
+  CircuitRace* race = nullptr;
+  for (Track* track : place.Tracks) {
+    if ((race = dynamic_cast<CircuitRace*>(track))) break;
+  }
+  ASSERT_NE(race, nullptr);
+  std::vector<platform::Color> colours;
+  for (const auto& gate : race->gates) colours.push_back(Frame(gate).color);
+  Main().SelectedPlace = place;
+  Main().SelectedTrack = race;
+  Main().StartNewGame();
+  Frames(2);
+  race->gates[0]->HoleIsPassed();
+  Frames(1);
+  ASSERT_TRUE(Frame(race->gates[1]).unlit) << "the next gate glows during the game";
+
+  // The track stays in the menu's background, each gate in its own colour, next gate included.
+  Main().OpenMainMenu();
+  Frames(2);
+  ASSERT_TRUE(race->Object().Shown());
+  for (std::size_t i = 0; i < race->gates.size(); ++i) {
+    EXPECT_FALSE(Frame(race->gates[i]).unlit) << "gate " << i;
+    EXPECT_EQ(Frame(race->gates[i]).color, colours[i]) << "gate " << i;
+  }
+}
+
 }  // namespace

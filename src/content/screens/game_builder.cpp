@@ -45,12 +45,20 @@ void BuildFlightDisplay(SceneObject& screen, GameScreen& game) {
   game.flymodeBtn = kit::AddButton(screen, "flymodeBtn", {360, 310}, "", {140, 64});
   game.menuBtn = kit::AddButton(screen, "menuBtn", {540, 310}, "Menu", {180, 64});
 
+  // A dark backing under the diagram and a thin rim round each propeller: the see-through
+  // white of an intact propeller otherwise vanishes against a bright pad or sky, and the slot
+  // of a destroyed (black) one against dark ground.
+  kit::AddImage(screen, "propsBacking", {0, -290}, {136, 136}, {0.03f, 0.04f, 0.06f, 0.55f});
   const Color prop{1, 1, 1, game.propAlpha};
   game.body = kit::AddImage(screen, "body", {0, -290}, {36, 36}, {0.85f, 0.85f, 0.85f, 0.6f});
-  game.propFR = kit::AddImage(screen, "propFR", {40, -250}, {36, 36}, prop);
-  game.propFL = kit::AddImage(screen, "propFL", {-40, -250}, {36, 36}, prop);
-  game.propBR = kit::AddImage(screen, "propBR", {40, -330}, {36, 36}, prop);
-  game.propBL = kit::AddImage(screen, "propBL", {-40, -330}, {36, 36}, prop);
+  platform::Ref<platform::Image>* props[] = {&game.propFR, &game.propFL, &game.propBR, &game.propBL};
+  const char* names[] = {"propFR", "propFL", "propBR", "propBL"};
+  const platform::Vec2 places[] = {{40, -250}, {-40, -250}, {40, -330}, {-40, -330}};
+  for (int i = 0; i < 4; ++i) {
+    platform::Image& image = kit::AddImage(screen, names[i], places[i], {36, 36}, prop);
+    image.outline = {0.75f, 0.75f, 0.78f, 0.8f};
+    *props[i] = image;
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void BuildMainPanel(SceneObject& screen, RateScreen& rate) {
     star.size = {96, 96};
     star.color = {0, 0, 0, 0};
     // The star's picture, on the button's own object; the screen colours it.
-    kit::AddBackdrop(object, star.size, rate.unselectedColor);
+    kit::AddBackdrop(object, star.size, rate.unselectedColor).form = platform::Image::Form::Star;
     *stars[i] = star;
   }
   rate.LaterBtn = kit::AddButton(panel, "LaterBtn", {-150, -140}, "Later", {260, 70});

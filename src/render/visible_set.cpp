@@ -1,0 +1,340 @@
+#include "render/visible_set.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <typeinfo>
+
+#include "platform/blob_shadow.h"
+#include "platform/camera.h"
+#include "platform/scene.h"
+#include "platform/scene_object.h"
+#include "platform/shape.h"
+
+namespace render {
+
+using platform::Mat4;
+using platform::Vec3;
+using platform::Vec4;
+
+namespace {
+
+constexpr std::uint32_t kNone = ~0u;
+
+VisibleSet::Pixels PixelsFor(std::uint32_t look, float radius, float distance) {
+  using Pixels = VisibleSet::Pixels;
+  if (look & VisibleSet::kShadow) return Pixels::Shadow;
+  if (look & VisibleSet::kUnlit) return Pixels::Plain;
+  // The ground's mesh is fine enough for the fog to follow its vertices.
+  if (look & VisibleSet::kGrid) return Pixels::Grid;
+  return radius > VisibleSet::kFogPerPixelAbove * distance ? Pixels::FogPerPixel : Pixels::Plain;
+}
+
+/// The radius of the sphere round each unit mesh: the box's corner, the cylinder's rim, the
+/// sphere itself, the plane's corner.
+constexpr float kMeshRadius[VisibleSet::kMeshKinds] = {0.8660254f, 0.7071068f, 0.7071068f, 0.5f, 0.5f, 0.7071068f};
+
+float LongestAxis(const Mat4& m) {
+  return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
+                             glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+}
+
+/// Where a ray (origin o, direction d, both in the unit mesh's own space) first meets the mesh at
+/// a positive distance t (in units of d), with the mesh's outward normal there. False on a miss.
+bool HitUnitMesh(VisibleSet::MeshKind mesh, const Vec3& o, const Vec3& d, float& t, Vec3& normal) {
+  using Kind = VisibleSet::MeshKind;
+  t = INFINITY;
+  const auto take = [&](float candidate, const Vec3& n) {
+    if (candidate > 0 && candidate < t) {
+      t = candidate;
+      normal = n;
+    }
+  };
+  switch (mesh) {
+    case Kind::Box: {
+      // Slabs: the ray is inside the cube between the latest entry and the earliest exit.
+      float enter = -INFINITY, exit = INFINITY;
+      Vec3 enterNormal(0);
+      for (int axis = 0; axis < 3; ++axis) {
+        if (std::abs(d[axis]) < 1e-12f) {
+          if (std::abs(o[axis]) > 0.5f) return false;
+          continue;
+        }
+        const float a = (-0.5f - o[axis]) / d[axis];
+        const float b = (0.5f - o[axis]) / d[axis];
+        Vec3 n(0);
+        n[axis] = d[axis] > 0 ? -1.0f : 1.0f;
+        if (std::min(a, b) > enter) enter = std::min(a, b), enterNormal = n;
+        exit = std::min(exit, std::max(a, b));
+      }
+      if (enter > exit) return false;
+      take(enter, enterNormal);
+      break;
+    }
+    case Kind::Sphere:
+    case Kind::CoarseSphere: {
+      const float a = glm::dot(d, d), b = glm::dot(o, d), c = glm::dot(o, o) - 0.25f;
+      const float disc = b * b - a * c;
+      if (disc < 0 || a <= 0) return false;
+      const float near = (-b - std::sqrt(disc)) / a;
+      take(near, o + d * near);
+      break;
+    }
+    case Kind::Cylinder:
+    case Kind::CoarseCylinder: {
+      // The side: x^2 + z^2 = 0.25 between the caps; the caps: y = +-0.5 inside the rim.
+      const float a = d.x * d.x + d.z * d.z;
+      if (a > 1e-12f) {
+        const float b = o.x * d.x + o.z * d.z, c = o.x * o.x + o.z * o.z - 0.25f;
+        const float disc = b * b - a * c;
+        if (disc >= 0) {
+          const float near = (-b - std::sqrt(disc)) / a;
+          const Vec3 p = o + d * near;
+          if (std::abs(p.y) <= 0.5f) take(near, Vec3(p.x, 0, p.z));
+        }
+      }
+      if (std::abs(d.y) > 1e-12f) {
+        for (const float y : {0.5f, -0.5f}) {
+          const float s = (y - o.y) / d.y;
+          const Vec3 p = o + d * s;
+          if (p.x * p.x + p.z * p.z <= 0.25f) take(s, Vec3(0, y, 0));
+        }
+      }
+      break;
+    }
+    case Kind::Plane: {
+      if (std::abs(d.y) < 1e-12f) return false;
+      const float s = -o.y / d.y;
+      const Vec3 p = o + d * s;
+      if (std::abs(p.x) <= 0.5f && std::abs(p.z) <= 0.5f) take(s, Vec3(0, o.y > 0 ? 1 : -1, 0));
+      break;
+    }
+  }
+  return t < INFINITY;
+}
+
+}  // namespace
+
+float VisibleSet::FogEnd() const {
+  // The fog is 1 - exp(-(distance x density)^2); it covers all but half a step of 255 where
+  // (distance x density)^2 = ln(510).
+  return fogDensity_ > 0 ? std::sqrt(std::log(510.0f)) / fogDensity_ : INFINITY;
+}
+
+void VisibleSet::Build(const platform::Scene& scene, const platform::Camera& camera) {
+  items_.clear();
+  casters_.clear();
+  shadows_.clear();
+  cameraPosition_ = camera.Position();
+  pixelsPerUnit_ = static_cast<float>(camera.PixelHeight()) / 2 /
+                   std::tan(camera.FieldOfView() * platform::math::kDegToRad / 2);
+  planes_ = camera.FrustumPlanes();
+  hiddenObject_ = camera.HiddenObject();
+  for (std::size_t i = 0; i < scene.RootCount(); ++i) Collect(scene.Root(i), Mat4(1.0f), false);
+  for (const Caster& caster : casters_) LayShadow(caster);
+  Order();
+}
+
+void VisibleSet::Collect(const platform::SceneObject& object, const Mat4& parentWorld, bool hidden) {
+  if (!object.Shown()) return;
+  // The same product as SceneObject::WorldMatrix, built once per object on the way down.
+  const Mat4 world = parentWorld * object.LocalMatrix();
+  hidden = hidden || &object == hiddenObject_;
+  std::uint32_t caster = kNone;
+  for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
+    const platform::Component& component = object.ComponentAt(i);
+    // Exact types: cheaper than a cast, and neither has kinds of its own.
+    if (typeid(component) == typeid(platform::Shape)) {
+      if (!hidden) AddShape(static_cast<const platform::Shape&>(component), world);
+    } else if (typeid(component) == typeid(platform::BlobShadow)) {
+      caster = static_cast<std::uint32_t>(casters_.size());
+      casters_.push_back({&static_cast<const platform::BlobShadow&>(component), world,
+                          static_cast<std::uint32_t>(items_.size()), 0});
+    }
+  }
+  for (std::size_t i = 0; i < object.ChildCount(); ++i) Collect(object.Child(i), world, hidden);
+  if (caster != kNone) casters_[caster].endItem = static_cast<std::uint32_t>(items_.size());
+}
+
+void VisibleSet::AddShape(const platform::Shape& shape, const Mat4& world) {
+  using Kind = platform::Shape::Kind;
+  const Vec3& size = shape.size;
+  std::uint32_t look = shape.unlit ? kUnlit : kLit;
+  if (shape.soft) look |= kSoft;
+  switch (shape.kind) {
+    case Kind::Box:
+      AddItem(MeshKind::Box, glm::scale(world, size), shape.color, look);
+      break;
+    case Kind::Cylinder:
+      AddItem(MeshKind::Cylinder, glm::scale(world, Vec3(size.x, size.y, size.x)), shape.color, look);
+      break;
+    case Kind::Sphere:
+      AddItem(MeshKind::Sphere, glm::scale(world, size), shape.color, look);
+      break;
+    case Kind::Ground:
+      AddItem(MeshKind::Plane, glm::scale(world, Vec3(size.x, 1, size.z)), shape.color, shape.unlit ? look : look | kGrid);
+      break;
+    case Kind::GateFrame: {
+      // Four bars, so the bars keep their thickness whatever the frame's width and height.
+      const float w = size.x;
+      const float h = size.y;
+      const float t = std::min({shape.thickness, w * 0.5f, h * 0.5f});
+      if (t <= 0) break;
+      const auto bar = [&](const Vec3& centre, const Vec3& extent) {
+        AddItem(MeshKind::Box, glm::scale(glm::translate(world, centre), extent), shape.color, look);
+      };
+      bar({0, (h - t) * 0.5f, 0}, {w, t, size.z});
+      bar({0, (t - h) * 0.5f, 0}, {w, t, size.z});
+      if (h - 2 * t > 0) {
+        bar({(t - w) * 0.5f, 0, 0}, {t, h - 2 * t, size.z});
+        bar({(w - t) * 0.5f, 0, 0}, {t, h - 2 * t, size.z});
+      }
+      break;
+    }
+  }
+}
+
+bool VisibleSet::Visible(const Vec3& centre, float radius) const {
+  for (const platform::Plane& plane : planes_) {
+    if (plane.SignedDistance(centre) < -radius) return false;
+  }
+  return true;
+}
+
+void VisibleSet::AddItem(MeshKind mesh, const Mat4& model, const platform::Color& color, std::uint32_t look) {
+  const glm::mat3 linear(model);
+  const float determinant = glm::determinant(linear);
+  // A flat or empty shape has nothing to show and no normal matrix.
+  if (std::abs(determinant) < 1e-12f) return;
+  const Vec3 centre(model[3]);
+  const float radius = kMeshRadius[static_cast<int>(mesh)] * LongestAxis(model);
+  if (!Visible(centre, radius)) return;
+  const float distance = glm::length(centre - cameraPosition_);
+  // The fog hides all of it; what is drawn unlit has no fog.
+  if (!(look & kUnlit) && distance - radius > FogEnd()) return;
+  if (radius * pixelsPerUnit_ < kCoarseBelowPixels * std::max(distance - radius, 0.0f)) {
+    if (mesh == MeshKind::Sphere) mesh = MeshKind::CoarseSphere;
+    if (mesh == MeshKind::Cylinder) mesh = MeshKind::CoarseCylinder;
+  }
+
+  Item item;
+  item.instance.model = model;
+  const glm::mat3 normalMatrix = glm::inverseTranspose(linear);
+  for (int i = 0; i < 3; ++i) item.instance.normal[i] = Vec4(normalMatrix[i], 0);
+  item.instance.normal[0].w = static_cast<float>(look);
+  item.instance.color = Vec4(color.r, color.g, color.b, color.a);
+  item.centre = centre;
+  item.radius = radius;
+  item.distance = distance;
+  item.pixels = PixelsFor(look, radius, distance);
+  item.mesh = mesh;
+  item.mirrored = determinant < 0;
+  item.seeThrough = color.a < 1 || (look & kSoft);
+  item.receives = !item.seeThrough && !(look & kUnlit);
+  items_.push_back(item);
+}
+
+void VisibleSet::LayShadow(const Caster& caster) {
+  const platform::BlobShadow& shadow = *caster.shadow;
+  const Vec3 origin(caster.world[3]);
+  const Vec3 down(0, -1, 0);
+  float best = shadow.fadeHeight;
+  Vec3 bestNormal(0, 1, 0);
+  bool hit = false;
+  for (std::uint32_t i = 0; i < items_.size(); ++i) {
+    if (i >= caster.firstItem && i < caster.endItem) continue;
+    const Item& item = items_[i];
+    if (!item.receives || item.centre.y - item.radius > origin.y) continue;
+    // Only what the vertical line through the caster passes near.
+    const float dx = item.centre.x - origin.x, dz = item.centre.z - origin.z;
+    if (dx * dx + dz * dz > item.radius * item.radius) continue;
+    const Mat4 toLocal = glm::inverse(item.instance.model);
+    float t = 0;
+    Vec3 localNormal(0);
+    if (!HitUnitMesh(item.mesh, Vec3(toLocal * Vec4(origin, 1)), glm::mat3(toLocal) * down, t, localNormal)) continue;
+    if (t >= best) continue;
+    const glm::mat3 normalMatrix(Vec3(item.instance.normal[0]), Vec3(item.instance.normal[1]),
+                                 Vec3(item.instance.normal[2]));
+    best = t;
+    bestNormal = glm::normalize(normalMatrix * localNormal);
+    hit = true;
+  }
+  if (!hit || bestNormal.y <= 0) return;
+
+  // Lying on the surface, turned with the caster's heading, a little larger and fainter higher up.
+  const float fade = 1 - best / shadow.fadeHeight;
+  const float grow = 1 + 0.04f * best;
+  const Vec3 up = bestNormal;
+  Vec3 forward = Vec3(caster.world[2]) - up * glm::dot(Vec3(caster.world[2]), up);
+  if (glm::dot(forward, forward) < 1e-8f) forward = glm::abs(up.x) < 0.9f ? Vec3(1, 0, 0) : Vec3(0, 0, 1);
+  forward = glm::normalize(forward - up * glm::dot(forward, up));
+  const Vec3 right = glm::cross(up, forward);
+  const Vec3 spot = origin + down * best + up * 0.02f;
+  Mat4 model(1.0f);
+  model[0] = Vec4(right * shadow.size.x * grow, 0);
+  model[1] = Vec4(up, 0);
+  model[2] = Vec4(forward * shadow.size.y * grow, 0);
+  model[3] = Vec4(spot, 1);
+  const float radius = kMeshRadius[static_cast<int>(MeshKind::Plane)] * LongestAxis(model);
+  const float distance = glm::length(spot - cameraPosition_);
+  if (!Visible(spot, radius) || distance - radius > FogEnd()) return;
+
+  Item item;
+  item.instance.model = model;
+  const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(model));
+  for (int i = 0; i < 3; ++i) item.instance.normal[i] = Vec4(normalMatrix[i], 0);
+  item.instance.normal[0].w = static_cast<float>(kShadow);
+  item.instance.color = Vec4(0, 0, 0, shadow.opacity * fade * fade);
+  item.centre = spot;
+  item.radius = radius;
+  item.distance = distance;
+  item.pixels = Pixels::Shadow;
+  item.mesh = MeshKind::Plane;
+  item.mirrored = false;
+  item.seeThrough = true;
+  item.receives = false;
+  shadows_.push_back(item);
+}
+
+void VisibleSet::Order() {
+  order_.clear();
+  for (std::uint32_t i = 0; i < items_.size(); ++i) order_.push_back(i);
+  const auto split = std::partition(order_.begin(), order_.end(), [&](std::uint32_t i) { return !items_[i].seeThrough; });
+  // Solid ones by program and mesh, so each pair is one draw: the ground first, which hides
+  // what lies below it (the hills' lower halves) from the pixel work, and in each draw the
+  // nearest first, which hides what lies behind them. See-through ones farthest first, so each
+  // is blended over what lies behind it.
+  std::sort(order_.begin(), split, [&](std::uint32_t a, std::uint32_t b) {
+    const Item& x = items_[a];
+    const Item& y = items_[b];
+    if (x.pixels != y.pixels) return x.pixels < y.pixels;
+    if (x.mesh != y.mesh) return x.mesh < y.mesh;
+    return x.mirrored != y.mirrored ? x.mirrored < y.mirrored : x.distance < y.distance;
+  });
+  std::sort(split, order_.end(), [&](std::uint32_t a, std::uint32_t b) { return items_[a].distance > items_[b].distance; });
+
+  ordered_.clear();
+  batches_.clear();
+  // A batch takes the next instance when it has the same program, mesh and winding and is of
+  // the same pass (solid, shadow, see-through): each pass starts a batch of its own.
+  std::size_t passStart = 0;
+  const auto add = [&](const Item& item) {
+    const auto index = static_cast<std::uint32_t>(ordered_.size());
+    ordered_.push_back(item.instance);
+    const Batch* last = batches_.size() > passStart ? &batches_.back() : nullptr;
+    if (last && last->pixels == item.pixels && last->mesh == item.mesh && last->mirrored == item.mirrored) {
+      ++batches_.back().count;
+    } else {
+      batches_.push_back({item.pixels, item.mesh, item.mirrored, index, 1});
+    }
+  };
+  const auto endSolid = static_cast<std::size_t>(split - order_.begin());
+  for (std::size_t k = 0; k < endSolid; ++k) add(items_[order_[k]]);
+  passStart = firstShadowBatch_ = batches_.size();
+  for (const Item& shadow : shadows_) add(shadow);
+  passStart = firstSeeThroughBatch_ = batches_.size();
+  for (std::size_t k = endSolid; k < order_.size(); ++k) add(items_[order_[k]]);
+}
+
+}  // namespace render

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/plane.h"
+
+namespace platform {
+class BlobShadow;
+class Camera;
+class Scene;
+class SceneObject;
+class Shape;
+}  // namespace platform
+
+namespace render {
+
+/// What one camera sees of a scene in one frame, worked out on the CPU before anything is
+/// drawn: every shown shape inside the view volume and nearer than the fog's end, as instances of
+/// the four unit meshes gathered into batches (one draw each), and the shadow of every blob
+/// shadow caster on the surface below it. Reused from frame to frame: once its lists have grown
+/// to the scene's size, building it allocates nothing.
+class VisibleSet {
+ public:
+  /// The unit meshes. Round ones come in two grades: a shape small on the screen takes the
+  /// coarse one, whose few triangles cost the software renderer far less.
+  enum class MeshKind : std::uint8_t { Box, Cylinder, CoarseCylinder, Sphere, CoarseSphere, Plane };
+  static constexpr int kMeshKinds = 6;
+  /// Below this radius on the screen, in pixels, a round shape is drawn coarse.
+  static constexpr float kCoarseBelowPixels = 48;
+  /// A shape whose bounding radius is above this share of its distance has its fog per pixel.
+  static constexpr float kFogPerPixelAbove = 0.2f;
+
+  /// How an instance is shaded, as bits the shaders read.
+  enum Look : std::uint32_t {
+    kLit = 0,
+    kUnlit = 1,   ///< the colour as it is: no light, no fog
+    kGrid = 2,    ///< the ground's faint grid lines
+    kSoft = 4,    ///< fades out towards the outline (clouds)
+    kShadow = 8,  ///< a dark patch, darkest in the middle, laid on a surface
+  };
+
+  /// What is left to the pixels of an instance, its light and fog being worked out per vertex.
+  /// Each has a program of its own: the software renderer runs every branch of a shader for every
+  /// pixel, so one program for all would make every pixel pay for the ground's grid.
+  enum class Pixels : std::uint8_t {
+    Grid,         ///< the ground's grid lines
+    Plain,        ///< nothing: the vertices' colour
+    FogPerPixel,  ///< the fog, for shapes so large near the eye that it changes across a face
+    Shadow,       ///< a shadow's round edge
+  };
+  static constexpr int kPixelKinds = 4;
+
+  /// One instance as the vertex shader reads it: eight vec4 attributes, 128 bytes.
+  struct Instance {
+    platform::Mat4 model;
+    /// The normal matrix's columns; the first one's w holds the Look bits.
+    platform::Vec4 normal[3];
+    platform::Vec4 color;
+  };
+  static_assert(sizeof(Instance) == 128);
+
+  /// Consecutive instances drawn with one call.
+  struct Batch {
+    Pixels pixels;
+    MeshKind mesh;
+    /// The model matrices mirror: the triangles' winding turns over.
+    bool mirrored;
+    std::uint32_t first;
+    std::uint32_t count;
+  };
+
+  /// Fog thickness per scene unit, as the renderer's lighting has it: a shape is left out when
+  /// all of it is so far away that the fog hides it fully.
+  void SetFogDensity(float density) { fogDensity_ = density; }
+  /// The distance from which the fog hides everything (to under half a step of 8-bit colour).
+  float FogEnd() const;
+
+  /// Gathers what the camera sees of the scene.
+  void Build(const platform::Scene& scene, const platform::Camera& camera);
+
+  /// In drawing order: the solid batches, then the shadows, then the see-through batches from
+  /// the farthest instance to the nearest.
+  const std::vector<Batch>& Batches() const { return batches_; }
+  /// Every instance, in batch order.
+  const std::vector<Instance>& Instances() const { return ordered_; }
+  /// Index in Batches() of the first shadow batch (== the first see-through one when there are
+  /// no shadows): the renderer changes its state there.
+  std::size_t FirstShadowBatch() const { return firstShadowBatch_; }
+  std::size_t FirstSeeThroughBatch() const { return firstSeeThroughBatch_; }
+
+  /// Shapes drawn (a gate frame's four bars count as four).
+  std::size_t ShapeInstanceCount() const { return items_.size(); }
+  /// Shadows laid on a surface.
+  std::size_t ShadowCount() const { return shadows_.size(); }
+
+ private:
+  struct Item {
+    Instance instance;
+    /// Bounding sphere in world space.
+    platform::Vec3 centre;
+    float radius;
+    float distance;  // of the centre from the camera
+    Pixels pixels;
+    MeshKind mesh;
+    bool mirrored;
+    bool seeThrough;
+    /// May take a shadow: solid and lit.
+    bool receives;
+  };
+  struct Caster {
+    const platform::BlobShadow* shadow;
+    platform::Mat4 world;
+    /// Its own shapes: the items collected in its subtree, which its shadow does not land on.
+    std::uint32_t firstItem;
+    std::uint32_t endItem;
+  };
+
+  void Collect(const platform::SceneObject& object, const platform::Mat4& parentWorld, bool hidden);
+  void AddShape(const platform::Shape& shape, const platform::Mat4& world);
+  void AddItem(MeshKind mesh, const platform::Mat4& model, const platform::Color& color, std::uint32_t look);
+  bool Visible(const platform::Vec3& centre, float radius) const;
+  void LayShadow(const Caster& caster);
+  void Order();
+
+  float fogDensity_ = 0.0045f;
+  float pixelsPerUnit_ = 1;  // on the screen, of a length one unit away facing the camera
+  platform::Vec3 cameraPosition_{0, 0, 0};
+  std::array<platform::Plane, 6> planes_{};
+  const platform::SceneObject* hiddenObject_ = nullptr;
+  std::vector<Item> items_;
+  std::vector<Caster> casters_;
+  std::vector<Item> shadows_;
+  std::vector<std::uint32_t> order_;  // items_ indices in drawing order
+  std::vector<Instance> ordered_;
+  std::vector<Batch> batches_;
+  std::size_t firstShadowBatch_ = 0;
+  std::size_t firstSeeThroughBatch_ = 0;
+};
+
+}  // namespace render

@@ -1,0 +1,226 @@
+// What a camera sees, worked out before drawing: culling, batching, and shadows laid on the
+// surface below their casters. No OpenGL needed.
+
+#include "render/visible_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/blob_shadow.h"
+#include "platform/camera.h"
+#include "platform/scene.h"
+#include "platform/shape.h"
+#include "support/alloc_counter.h"
+
+namespace {
+
+using platform::Shape;
+using platform::Vec3;
+using Kind = platform::Shape::Kind;
+using render::VisibleSet;
+
+class VisibleSetTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto& eye = scene_.Create("Eye");
+    eye.SetPosition({0, 2, 0});
+    camera_ = &eye.Add<platform::Camera>();
+    camera_->SetPixelSize(640, 360);
+  }
+
+  Shape& Add(const std::string& name, Kind kind, const Vec3& position, const Vec3& size,
+             const platform::Color& color = {0.5f, 0.5f, 0.5f, 1}, platform::SceneObject* parent = nullptr) {
+    auto& object = scene_.Create(name, parent);
+    object.SetPosition(position);
+    return object.Add<Shape>(kind, size, color);
+  }
+
+  const VisibleSet& Build() {
+    set_.Build(scene_, *camera_);
+    return set_;
+  }
+
+  /// Where the set's only shadow lies, and how dark it is.
+  struct Spot {
+    Vec3 position;
+    float opacity;
+  };
+  Spot OnlyShadow() {
+    EXPECT_EQ(set_.ShadowCount(), 1u);
+    const VisibleSet::Batch& batch = set_.Batches()[set_.FirstShadowBatch()];
+    EXPECT_EQ(batch.pixels, VisibleSet::Pixels::Shadow);
+    const VisibleSet::Instance& shadow = set_.Instances()[batch.first];
+    return {Vec3(shadow.model[3]), shadow.color.w};
+  }
+
+  platform::Scene scene_;
+  platform::Camera* camera_ = nullptr;
+  VisibleSet set_;
+};
+
+TEST_F(VisibleSetTest, LeavesOutWhatIsBehindBesideOrBeyondTheFogAndKeepsWhatIsInView) {
+  struct Case {
+    const char* name;
+    Vec3 position;
+    bool unlit;
+    bool seen;
+  };
+  const float fogEnd = set_.FogEnd();
+  ASSERT_GT(fogEnd, 300);
+  const Case cases[] = {
+      {"ahead", {0, 2, 10}, false, true},
+      {"behind", {0, 2, -10}, false, false},
+      {"far to the right", {40, 2, 10}, false, false},
+      {"below the view", {0, -30, 10}, false, false},
+      {"partly in view at the left edge", {-10.5f, 2, 10}, false, true},
+      {"just short of the fog's end", {0, 2, fogEnd - 10}, false, true},
+      {"hidden by the fog", {0, 2, fogEnd + 10}, false, false},
+      {"unlit beyond the fog's end: fog does not touch it", {0, 2, fogEnd + 10}, true, true},
+  };
+  for (const Case& c : cases) {
+    Shape& box = Add(c.name, Kind::Box, c.position, {2, 2, 2});
+    box.unlit = c.unlit;
+    EXPECT_EQ(Build().ShapeInstanceCount(), c.seen ? 1u : 0u) << c.name;
+    box.Object().SetShown(false);
+  }
+}
+
+TEST_F(VisibleSetTest, OneBatchPerProgramAndMeshAndSeeThroughShapesFarthestFirst) {
+  for (int i = 0; i < 5; ++i) Add("Box", Kind::Box, {i * 2.0f - 4, 2, 12}, {1, 1, 1});
+  Add("Ground", Kind::Ground, {0, 0, 0}, {100, 1, 100});
+  Shape& marker = Add("Marker", Kind::Box, {0, 4, 12}, {1, 1, 1});
+  marker.unlit = true;
+  // A mirrored box turns its triangles over: it cannot share the others' draw.
+  Add("Mirrored", Kind::Box, {0, 1, 14}, {1, 1, 1}).Object().SetLocalScale({-1, 1, 1});
+  const platform::Color glass{0.6f, 0.8f, 1, 0.4f};
+  Add("NearGlass", Kind::Sphere, {1, 2, 6}, {1, 1, 1}, glass);
+  Add("FarGlass", Kind::Sphere, {-1, 2, 20}, {1, 1, 1}, glass);
+  Add("MiddleGlass", Kind::Box, {0, 2, 12}, {0.5f, 0.5f, 0.5f}, glass);
+
+  const VisibleSet& set = Build();
+  EXPECT_EQ(set.ShapeInstanceCount(), 11u);
+  const auto& batches = set.Batches();
+  // Lit or not, the boxes' light is worked out per vertex: they share a program.
+  ASSERT_EQ(set.FirstShadowBatch(), 3u) << "the ground, the boxes, the mirrored box";
+  EXPECT_EQ(batches[0].pixels, VisibleSet::Pixels::Grid) << "the ground first: it hides what lies below it";
+  EXPECT_TRUE(batches[2].mirrored);
+  std::size_t boxes = 0;
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(batches[i].mesh, VisibleSet::MeshKind::Box);
+    boxes += batches[i].count;
+  }
+  EXPECT_EQ(boxes, 7u);
+
+  // Farthest first, and the two spheres apart from each other by the box between them.
+  ASSERT_EQ(batches.size() - set.FirstSeeThroughBatch(), 3u);
+  float last = INFINITY;
+  for (std::size_t i = set.FirstSeeThroughBatch(); i < batches.size(); ++i) {
+    ASSERT_EQ(batches[i].count, 1u);
+    const float z = set.Instances()[batches[i].first].model[3].z;
+    EXPECT_LT(z, last);
+    last = z;
+  }
+}
+
+TEST_F(VisibleSetTest, RoundShapesSmallOnTheScreenTakeTheCoarseMesh) {
+  Add("Near", Kind::Sphere, {0, 2, 5}, {3, 3, 3});
+  Add("Far", Kind::Sphere, {0, 2, 200}, {3, 3, 3});
+  const VisibleSet& set = Build();
+  ASSERT_EQ(set.ShapeInstanceCount(), 2u);
+  bool fine = false, coarse = false;
+  for (const VisibleSet::Batch& batch : set.Batches()) {
+    fine |= batch.mesh == VisibleSet::MeshKind::Sphere;
+    coarse |= batch.mesh == VisibleSet::MeshKind::CoarseSphere;
+  }
+  EXPECT_TRUE(fine);
+  EXPECT_TRUE(coarse);
+}
+
+TEST_F(VisibleSetTest, TheCamerasHiddenObjectIsNotSeenButItsShadowIs) {
+  Add("Ground", Kind::Ground, {0, 0, 0}, {100, 1, 100});
+  auto& drone = scene_.Create("Drone");
+  drone.SetPosition({0, 1.5f, 6});
+  drone.Add<platform::BlobShadow>(platform::Vec2(1, 1));
+  Add("Frame", Kind::Box, {0, 1.5f, 6}, {1, 0.2f, 1}, {0.2f, 0.2f, 0.2f, 1}, &drone);
+  Add("Rotor", Kind::Cylinder, {0.5f, 1.6f, 6.5f}, {0.6f, 0.02f, 0.6f}, {1, 1, 1, 0.3f}, &drone);
+  EXPECT_EQ(Build().ShapeInstanceCount(), 3u);
+  EXPECT_EQ(set_.ShadowCount(), 1u);
+
+  camera_->SetHiddenObject(&drone);
+  EXPECT_EQ(Build().ShapeInstanceCount(), 1u) << "the ground alone";
+  EXPECT_EQ(set_.ShadowCount(), 1u);
+  camera_->SetHiddenObject(nullptr);
+  EXPECT_EQ(Build().ShapeInstanceCount(), 3u);
+}
+
+TEST_F(VisibleSetTest, AShadowLiesOnTheFirstSolidSurfaceBelowItsCasterNotOnTheCasterItself) {
+  Add("Ground", Kind::Ground, {0, 0, 0}, {100, 1, 100});
+  Add("Crate", Kind::Box, {3, 0.5f, 8}, {2, 1, 2});
+  Add("Rock", Kind::Sphere, {-3, 0, 8}, {2, 2, 2});
+  Add("Cloud", Kind::Sphere, {0, 1, 8}, {6, 0.3f, 6}, {1, 1, 1, 0.5f});
+  auto& caster = scene_.Create("Caster");
+  caster.Add<platform::BlobShadow>(platform::Vec2(1, 1));
+  // Its own body right under its centre: the shadow passes through it.
+  Add("Body", Kind::Box, {0, -0.3f, 0}, {0.5f, 0.3f, 0.5f}, {0.2f, 0.2f, 0.2f, 1}, &caster);
+
+  struct Case {
+    const char* name;
+    Vec3 caster;
+    float surface;  // height of the surface the shadow lies on
+  };
+  const Case cases[] = {
+      {"over open ground, through a see-through cloud", {0, 3, 8}, 0},
+      {"over the crate", {3, 3, 8}, 1},
+      {"over the crate's edge", {3.9f, 3, 8.9f}, 1},
+      {"over the rock's top", {-3, 3, 8}, 1},
+      {"off the rock's top", {-3.6f, 3, 8}, 0.8f},
+  };
+  for (const Case& c : cases) {
+    caster.SetPosition(c.caster);
+    Build();
+    const Spot spot = OnlyShadow();
+    EXPECT_NEAR(spot.position.y, c.surface, 0.05f) << c.name;
+    EXPECT_NEAR(spot.position.x, c.caster.x, 0.2f) << c.name;
+    EXPECT_NEAR(spot.position.z, c.caster.z, 0.2f) << c.name;
+  }
+}
+
+TEST_F(VisibleSetTest, AShadowFadesWithHeightAndIsGoneAboveItsFadeHeightOrWithNothingBelow) {
+  Add("Ground", Kind::Ground, {0, 0, 0}, {40, 1, 40});
+  auto& caster = scene_.Create("Caster");
+  platform::BlobShadow& shadow = caster.Add<platform::BlobShadow>(platform::Vec2(1, 1));
+  float last = 1;
+  for (const float height : {0.3f, 2.0f, 6.0f, 15.0f}) {
+    caster.SetPosition({0, height, 8});
+    Build();
+    const float opacity = OnlyShadow().opacity;
+    EXPECT_LT(opacity, last) << height;
+    EXPECT_GT(opacity, 0) << height;
+    last = opacity;
+  }
+  caster.SetPosition({0, shadow.fadeHeight + 1, 8});
+  EXPECT_EQ(Build().ShadowCount(), 0u) << "too high";
+  caster.SetPosition({30, 2, 8});
+  EXPECT_EQ(Build().ShadowCount(), 0u) << "beyond the ground's edge";
+}
+
+TEST_F(VisibleSetTest, SteadyFramesAllocateNothing) {
+  Add("Ground", Kind::Ground, {0, 0, 0}, {100, 1, 100});
+  for (int i = 0; i < 20; ++i) {
+    Add("Tree", Kind::Sphere, {i * 3.0f - 30, 3, 20}, {2, 2, 2});
+    Add("Glass", Kind::Box, {i * 3.0f - 30, 1, 10}, {1, 1, 1}, {1, 1, 1, 0.5f});
+    auto& caster = scene_.Create("Caster");
+    caster.SetPosition({i * 2.0f - 20, 2, 30});
+    caster.Add<platform::BlobShadow>(platform::Vec2(1, 1));
+  }
+  Build();
+  Build();
+  const long long before = AllocationCounter::Count();
+  for (int i = 0; i < 10; ++i) Build();
+  EXPECT_EQ(AllocationCounter::Count(), before);
+  EXPECT_GT(set_.ShapeInstanceCount(), 20u);
+  EXPECT_GT(set_.ShadowCount(), 10u);
+}
+
+}  // namespace
