@@ -1,6 +1,6 @@
 // The headless costs of the game, with the ratios that matter printed at the end of the run:
 // one game frame of flight (logic plus physics), and one with the drone landed, each against the
-// raw Bullet step of the same world; the frame of flight in Meadow with its scenery laid out 1, 10 and 100 times; a three-lap race flown
+// raw Bullet step of the same world; the frame with the drone landed in Meadow with its scenery laid out 1, 10 and 100 times; a three-lap race flown
 // by the autopilot, in race seconds per wall second; start-up to the first menu frame.
 // Figures only: nothing here asserts a time.
 
@@ -98,7 +98,8 @@ BENCHMARK_CAPTURE(RawBulletStep, OfTheSameWorld, Flight::Phase::Flying);
 BENCHMARK_CAPTURE(GameFrame, Landed, Flight::Phase::Landed);
 BENCHMARK_CAPTURE(RawBulletStep, OfTheSameWorldLanded, Flight::Phase::Landed);
 
-/// The game frame of flight in Meadow alone, its scenery laid out `copies` times round it.
+/// The game frame in Meadow alone, its scenery laid out `copies` times round it, with the drone
+/// landed on its start pad: in contact with the scenery's shapes, not above them all.
 void HeadlessFrameInMeadow(benchmark::State& state) {
   const content::PlaceLoadResult& shipped = ShippedPlaces();
   const content::PlaceData* meadow = nullptr;
@@ -110,7 +111,7 @@ void HeadlessFrameInMeadow(benchmark::State& state) {
     return;
   }
   const int copies = static_cast<int>(state.range(0));
-  Flight flight({content::PlaceTemplate(content::WithSceneryCopies(*meadow, copies))}, Flight::Phase::Flying);
+  Flight flight({content::PlaceTemplate(content::WithSceneryCopies(*meadow, copies))}, Flight::Phase::Landed);
   for (auto _ : state) flight.scene.RunFrame();
   state.SetLabel(std::to_string(meadow->scenery.size() * static_cast<std::size_t>(copies)) + " scenery primitives");
 }
