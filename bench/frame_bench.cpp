@@ -1,7 +1,8 @@
 // The headless costs of the game, with the ratios that matter printed at the end of the run:
 // one game frame of flight (logic plus physics), and one with the drone landed, each against the
-// raw Bullet step of the same world; the frame with the drone landed in Meadow with its scenery laid out 1, 10 and 100 times; a three-lap race flown
-// by the autopilot, in race seconds per wall second; start-up to the first menu frame.
+// raw Bullet step of the same world; the frame with the drone landed in Meadow with its scenery
+// laid out 1, 10 and 100 times; a three-lap race flown by the autopilot, in race seconds per
+// wall second; start-up to the first menu frame.
 // Figures only: nothing here asserts a time.
 
 #include <benchmark/benchmark.h>
