@@ -1,7 +1,8 @@
 // The headless costs of the game, with the ratios that matter printed at the end of the run:
-// one game frame of flight (logic plus physics) against the raw Bullet step of the same world;
-// the same frame in Meadow with its scenery laid out 1, 10 and 100 times; a three-lap race flown
-// by the autopilot, in race seconds per wall second; start-up to the first menu frame.
+// one game frame of flight (logic plus physics), and one with the drone landed, each against the
+// raw Bullet step of the same world; the frame with the drone landed in Meadow with its scenery
+// laid out 1, 10 and 100 times; a three-lap race flown by the autopilot, in race seconds per
+// wall second; start-up to the first menu frame.
 // Figures only: nothing here asserts a time.
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "content/place_builder.h"
 #include "content/place_loader.h"
 #include "content/scenery_copies.h"
+#include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
@@ -25,6 +27,8 @@
 #include "pilot/autopilot.h"
 #include "platform/game_controllers.h"
 #include "platform/physics_world.h"
+#include "platform/rigid_body.h"
+#include "platform/scene_object.h"
 #include "platform/preferences.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
@@ -43,14 +47,16 @@ const content::PlaceLoadResult& ShippedPlaces() {
   return places;
 }
 
-/// A game on the first track of the first place, one 0.02 s step a frame, the left stick held
-/// at a little yaw and half throttle (the drone settles on the ground and wears its propellers,
-/// so contacts, a broken propeller and the automatic restart are all part of the figure).
+/// A game on the first track of the first place, one 0.02 s step a frame. Flying, the left stick
+/// is held at a little yaw and 0.8 throttle from the game's first frame on (the start resets it):
+/// the drone climbs to its height ceiling and stays under it. Landed, the stick is left at rest:
+/// the drone stands on the ground, in contact with it.
 struct Flight {
+  enum class Phase { Flying, Landed };
   platform::Scene scene{std::make_unique<platform::FixedFrameClock>(0.02)};
   MainController* main = nullptr;
 
-  explicit Flight(std::vector<platform::ObjectTemplate> places) {
+  Flight(std::vector<platform::ObjectTemplate> places, Phase phase) {
     platform::Preferences::OpenInMemory();
     main = &content::BuildGameScene(scene, std::move(places));
     scene.RunFrame();
@@ -58,8 +64,9 @@ struct Flight {
     main->SelectedTrack = main->SelectedPlace->Tracks.front();
     main->StartNewGame();
     platform::Time::SetScale(1);  // one step a frame, so both figures cover the same world time
-    MyInput::Instance()->JL->SetStikPosition({0.2f, 0.5f});
-    scene.RunFrames(50);
+    scene.RunFrame();
+    if (phase == Phase::Flying) MyInput::Instance()->JL->SetStikPosition({0.2f, 0.6f});
+    scene.RunFrames(phase == Phase::Flying ? 300 : 50);
   }
   ~Flight() {
     platform::RoutineScheduler::Main().StopAll();
@@ -67,21 +74,33 @@ struct Flight {
   }
 };
 
-void GameFrameOfFlight(benchmark::State& state) {
-  Flight flight({content::FixturePlace()});
+void GameFrame(benchmark::State& state, Flight::Phase phase) {
+  Flight flight({content::FixturePlace()}, phase);
   for (auto _ : state) flight.scene.RunFrame();
   state.SetLabel("one 0.02 s step plus every component's frame work");
 }
-BENCHMARK(GameFrameOfFlight);
 
-void RawBulletStepOfTheSameWorld(benchmark::State& state) {
-  Flight flight({content::FixturePlace()});
+void RawBulletStep(benchmark::State& state, Flight::Phase phase) {
+  Flight flight({content::FixturePlace()}, phase);
+  if (phase == Flight::Phase::Flying) {
+    // Bullet alone gives no lift: without gravity and at rest the drone stays in the air as the
+    // game keeps it there.
+    auto& body = *flight.main->GetQuadrocopter()->Object().Get<platform::RigidBody>();
+    body.SetUseGravity(false);
+    body.SetVelocity({0, 0, 0});
+    body.SetAngularVelocity({0, 0, 0});
+  }
   btDiscreteDynamicsWorld& world = platform::PhysicsWorld::Of(flight.scene).BulletWorld();
   for (auto _ : state) world.stepSimulation(0.02f, 0);
 }
-BENCHMARK(RawBulletStepOfTheSameWorld);
 
-/// The game frame of flight in Meadow alone, its scenery laid out `copies` times round it.
+BENCHMARK_CAPTURE(GameFrame, OfFlight, Flight::Phase::Flying);
+BENCHMARK_CAPTURE(RawBulletStep, OfTheSameWorld, Flight::Phase::Flying);
+BENCHMARK_CAPTURE(GameFrame, Landed, Flight::Phase::Landed);
+BENCHMARK_CAPTURE(RawBulletStep, OfTheSameWorldLanded, Flight::Phase::Landed);
+
+/// The game frame in Meadow alone, its scenery laid out `copies` times round it, with the drone
+/// landed on its start pad: in contact with the scenery's shapes, not above them all.
 void HeadlessFrameInMeadow(benchmark::State& state) {
   const content::PlaceLoadResult& shipped = ShippedPlaces();
   const content::PlaceData* meadow = nullptr;
@@ -93,7 +112,7 @@ void HeadlessFrameInMeadow(benchmark::State& state) {
     return;
   }
   const int copies = static_cast<int>(state.range(0));
-  Flight flight({content::PlaceTemplate(content::WithSceneryCopies(*meadow, copies))});
+  Flight flight({content::PlaceTemplate(content::WithSceneryCopies(*meadow, copies))}, Flight::Phase::Landed);
   for (auto _ : state) flight.scene.RunFrame();
   state.SetLabel(std::to_string(meadow->scenery.size() * static_cast<std::size_t>(copies)) + " scenery primitives");
 }
@@ -166,10 +185,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   void PrintSummary() {
     std::printf("\nsummary (microseconds)\n");
-    const double frame = Median("GameFrameOfFlight");
-    const double raw = Median("RawBulletStepOfTheSameWorld");
+    const double frame = Median("GameFrame/OfFlight");
+    const double raw = Median("RawBulletStep/OfTheSameWorld");
     if (frame > 0 && raw > 0) {
       std::printf("  step ratio, game frame of flight / raw Bullet step: %.2f (%.2f / %.2f)\n", frame / raw, frame, raw);
+    }
+    const double landed = Median("GameFrame/Landed");
+    const double rawLanded = Median("RawBulletStep/OfTheSameWorldLanded");
+    if (landed > 0 && rawLanded > 0) {
+      std::printf("  step ratio landed, game frame / raw Bullet step: %.2f (%.2f / %.2f)\n", landed / rawLanded, landed,
+                  rawLanded);
     }
     const double one = Median("HeadlessFrameInMeadow/scenery_copies:1");
     const double ten = Median("HeadlessFrameInMeadow/scenery_copies:10");

@@ -75,9 +75,10 @@ void SceneObject::SetParentKeepWorld(SceneObject* parent) {
 SceneObject& SceneObject::AddChild(std::string name) { return scene_->Create(std::move(name), this); }
 
 Mat4 SceneObject::LocalMatrix() const {
-  Mat4 m = glm::translate(Mat4(1.0f), localPosition_);
-  m *= glm::mat4_cast(localRotation_);
-  return glm::scale(m, localScale_);
+  // Translation x rotation x scale, written out: the rotation's columns scaled, the position last.
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  return Mat4(Vec4(r[0] * localScale_.x, 0), Vec4(r[1] * localScale_.y, 0), Vec4(r[2] * localScale_.z, 0),
+              Vec4(localPosition_, 1));
 }
 
 void SceneObject::UpdateWorld() const {
