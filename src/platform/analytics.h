@@ -16,8 +16,10 @@ namespace platform {
 ///
 /// Process-wide. Until one of the Open calls the log is in memory, so code that logs events (and
 /// its unit tests) never touches the player's files by accident. Every event is committed at
-/// once; a file that cannot be read is moved aside and a fresh one started, and when no file can
-/// be used the log stays in memory for the session. Safe to call from any thread.
+/// once; a damaged file is moved aside and a fresh one started with the events that could still
+/// be read from it, a file that can be read but not written is read into memory and this
+/// session's events stay there, and when no file can be used the log stays in memory for the
+/// session. Safe to call from any thread.
 class Analytics {
  public:
   /// Logs into this file from now on, creating its folders and the file as needed.

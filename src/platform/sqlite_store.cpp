@@ -184,11 +184,12 @@ struct FreeValue {
 };
 using Row = std::vector<std::unique_ptr<sqlite3_value, FreeValue>>;
 
-// The kept columns of one result row, copied out of the statement.
+// The kept columns of one result row, copied out of the statement; empty when out of memory.
 Row TakeRow(sqlite3_stmt* statement, int first) {
   Row row;
   for (int c = first, n = sqlite3_column_count(statement); c < n; ++c) {
     row.emplace_back(sqlite3_value_dup(sqlite3_column_value(statement, c)));
+    if (row.back() == nullptr) return {};
   }
   return row;
 }
@@ -279,7 +280,9 @@ void PadToClaimedSize(const fs::path& copy) {
 // A path as the file name of an SQLite URI.
 std::string UriPath(const fs::path& file) {
   std::string uri;
-  for (unsigned char c : fs::absolute(file).string()) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(file, ec);
+  for (unsigned char c : (ec ? file : absolute).string()) {
     if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
       uri += static_cast<char>(c);
     } else {
@@ -325,14 +328,16 @@ std::vector<Row> ReadRows(const fs::path& file, const SqliteStoreTable& table, b
 // table refuses (a NULL key, say) are left out.
 int CopyRows(sqlite3* db, const SqliteStoreTable& table, const std::vector<Row>& rows) {
   if (rows.empty()) return 0;
+  const std::size_t columns = std::count(table.kept, table.kept + std::strlen(table.kept), ',') + 1;
   std::string marks;
-  for (std::size_t i = 0; i < rows.front().size(); ++i) marks += i == 0 ? "?" : ", ?";
+  for (std::size_t i = 0; i < columns; ++i) marks += i == 0 ? "?" : ", ?";
   const std::string sql = fmt::format("INSERT OR REPLACE INTO {} ({}) VALUES ({})", table.name, table.kept, marks);
   sqlite3_stmt* insert = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) return 0;
   int copied = 0;
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   for (const Row& row : rows) {
+    if (row.size() != columns) continue;
     for (std::size_t i = 0; i < row.size(); ++i) sqlite3_bind_value(insert, static_cast<int>(i) + 1, row[i].get());
     if (sqlite3_step(insert) == SQLITE_DONE) ++copied;
     sqlite3_reset(insert);

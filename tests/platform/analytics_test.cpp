@@ -194,6 +194,26 @@ TEST_F(AnalyticsTest, DamagedFileIsMovedAsideAndAFreshLogStarted) {
   }
 }
 
+TEST_F(AnalyticsTest, DamagedLogKeepsTheEventsThatCanBeRead) {
+  {
+    RawDb raw(file);
+    raw.Exec("CREATE TABLE events (id INTEGER PRIMARY KEY, name TEXT NOT NULL, parameter TEXT NOT NULL, "
+             "value INTEGER NOT NULL, time_ms INTEGER NOT NULL, note TEXT)");
+    raw.Exec("INSERT INTO events (name, parameter, value, time_ms) VALUES ('race_start', 'track', 4, 1), "
+             "('gate', 'index', 2, 2)");
+  }
+  LogCapture log;
+  Analytics::Open(file);
+  EXPECT_EQ(Analytics::File(), file);
+  EXPECT_TRUE(Warned(log, {"Analytics: " + file.string() + " is damaged", "2 events could still be read"}));
+  Analytics::LogEvent("race_end", "seconds", 80);
+  Analytics::OpenInMemory();
+  Analytics::Open(file);
+  EXPECT_THAT(Analytics::Events(), ElementsAre(AnalyticsEvent{"race_start", "track", 4}, AnalyticsEvent{"gate", "index", 2},
+                                               AnalyticsEvent{"race_end", "seconds", 80}));
+  EXPECT_EQ(FilesStartingWith("analytics.db.damaged-").size(), 1u);
+}
+
 TEST_F(AnalyticsTest, AnEventThatCannotBeWrittenIsReportedNotRecorded) {
   Analytics::Open(file);
   RawDb other(file);

@@ -360,6 +360,28 @@ TEST_F(PreferencesTest, StoreLockedByAnotherProgramIsReadAndLeftAlone) {
   EXPECT_EQ(store.GetInt("volume"), 3);
 }
 
+// With no temporary folder to copy it into, a locked store is read where it is.
+TEST_F(PreferencesTest, LockedStoreIsReadInPlaceWhenNoCopyCanBeMade) {
+  {
+    RawDb raw(file);
+    raw.Exec("CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)");
+    raw.Exec("INSERT INTO preferences VALUES ('volume', 3)");
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const std::optional<std::string> saved = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+  setenv("TMPDIR", (folder / "no such folder").c_str(), 1);
+  {
+    RawDb other(file);
+    other.Exec("BEGIN EXCLUSIVE");
+    Preferences store(file);
+    EXPECT_TRUE(store.IsInMemory());
+    EXPECT_EQ(store.GetInt("volume", 5), 3);
+    other.Exec("COMMIT");
+  }
+  if (saved) setenv("TMPDIR", saved->c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_TRUE(FilesStartingWith("preferences.db.damaged-").empty());
+}
+
 // Another connection holds the write lock for longer than a write waits.
 class UnsavedChangeTest : public PreferencesTest {
  protected:

@@ -198,7 +198,6 @@ struct DamageCase {
 };
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
-constexpr auto kAll = fs::perms::all;
 constexpr auto kUsual = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                         fs::perms::others_read | fs::perms::others_exec;
 constexpr auto kFileUsual = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
