@@ -315,52 +315,76 @@ GroundArea FootprintOf(const PlaceData& place) {
 }
 
 /// Refuses a key given twice in one object while the text is parsed: the parser would keep the
-/// last one silently, and the first may be the one the author meant. Follows the path of the
-/// value being read so that the refusal names the field as every other one does.
+/// last one silently, and the first may be the one the author meant. It keeps where the parser
+/// is (the key being read in each open object, the element count in each open list) and builds
+/// the path of a field only to name it, so memory grows with the depth, not with its square.
 class DuplicateKeyCheck {
  public:
   bool operator()(int, json::parse_event_t event, const json& parsed) {
     switch (event) {
       case json::parse_event_t::object_start:
-        frames_.push_back({ChildPath(), true});
+        CountElement();
+        levels_.push_back({true, objects_.size()});
+        objects_.emplace_back();
         break;
       case json::parse_event_t::array_start:
-        frames_.push_back({ChildPath(), false});
+        CountElement();
+        levels_.push_back({false, 0});
         break;
       case json::parse_event_t::object_end:
+        objects_.pop_back();
+        levels_.pop_back();
+        break;
       case json::parse_event_t::array_end:
-        frames_.pop_back();
+        levels_.pop_back();
         break;
       case json::parse_event_t::key: {
-        Frame& object = frames_.back();
+        OpenObject& object = objects_.back();
         object.key = parsed.get<std::string>();
-        if (!object.keys.insert(object.key).second) Fail(Join(object.path, object.key), "given more than once");
+        if (!object.keys.insert(object.key).second) Fail(Join(PathOfOpen(levels_.size() - 1), object.key), "given more than once");
         break;
       }
       case json::parse_event_t::value:
-        ChildPath();
+        CountElement();
         break;
     }
     return true;
   }
 
  private:
-  struct Frame {
-    std::string path;
+  struct Level {
     bool isObject;
-    std::set<std::string> keys{};
-    std::string key{};
-    std::size_t elements = 0;
+    /// An object's entry in objects_, or how many elements of a list have begun.
+    std::size_t index;
+  };
+  struct OpenObject {
+    std::string key;
+    std::set<std::string> keys;
   };
 
-  /// The path of the value that starts now; in a list, it counts as the next element.
-  std::string ChildPath() {
-    if (frames_.empty()) return "";
-    Frame& parent = frames_.back();
-    return parent.isObject ? Join(parent.path, parent.key) : Index(parent.path, parent.elements++);
+  /// A value begins: in a list, it is the next element.
+  void CountElement() {
+    if (!levels_.empty() && !levels_.back().isObject) ++levels_.back().index;
   }
 
-  std::vector<Frame> frames_;
+  /// The path of the object or list open at this depth (0: the top level).
+  std::string PathOfOpen(std::size_t depth) const {
+    // Appended in place: a path of many levels is still built in one pass.
+    std::string path;
+    for (std::size_t i = 0; i < depth; ++i) {
+      const Level& level = levels_[i];
+      if (!level.isObject) {
+        path += fmt::format("[{}]", level.index - 1);
+        continue;
+      }
+      if (!path.empty()) path += '.';
+      path += objects_[level.index].key;
+    }
+    return path;
+  }
+
+  std::vector<Level> levels_;
+  std::vector<OpenObject> objects_;
 };
 
 std::string FileMessage(const std::string& source, const std::string& text) {

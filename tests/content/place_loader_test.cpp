@@ -246,6 +246,19 @@ TEST(PlaceLoader, RefusesAKeyGivenTwiceInOneObjectNamingIt) {
   EXPECT_TRUE(ParsePlace(text, "meadow.json").Ok());
 }
 
+TEST(PlaceLoader, ARepeatDeepDownIsNamedByItsWholePath) {
+  // Lists in objects in lists, 100000 levels down: what the check keeps grows with the depth.
+  const int depth = 100000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "{\"a\":[1,";
+  text += "{\"b\":1,\"b\":2}";
+  for (int i = 0; i < depth; ++i) text += "]}";
+  const PlaceLoadResult result = ParsePlace(text, "deep.json");
+  std::string path;
+  for (int i = 0; i < depth; ++i) path += (i == 0 ? "a[1]" : ".a[1]");
+  EXPECT_EQ(result.error, "place file deep.json: " + path + ".b: given more than once");
+}
+
 TEST(PlaceLoader, RefusesTextThatIsNotJson) {
   for (const char* text : {"", "{\"name\": \"Meadow\",", "{name: Meadow}", "[1, 2,]"}) {
     const PlaceLoadResult result = ParsePlace(text, "broken.json");
