@@ -37,6 +37,7 @@
 #include "platform/preferences.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/time.h"
 #include "render/renderer.h"
 #include "settings/player_settings.h"
 #include "world/circuit_race.h"
@@ -152,7 +153,7 @@ class RenderedGame {
       // A finished race starts again, so any number of frames stays in flight.
       ScreenController& screens = *main_->screenController;
       if (screens.Current() == screens.finish.Get()) main_->StartNewGame();
-      autopilot_.Update(*main_);
+      autopilot_.Update(*main_, platform::Time::UnscaledDelta());
     }
     platform::GameControllers::Update();
     scene_->RunFrame();

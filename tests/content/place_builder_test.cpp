@@ -289,7 +289,8 @@ class PlaceAtTheBounds : public testsupport::GameFixture {
         {"shape": "ground", "position": [0, 0, 0], "size": [100000, 1, 100000], "color": [0.3, 0.6, 0.2]},
         {"shape": "box", "position": [-100000, 0, 100000], "rotation": [360, -360, 360],
          "size": [100000, 100000, 100000], "color": [1, 0, 0]},
-        {"shape": "sphere", "position": [100000, 0, 100000], "size": [100000, 1, 1], "color": [1, 0, 0]},
+        {"shape": "sphere", "position": [100000, 0, 100000], "size": [100000, 100000, 100000], "color": [1, 0, 0]},
+        {"shape": "sphere", "position": [100000, 0, 0], "size": [100000, 1, 0.001], "color": [1, 0, 0], "solid": false},
         {"shape": "cylinder", "position": [0, 0, 100000], "size": [100000, 100000, 1], "color": [1, 0, 0]},
         {"shape": "box", "position": [0.3, 2, 0], "size": [0.001, 0.001, 0.001], "color": [1, 0, 0]}
       ],
