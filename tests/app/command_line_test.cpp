@@ -123,8 +123,8 @@ TEST(CommandLine, WithoutADisplayTheAutopilotFliesTheFirstRaceAndReportsTheFinis
 namespace {
 
 TEST(CommandLine, AnalyticsPrintsTheRecordedEventsAsATableOfNameParameterAndCount) {
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "dronesim-analytics-cli";
-  std::filesystem::remove_all(data);
+  const testsupport::TempFolder folder("dronesim-analytics-cli");
+  const std::filesystem::path& data = folder.Path();
   const GameRun empty = RunGame("--analytics --data-dir " + data.string());
   EXPECT_EQ(empty.status, 0) << empty.output;
   EXPECT_NE(empty.output.find("(no events recorded)"), std::string::npos) << empty.output;

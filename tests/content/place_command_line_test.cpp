@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_game.h"
+#include "support/temp_folder.h"
 
 #include <array>
 #include <cstdio>
@@ -15,9 +16,9 @@ using testsupport::GameRun;
 using testsupport::RunGame;
 
 TEST(PlaceCommandLine, TheGameRunsOnTheShippedPlacesAndRefusesABadPlaceFileWithStatus1) {
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "dronesim-place-cli";
+  const testsupport::TempFolder folder("dronesim-place-cli");
+  const std::filesystem::path& data = folder.Path();
   const std::filesystem::path bad = data / "places";
-  std::filesystem::remove_all(data);
   std::filesystem::create_directories(bad);
 
   const GameRun good = RunGame("--headless --frames 30 --frame-ms 16 --data-dir " + data.string());

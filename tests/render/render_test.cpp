@@ -12,6 +12,7 @@
 
 #include "app/window.h"
 #include "support/offscreen_window.h"
+#include "support/temp_folder.h"
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -377,8 +378,8 @@ TEST_F(RenderTest, ScreenshotIsAPngOfTheFrameTopRowFirst) {
   // An unlit marker in the top left, so an upside-down or mirrored file cannot match.
   AddShape("Marker", Kind::Box, {-2, 2.2f, 6}, {1, 1, 1}, {1, 0, 0, 1}).unlit = true;
   const Image frame = Draw();
-  const auto file = std::filesystem::temp_directory_path() / "dronesim_render_test.png";
-  std::filesystem::remove(file);
+  const testsupport::TempFolder folder("dronesim-render");
+  const auto file = folder.Path() / "shot.png";
   ASSERT_TRUE(render::SaveScreenshot(file, kWidth, kHeight));
 
   int w = 0;

@@ -54,9 +54,9 @@ TEST(AllocationCounter, CountsLibraryAllocationsAndKeepsAlignment) {
   EXPECT_EQ(AllocationCounter::Count(), before + 1);
 
   before = AllocationCounter::Count();
-  Wide* wide = new Wide[5];
-  const auto address = reinterpret_cast<std::uintptr_t>(wide);
-  delete[] wide;
+  sink = new Wide[5];
+  const auto address = reinterpret_cast<std::uintptr_t>(sink);
+  delete[] static_cast<Wide*>(sink);
   const long long after = AllocationCounter::Count();
   EXPECT_EQ(address % alignof(Wide), 0u);
   EXPECT_EQ(after, before + 1);
