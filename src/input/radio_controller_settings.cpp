@@ -208,8 +208,10 @@ bool RadioControllerSettings::CompleteCalibration() {
   rollFactor = c.roll.factor;
   radioGuid = c.controller.guid;
   radioName = c.controller.name;
-  // Written together, at the end: a calibration left part-way has written nothing.
+  // Written together, at the end and in one transaction: a calibration left part-way, or a
+  // game killed while it is stored, leaves the mapping that was there before, whole.
   Preferences& store = Preferences::Current();
+  const Preferences::Batch together(store);
   store.SetString("throttleAxle", throttleAxle);
   store.SetInt("throttleFactor", throttleFactor);
   store.SetString("yawAxle", yawAxle);

@@ -281,7 +281,7 @@ void Preferences::DeleteAll() {
   const bool waiting = unsavedDeleteAll_;
   unsaved_.clear();
   unsavedDeleteAll_ = true;
-  SaveChange("the deletion of all settings", earlier, waiting);
+  if (batches_ == 0) SaveChange("the deletion of all settings", earlier, waiting);
 }
 
 std::vector<std::pair<std::string, std::string>> Preferences::Entries() {
@@ -325,10 +325,23 @@ void Preferences::Change(const std::string& key, std::optional<Value> value) {
     Log::Warning("Preferences: no store; {} is not saved", key);
     return;
   }
+  if (batches_ > 0) {
+    unsaved_.insert_or_assign(key, std::move(value));
+    return;
+  }
   const std::string earlier = UnsavedList();
   const bool waiting = unsaved_.contains(key);
   unsaved_.insert_or_assign(key, std::move(value));
   SaveChange(key, earlier, waiting);
+}
+
+Preferences::Batch::Batch(Preferences& store) : store_(store) {
+  if (store_.batches_++ == 0) store_.unsavedBeforeBatch_ = store_.UnsavedList();
+}
+
+Preferences::Batch::~Batch() {
+  if (--store_.batches_ > 0 || store_.db_ == nullptr) return;
+  store_.SaveChange(store_.UnsavedList(), store_.unsavedBeforeBatch_, false);
 }
 
 void Preferences::SaveChange(const std::string& what, const std::string& earlier, bool waiting) {

@@ -69,6 +69,20 @@ class Preferences {
   /// Keys whose last change could not be committed yet, sorted; "*" stands for a DeleteAll.
   std::vector<std::string> UnsavedKeys() const;
 
+  /// While one is alive, writes to the store wait in memory (reads see them); when the last one
+  /// ends they are committed in one transaction, so a kill never leaves half of them on disk.
+  /// For settings that only make sense together, such as a transmitter's axis mapping.
+  class Batch {
+   public:
+    explicit Batch(Preferences& store);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Preferences& store_;
+  };
+
   /// True when nothing is written to disk (in-memory store, or the file could not be written).
   bool IsInMemory() const { return file_.empty(); }
   /// The store's file; empty when in memory.
@@ -105,6 +119,9 @@ class Preferences {
   std::map<std::string, std::optional<Value>> unsaved_;
   /// A DeleteAll not on disk yet: what the file holds does not count until it is.
   bool unsavedDeleteAll_ = false;
+  /// Batches alive, and what was unsaved before the first of them began.
+  int batches_ = 0;
+  std::string unsavedBeforeBatch_;
 };
 
 }  // namespace platform

@@ -227,6 +227,30 @@ TEST_F(PreferencesTest, CommittedValuesAreSeenByASecondConnectionAtOnce) {
   EXPECT_EQ(reader.GetString("track"), "canyon");
 }
 
+TEST_F(PreferencesTest, ABatchReachesTheDiskWholeWhenItEnds) {
+  Preferences store(file);
+  store.SetString("yawAxle", "Axis 1");
+  RawDb other(file);
+  {
+    const Preferences::Batch together(store);
+    store.SetString("yawAxle", "Axis 4");
+    store.SetInt("yawFactor", -1);
+    EXPECT_EQ(store.GetString("yawAxle"), "Axis 4") << "the store reads its own batch";
+    // Another program, or the file after a kill, still sees the state from before the batch.
+    EXPECT_EQ(other.Integer("SELECT count(*) FROM preferences WHERE key = 'yawFactor'"), 0);
+    {
+      const Preferences::Batch inner(store);
+      store.DeleteKey("rollAxle");
+    }
+    EXPECT_EQ(other.Integer("SELECT count(*) FROM preferences WHERE key = 'yawFactor'"), 0)
+        << "an inner batch does not commit the outer one";
+  }
+  EXPECT_EQ(other.Integer("SELECT value FROM preferences WHERE key = 'yawFactor'"), -1);
+  EXPECT_TRUE(store.UnsavedKeys().empty());
+  Preferences reopened(file);
+  EXPECT_EQ(reopened.GetString("yawAxle"), "Axis 4");
+}
+
 TEST_F(PreferencesTest, ValuesSurviveAKilledProcess) {
   pid_t child = fork();
   ASSERT_NE(child, -1);
