@@ -3,24 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "app/window.h"
 #include "content/game_scene.h"
 #include "content/place_loader.h"
-#include "game/main_controller.h"
-#include "game/screen_controller.h"
-#include "pilot/autopilot.h"
-#include "platform/game_controllers.h"
 #include "platform/preferences.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "render/renderer.h"
 #include "render/widget_drawer.h"
 #include "settings/player_settings.h"
-#include "world/circuit_race.h"
-#include "world/fly_place.h"
 
 namespace {
 

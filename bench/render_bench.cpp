@@ -158,6 +158,7 @@ class RenderedGame {
     platform::GameControllers::Update();
     scene_->RunFrame();
     const auto drawn = Clock::now();
+    const long long drawAllocationsBefore = allocations.load();
     shell_->Draw();
     window_->SwapBuffers();
     // The software driver draws on its own threads: wait for them, so the frame is all counted.
@@ -166,12 +167,13 @@ class RenderedGame {
     gameSeconds_ += std::chrono::duration<double>(drawn - start).count();
     drawSeconds_ += std::chrono::duration<double>(end - drawn).count();
     allocations_ += allocations.load() - allocationsBefore;
+    drawAllocations_ += allocations.load() - drawAllocationsBefore;
   }
 
   void Measure(benchmark::State& state) {
     for (int i = 0; i < kWarmUpFrames; ++i) Frame();
     gameSeconds_ = drawSeconds_ = 0;
-    allocations_ = 0;
+    allocations_ = drawAllocations_ = 0;
     long long draws = 0;
     double processorSeconds = 0;
     for (auto _ : state) {
@@ -182,6 +184,8 @@ class RenderedGame {
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = static_cast<double>(allocations_) / frames;
+    // Of which while drawing: the renderer, the interface and the OpenGL driver.
+    state.counters["draw_allocs"] = static_cast<double>(drawAllocations_) / frames;
     state.counters["draws_per_frame"] = static_cast<double>(draws) / frames;
     state.counters["game_ms"] = gameSeconds_ * 1000 / frames;
     state.counters["draw_ms"] = drawSeconds_ * 1000 / frames;
@@ -211,6 +215,7 @@ class RenderedGame {
   double gameSeconds_ = 0;
   double drawSeconds_ = 0;
   long long allocations_ = 0;  // during the measured frames, not while counting draws
+  long long drawAllocations_ = 0;
 };
 
 void RenderedRace(benchmark::State& state) {
