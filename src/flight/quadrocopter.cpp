@@ -73,9 +73,9 @@ void Quadrocopter::ControlQuad(const Vec2& yawThrottle, const Vec2& rollPitch) {
     body.AddAngularVelocityChange(right * (SignedSquare(pitch) * k * dt));
   } else if (flyMode_ == FlyMode::ANG) {
     // Both angles are read before either spin; relative to the parent, as the law is written.
-    const Vec3 angles = self.LocalEulerAngles();
+    const Vec2 angles = math::EulerAnglesXZ(self.LocalRotation());
     const float ax = math::WrapAngle180(angles.x);
-    const float az = math::WrapAngle180(angles.z);
+    const float az = math::WrapAngle180(angles.y);
     body.AddAngularVelocityChange(right * ((ax - pitch * maxAngle) * -1.25f * dt));
     body.AddAngularVelocityChange(forward * ((roll * maxAngle + az) * -1.25f * dt));
   }

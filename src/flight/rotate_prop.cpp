@@ -5,4 +5,10 @@
 
 void RotateProp::OnStart() { delta_ = platform::math::Euler(0, 30.0f * platform::Time::Delta(), 0); }
 
-void RotateProp::OnFrame() { Object().SetRotation(Object().Rotation() * delta_); }
+void RotateProp::OnFrame() {
+  // The world rotation followed by delta is the parent's world rotation times (local x delta):
+  // turning the local rotation leaves the parent's pose alone and marks only the model stale.
+  // Normalised, so that hours of small turns do not shrink the model.
+  platform::SceneObject& model = Object();
+  model.SetLocalRotation(glm::normalize(model.LocalRotation() * delta_));
+}
