@@ -64,7 +64,7 @@ void SetText(platform::Label& label, const std::string& text) {
 
 void GameScreen::OnFrame() {
   // Pitch and roll only: the heading does not move the line.
-  const platform::Vec2 angles = platform::math::EulerAnglesXZ(quad->Object().Rotation());
+  const platform::Vec2 angles = quad->PitchAndRoll();
   platform::SceneObject& line = HorizontLine->Object();
   const float pitch = angles.x > 180 ? angles.x - 360 : angles.x;
   const Vec3 position(0, pitch * kHorizonUnitsPerDegree, 0);
