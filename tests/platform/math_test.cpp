@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace math = platform::math;
@@ -59,6 +60,33 @@ TEST(EulerAngles, XAndZAloneAreExactlyThoseOfTheFullDecomposition) {
     ASSERT_LT(xz.x, 360.0f);
     ASSERT_GE(xz.y, 0.0f);
     ASSERT_LT(xz.y, 360.0f);
+  }
+}
+
+// Forward, Right and Up leave out the products by the axes' zeros and ones: they must give what
+// the general rotation of the axis gives, for unit rotations and for ones that lost some length.
+TEST(MathHelpers, TheRotatedAxesAreThoseOfTheGeneralRotation) {
+  std::vector<platform::Quat> rotations;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 2 - 1;
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const platform::Quat q(next(), next(), next(), next());
+    rotations.push_back(i % 2 ? glm::normalize(q) : q);
+  }
+  rotations.push_back(math::Identity());
+  rotations.push_back(math::Euler(90, 0, 0));
+  rotations.push_back(math::Euler(0, 180, 0));
+  rotations.push_back(platform::Quat(0, 0, 0, 1));
+  for (const platform::Quat& q : rotations) {
+    const Vec3 forward = q * math::kForward, right = q * math::kRight, up = q * math::kUp;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(math::Forward(q)[i], forward[i]) << q.w << " " << q.x << " " << q.y << " " << q.z;
+      ASSERT_EQ(math::Right(q)[i], right[i]) << q.w << " " << q.x << " " << q.y << " " << q.z;
+      ASSERT_EQ(math::Up(q)[i], up[i]) << q.w << " " << q.x << " " << q.y << " " << q.z;
+    }
   }
 }
 
