@@ -19,17 +19,29 @@ namespace render {
 
 /// What one camera sees of a scene in one frame, worked out on the CPU before anything is
 /// drawn: every shown shape inside the view volume and nearer than the fog's end, as instances of
-/// the four unit meshes gathered into batches (one draw each), and the shadow of every blob
-/// shadow caster on the surface below it. Reused from frame to frame: once its lists have grown
-/// to the scene's size, building it allocates nothing.
+/// the unit meshes in drawing order, gathered into batches (one draw each), and the shadow of
+/// every blob shadow caster on the surface below it. Reused from frame to frame: once its lists
+/// have grown to the scene's size, building it allocates nothing.
 class VisibleSet {
  public:
-  /// The unit meshes. Round ones come in two grades: a shape small on the screen takes the
-  /// coarse one, whose few triangles cost the software renderer far less.
-  enum class MeshKind : std::uint8_t { Box, Cylinder, CoarseCylinder, Sphere, CoarseSphere, Plane };
-  static constexpr int kMeshKinds = 6;
-  /// Below this radius on the screen, in pixels, a round shape is drawn coarse.
-  static constexpr float kCoarseBelowPixels = 48;
+  /// The unit meshes. Round ones come in grades: the smaller a shape on the screen, the fewer
+  /// triangles it gets, each of which costs the software renderer work and memory traffic. The
+  /// ground's plane is fine (the fog follows its vertices), a shadow's patch is two triangles.
+  enum class MeshKind : std::uint8_t {
+    Box,
+    Cylinder,
+    CoarseCylinder,
+    Sphere,
+    MediumSphere,
+    CoarseSphere,
+    Plane,
+    Patch,
+  };
+  static constexpr int kMeshKinds = 8;
+  /// Above this radius on the screen, in pixels, a sphere takes its finest mesh; below the
+  /// second a sphere or a cylinder takes its coarse one.
+  static constexpr float kFineAbovePixels = 300;
+  static constexpr float kCoarseBelowPixels = 32;
   /// A shape whose bounding radius is above this share of its distance has its fog per pixel.
   static constexpr float kFogPerPixelAbove = 0.2f;
 
@@ -53,21 +65,21 @@ class VisibleSet {
   };
   static constexpr int kPixelKinds = 4;
 
-  /// One instance as the vertex shader reads it: eight vec4 attributes, 128 bytes.
+  /// A unit mesh placed in the world.
   struct Instance {
     platform::Mat4 model;
-    /// The normal matrix's columns; the first one's w holds the Look bits.
-    platform::Vec4 normal[3];
+    /// The inverse transpose of the model's linear part, for normals.
+    glm::mat3 normal;
     platform::Vec4 color;
+    std::uint32_t look;
+    MeshKind mesh;
+    /// The model matrix mirrors: the triangles' winding turns over.
+    bool mirrored;
   };
-  static_assert(sizeof(Instance) == 128);
 
-  /// Consecutive instances drawn with one call.
+  /// Consecutive instances drawn with one call, all with one program.
   struct Batch {
     Pixels pixels;
-    MeshKind mesh;
-    /// The model matrices mirror: the triangles' winding turns over.
-    bool mirrored;
     std::uint32_t first;
     std::uint32_t count;
   };
@@ -81,8 +93,8 @@ class VisibleSet {
   /// Gathers what the camera sees of the scene.
   void Build(const platform::Scene& scene, const platform::Camera& camera);
 
-  /// In drawing order: the solid batches, then the shadows, then the see-through batches from
-  /// the farthest instance to the nearest.
+  /// In drawing order: the solid batches (the ground first, then the rest nearest first), then
+  /// the shadows, then the see-through batches from the farthest instance to the nearest.
   const std::vector<Batch>& Batches() const { return batches_; }
   /// Every instance, in batch order.
   const std::vector<Instance>& Instances() const { return ordered_; }
@@ -104,8 +116,6 @@ class VisibleSet {
     float radius;
     float distance;  // of the centre from the camera
     Pixels pixels;
-    MeshKind mesh;
-    bool mirrored;
     bool seeThrough;
     /// May take a shadow: solid and lit.
     bool receives;
