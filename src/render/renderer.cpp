@@ -375,6 +375,7 @@ void Renderer::Render(const platform::Scene& scene, const platform::Camera& came
   drawCount_ = 0;
   if (width <= 0 || height <= 0) return;
   visible_.SetFogDensity(lighting_.fogDensity);
+  visible_.SetGridSpacing(lighting_.gridSpacing);
   visible_.Build(scene, camera);
   stream_->Fill(visible_, camera.Position());
   const FrameUniforms frame = FrameFor(camera, lighting_);

@@ -119,10 +119,17 @@ bool HitUnitMesh(VisibleSet::MeshKind mesh, const Vec3& o, const Vec3& d, float&
 
 }  // namespace
 
+float VisibleSet::GridFadesAt(float height) const {
+  // A ground seen from this height shows its lines squeezed along the view by about
+  // distance^2 / (height x pixels per unit) units a pixel; the major lines, every fifth, are
+  // gone where that reaches five spacings.
+  return std::sqrt(5 * std::max(std::abs(height), 0.5f) * pixelsPerUnit_ * gridSpacing_);
+}
+
 float VisibleSet::FogEnd() const {
-  // The fog is 1 - exp(-(distance x density)^2); it covers all but half a step of 255 where
-  // (distance x density)^2 = ln(510).
-  return fogDensity_ > 0 ? std::sqrt(std::log(510.0f)) / fogDensity_ : INFINITY;
+  // The fog is 1 - exp(-(distance x density)^2); it covers all but one step of 255 where
+  // (distance x density)^2 = ln(255).
+  return fogDensity_ > 0 ? std::sqrt(std::log(255.0f)) / fogDensity_ : INFINITY;
 }
 
 void VisibleSet::Build(const platform::Scene& scene, const platform::Camera& camera) {
@@ -216,12 +223,18 @@ void VisibleSet::AddItem(MeshKind mesh, const Mat4& model, const platform::Color
   const float distance = glm::length(centre - cameraPosition_);
   // The fog hides all of it; what is drawn unlit has no fog.
   if (!(look & kUnlit) && distance - radius > FogEnd()) return;
-  // The radius on the screen, in pixels, of the nearest part of it.
+  // The radius on the screen, in pixels, of the nearest part of it. What would cover no more
+  // than a pixel or two is left out: it would only flicker, far away in the fog.
   const float onScreen = radius * pixelsPerUnit_ / std::max(distance - radius, 1e-3f);
+  if (onScreen < kSmallestPixels) return;
   if (mesh == MeshKind::Sphere && onScreen < kFineAbovePixels) {
     mesh = onScreen < kCoarseBelowPixels ? MeshKind::CoarseSphere : MeshKind::MediumSphere;
   }
   if (mesh == MeshKind::Cylinder && onScreen < kCoarseBelowPixels) mesh = MeshKind::CoarseCylinder;
+  // A few pixels across, nobody sees a ball from a block: the block's twelve triangles suffice.
+  if ((mesh == MeshKind::CoarseSphere || mesh == MeshKind::CoarseCylinder) && onScreen < kBlockBelowPixels) {
+    mesh = MeshKind::Box;
+  }
 
   Item item;
   item.instance = {model, glm::inverseTranspose(linear), Vec4(color.r, color.g, color.b, color.a), look, mesh,
@@ -230,6 +243,10 @@ void VisibleSet::AddItem(MeshKind mesh, const Mat4& model, const platform::Color
   item.radius = radius;
   item.distance = distance;
   item.pixels = PixelsFor(look, radius, distance);
+  if (item.pixels == Pixels::Grid && distance - radius > GridFadesAt(cameraPosition_.y - centre.y)) {
+    // Too far for any grid line to show: no need to pay for them.
+    item.pixels = Pixels::Plain;
+  }
   item.seeThrough = color.a < 1 || (look & kSoft);
   item.receives = !item.seeThrough && !(look & kUnlit);
   items_.push_back(item);

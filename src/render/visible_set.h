@@ -42,6 +42,10 @@ class VisibleSet {
   /// second a sphere or a cylinder takes its coarse one.
   static constexpr float kFineAbovePixels = 300;
   static constexpr float kCoarseBelowPixels = 32;
+  /// Below this a round shape is drawn as a box.
+  static constexpr float kBlockBelowPixels = 5;
+  /// A shape whose radius on the screen is below this, in pixels, is left out.
+  static constexpr float kSmallestPixels = 1;
   /// A shape whose bounding radius is above this share of its distance has its fog per pixel.
   static constexpr float kFogPerPixelAbove = 0.2f;
 
@@ -87,8 +91,12 @@ class VisibleSet {
   /// Fog thickness per scene unit, as the renderer's lighting has it: a shape is left out when
   /// all of it is so far away that the fog hides it fully.
   void SetFogDensity(float density) { fogDensity_ = density; }
-  /// The distance from which the fog hides everything (to under half a step of 8-bit colour).
+  /// The distance from which the fog hides everything (to within a step of 8-bit colour).
   float FogEnd() const;
+  /// Distance between the ground's grid lines, as the renderer's lighting has it.
+  void SetGridSpacing(float spacing) { gridSpacing_ = spacing; }
+  /// The distance beyond which a ground seen from this height above it shows no grid line.
+  float GridFadesAt(float height) const;
 
   /// Gathers what the camera sees of the scene.
   void Build(const platform::Scene& scene, const platform::Camera& camera);
@@ -136,6 +144,7 @@ class VisibleSet {
   void Order();
 
   float fogDensity_ = 0.0045f;
+  float gridSpacing_ = 2;
   float pixelsPerUnit_ = 1;  // on the screen, of a length one unit away facing the camera
   platform::Vec3 cameraPosition_{0, 0, 0};
   std::array<platform::Plane, 6> planes_{};

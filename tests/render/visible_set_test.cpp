@@ -77,6 +77,7 @@ TEST_F(VisibleSetTest, LeavesOutWhatIsBehindBesideOrBeyondTheFogAndKeepsWhatIsIn
       {"just short of the fog's end", {0, 2, fogEnd - 10}, false, true},
       {"hidden by the fog", {0, 2, fogEnd + 10}, false, false},
       {"unlit beyond the fog's end: fog does not touch it", {0, 2, fogEnd + 10}, true, true},
+      {"under a pixel across, far off", {0, 2, 900}, true, false},
   };
   for (const Case& c : cases) {
     Shape& box = Add(c.name, Kind::Box, c.position, {2, 2, 2});
@@ -143,8 +144,10 @@ TEST_F(VisibleSetTest, RoundShapesTakeCoarserMeshesTheSmallerTheyAreOnTheScreen)
       {"sphere a little way off", Kind::Sphere, 10, Mesh::MediumSphere},
       {"sphere a little farther", Kind::Sphere, 6, Mesh::MediumSphere},
       {"sphere far off", Kind::Sphere, 60, Mesh::CoarseSphere},
+      {"sphere a few pixels across", Kind::Sphere, 150, Mesh::Box},
       {"cylinder near", Kind::Cylinder, 2.5f, Mesh::Cylinder},
       {"cylinder far off", Kind::Cylinder, 60, Mesh::CoarseCylinder},
+      {"cylinder a few pixels across", Kind::Cylinder, 150, Mesh::Box},
       {"box far off", Kind::Box, 60, Mesh::Box},
   };
   for (const Case& c : cases) {
@@ -153,6 +156,25 @@ TEST_F(VisibleSetTest, RoundShapesTakeCoarserMeshesTheSmallerTheyAreOnTheScreen)
     ASSERT_EQ(set.Instances().size(), 1u) << c.name;
     EXPECT_EQ(set.Instances()[0].mesh, c.mesh) << c.name;
     shape.Object().SetShown(false);
+  }
+}
+
+TEST_F(VisibleSetTest, AGroundTooFarForItsGridLinesToShowIsDrawnWithoutThem) {
+  // The camera 2 units above the ground plane; grounds at growing distances ahead.
+  Build();  // the view's scale, which GridFadesAt uses, comes with a build
+  ASSERT_GT(set_.GridFadesAt(2), 50);
+  EXPECT_GT(set_.GridFadesAt(20), set_.GridFadesAt(2)) << "from higher up the lines show farther";
+  struct Case {
+    float nearEdge;
+    VisibleSet::Pixels pixels;
+  };
+  for (const Case c : {Case{0, VisibleSet::Pixels::Grid}, Case{set_.GridFadesAt(2) * 0.8f, VisibleSet::Pixels::Grid},
+                       Case{set_.GridFadesAt(2) * 1.6f, VisibleSet::Pixels::Plain}}) {
+    Shape& ground = Add("Ground", Kind::Ground, {0, 0, c.nearEdge + 50}, {100, 1, 100});
+    const VisibleSet& set = Build();
+    ASSERT_EQ(set.Batches().size(), 1u) << c.nearEdge;
+    EXPECT_EQ(set.Batches()[0].pixels, c.pixels) << c.nearEdge;
+    ground.Object().SetShown(false);
   }
 }
 
