@@ -23,6 +23,7 @@ BatchStream::BatchStream(std::size_t uniformBytes)
     : uniformBytes_(uniformBytes), vertexStart_(RoundUp(uniformBytes, sizeof(Vertex) * 16)) {
   using Kind = VisibleSet::MeshKind;
   meshes_[static_cast<int>(Kind::Box)] = MeshData::Box();
+  meshes_[static_cast<int>(Kind::FineBox)] = MeshData::Box(4);
   meshes_[static_cast<int>(Kind::Cylinder)] = MeshData::Cylinder(32);
   meshes_[static_cast<int>(Kind::CoarseCylinder)] = MeshData::Cylinder(12);
   meshes_[static_cast<int>(Kind::Sphere)] = MeshData::Sphere(16, 32);
@@ -30,7 +31,7 @@ BatchStream::BatchStream(std::size_t uniformBytes)
   meshes_[static_cast<int>(Kind::CoarseSphere)] = MeshData::Sphere(6, 10);
   // Fine enough for the fog, worked out per vertex, to follow a large ground closely.
   meshes_[static_cast<int>(Kind::Plane)] = MeshData::Plane(10);
-  meshes_[static_cast<int>(Kind::Patch)] = MeshData::Plane(1);
+  meshes_[static_cast<int>(Kind::Disc)] = MeshData::Disc(4, 16);
 
   glGenVertexArrays(1, &vertexArray_);
   glBindVertexArray(vertexArray_);
@@ -45,7 +46,6 @@ BatchStream::BatchStream(std::size_t uniformBytes)
   attribute(0, 3, offsetof(Vertex, position));
   attribute(1, 4, offsetof(Vertex, normal));
   attribute(2, 4, offsetof(Vertex, color));
-  attribute(3, 2, offsetof(Vertex, local));
   glBindVertexArray(0);
 }
 
@@ -73,6 +73,7 @@ void BatchStream::Place(const VisibleSet::Instance& instance, const Vec3& eye) {
   const Vec3 offset(instance.model[3]);
   const float look = static_cast<float>(instance.look);
   const bool soft = (instance.look & VisibleSet::kSoft) != 0;
+  const bool shadow = (instance.look & VisibleSet::kShadow) != 0;
   // The model's inverse linear part: the normal matrix transposed.
   const glm::mat3 toLocal = glm::transpose(instance.normal);
   for (const MeshData::Vertex& v : mesh.vertices) {
@@ -86,7 +87,12 @@ void BatchStream::Place(const VisibleSet::Instance& instance, const Vec3& eye) {
       const float facing = std::abs(glm::dot(v.normal, view));
       color.w *= facing * facing * (3 - 2 * facing);
     }
-    vertices_.push_back({world, Vec4(instance.normal * v.normal, look), color, Vec2(v.position.x, v.position.z) * 2.0f});
+    if (shadow) {
+      // Darkest in the middle, gone at the rim.
+      const float r = glm::clamp((2 * glm::length(Vec2(v.position.x, v.position.z)) - 0.25f) / 0.75f, 0.0f, 1.0f);
+      color.w *= 1 - r * r * (3 - 2 * r);
+    }
+    vertices_.push_back({world, Vec4(instance.normal * v.normal, look), color});
   }
   // A mirroring model turns every triangle over: wind them back, so the outside stays the front.
   for (std::size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {

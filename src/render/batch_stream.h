@@ -20,13 +20,12 @@ namespace render {
 /// life. Once its lists have grown to the frame's size, filling it allocates nothing.
 class BatchStream {
  public:
-  /// Vertex attributes: 0 the position, 1 the normal (w: the instance's look bits), 2 the colour,
-  /// 3 the unit mesh's x and z, doubled (a shadow's round edge), all in world space.
+  /// Vertex attributes: 0 the position, 1 the normal (w: the instance's look bits), both in world
+  /// space, and 2 the colour.
   struct Vertex {
     platform::Vec3 position;
     platform::Vec4 normal;
     platform::Vec4 color;
-    platform::Vec2 local;
   };
 
   /// `uniformBytes`: the size of the block of per-frame uniforms that goes ahead.
@@ -36,7 +35,7 @@ class BatchStream {
   BatchStream& operator=(const BatchStream&) = delete;
 
   /// Places every instance of the set, batch by batch; a soft shape's fading towards its outline
-  /// is worked out here, from the eye's position.
+  /// (from the eye's position) and a shadow's towards its rim are worked out here.
   void Fill(const VisibleSet& set, const platform::Vec3& eye);
   /// Hands the frame's uniforms (`uniformBytes` of them) and what Fill made to the GPU, and
   /// binds the uniforms to the uniform block binding point `binding`.

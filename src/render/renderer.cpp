@@ -91,26 +91,17 @@ vec3 SkyColor(vec3 direction) {
 
 // Light, the fog and the soft outline are worked out per vertex, and the pixel shaders do as
 // little as they can: the software renderer pays for every instruction and every value passed
-// on, for each of the million pixels. The programs (see VisibleSet::Pixels) differ in what
-// is left to the pixels: nothing (PLAIN), the ground's grid (GRID), the fog of shapes too large
-// for the fog to follow their vertices (FOG_PER_PIXEL), or a shadow's round edge (SHADOW).
+// on, for each of the million pixels. The two programs (see VisibleSet::Pixels) differ in what is
+// left to the pixels: nothing (PLAIN), or the ground's grid (GRID).
 constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;  // in the world: see BatchStream
 layout(location = 1) in vec4 aNormal;    // w: the look bits
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aLocal;
 #if defined(GRID)
 out vec3 vColor;
 out vec2 vCell;
 #else
 out vec4 vColor;
-#endif
-#if defined(FOG_PER_PIXEL)
-out vec3 vAway;
-out vec3 vFogColor;
-#endif
-#if defined(SHADOW)
-out vec2 vLocal;
 #endif
 
 void main() {
@@ -134,27 +125,20 @@ void main() {
   }
 
   // Far shapes take the colour of the sky behind them: 1 - e^-(distance x density)^2, with no
-  // square root (uFog.z is density^2 / ln 2). What is drawn unlit has no fog.
-#if defined(FOG_PER_PIXEL)
-  vAway = away;
-  vFogColor = SkyColor(direction);
-#else
+  // square root (uFog.z is density^2 / ln 2); a shadow thins out instead. What is drawn unlit
+  // has no fog.
   float fog = (look & kUnlit) != 0 ? 0.0 : 1.0 - exp2(-dot(away, away) * uFog.z);
-#if defined(SHADOW)
-  alpha *= 1.0 - fog;
-#else
-  color = mix(color, SkyColor(direction), fog);
-#endif
-#endif
+  if ((look & kShadow) != 0) {
+    alpha *= 1.0 - fog;
+  } else {
+    color = mix(color, SkyColor(direction), fog);
+  }
 
 #if defined(GRID)
   vColor = color;
   vCell = world.xz / uFog.y;
 #else
   vColor = vec4(color, alpha);
-#endif
-#if defined(SHADOW)
-  vLocal = aLocal;
 #endif
   gl_Position = uViewProjection * vec4(world, 1.0);
 }
@@ -166,13 +150,6 @@ in vec3 vColor;
 in vec2 vCell;
 #else
 in vec4 vColor;
-#endif
-#if defined(FOG_PER_PIXEL)
-in vec3 vAway;
-in vec3 vFogColor;
-#endif
-#if defined(SHADOW)
-in vec2 vLocal;
 #endif
 out vec4 fragColor;
 
@@ -195,12 +172,6 @@ float GridLines(vec2 cell) {
 void main() {
 #if defined(GRID)
   fragColor = vec4(vColor * (1.0 - 0.16 * GridLines(vCell)), 1.0);
-#elif defined(FOG_PER_PIXEL)
-  float fog = 1.0 - exp2(-dot(vAway, vAway) * uFog.z);
-  fragColor = vec4(mix(vColor.rgb, vFogColor, fog), vColor.a);
-#elif defined(SHADOW)
-  // Darkest in the middle, gone at the rim.
-  fragColor = vec4(0.0, 0.0, 0.0, vColor.a * (1.0 - smoothstep(0.25, 1.0, length(vLocal))));
 #else
   fragColor = vColor;
 #endif
@@ -336,10 +307,7 @@ std::unique_ptr<Renderer> Renderer::Create() {
 
 bool Renderer::Init() {
   using Pixels = VisibleSet::Pixels;
-  const std::pair<Pixels, const char*> variants[] = {{Pixels::Grid, "GRID"},
-                                                     {Pixels::Plain, "PLAIN"},
-                                                     {Pixels::FogPerPixel, "FOG_PER_PIXEL"},
-                                                     {Pixels::Shadow, "SHADOW"}};
+  const std::pair<Pixels, const char*> variants[] = {{Pixels::Grid, "GRID"}, {Pixels::Plain, "PLAIN"}};
   for (const auto& [pixels, define] : variants) {
     auto& program = shapePrograms_[static_cast<int>(pixels)];
     program = BuildProgram(kSceneVertex, kSceneFragment, "shape", define);

@@ -22,19 +22,15 @@ namespace {
 
 constexpr std::uint32_t kNone = ~0u;
 
-VisibleSet::Pixels PixelsFor(std::uint32_t look, float radius, float distance) {
-  using Pixels = VisibleSet::Pixels;
-  if (look & VisibleSet::kShadow) return Pixels::Shadow;
-  if (look & VisibleSet::kUnlit) return Pixels::Plain;
-  // The ground's mesh is fine enough for the fog to follow its vertices.
-  if (look & VisibleSet::kGrid) return Pixels::Grid;
-  return radius > VisibleSet::kFogPerPixelAbove * distance ? Pixels::FogPerPixel : Pixels::Plain;
+VisibleSet::Pixels PixelsFor(std::uint32_t look) {
+  return (look & VisibleSet::kGrid) && !(look & VisibleSet::kUnlit) ? VisibleSet::Pixels::Grid
+                                                                     : VisibleSet::Pixels::Plain;
 }
 
 /// The radius of the sphere round each unit mesh: the box's corner, the cylinder's rim, the
 /// sphere itself, the plane's corner.
-constexpr float kMeshRadius[VisibleSet::kMeshKinds] = {0.8660254f, 0.7071068f, 0.7071068f, 0.5f,
-                                                       0.5f,       0.5f,       0.7071068f, 0.7071068f};
+constexpr float kMeshRadius[VisibleSet::kMeshKinds] = {0.8660254f, 0.8660254f, 0.7071068f, 0.7071068f, 0.5f,
+                                                       0.5f,       0.5f,       0.7071068f, 0.5f};
 
 float LongestAxis(const Mat4& m) {
   return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
@@ -53,7 +49,8 @@ bool HitUnitMesh(VisibleSet::MeshKind mesh, const Vec3& o, const Vec3& d, float&
     }
   };
   switch (mesh) {
-    case Kind::Box: {
+    case Kind::Box:
+    case Kind::FineBox: {
       // Slabs: the ray is inside the cube between the latest entry and the earliest exit.
       float enter = -INFINITY, exit = INFINITY;
       Vec3 enterNormal(0);
@@ -106,7 +103,7 @@ bool HitUnitMesh(VisibleSet::MeshKind mesh, const Vec3& o, const Vec3& d, float&
       break;
     }
     case Kind::Plane:
-    case Kind::Patch: {
+    case Kind::Disc: {
       if (std::abs(d.y) < 1e-12f) return false;
       const float s = -o.y / d.y;
       const Vec3 p = o + d * s;
@@ -124,6 +121,11 @@ float VisibleSet::GridFadesAt(float height) const {
   // distance^2 / (height x pixels per unit) units a pixel; the major lines, every fifth, are
   // gone where that reaches five spacings.
   return std::sqrt(5 * std::max(std::abs(height), 0.5f) * pixelsPerUnit_ * gridSpacing_);
+}
+
+float VisibleSet::FogAt(float distance) const {
+  const float x = std::max(distance, 0.0f) * fogDensity_;
+  return 1 - std::exp(-x * x);
 }
 
 float VisibleSet::FogEnd() const {
@@ -235,6 +237,10 @@ void VisibleSet::AddItem(MeshKind mesh, const Mat4& model, const platform::Color
   if ((mesh == MeshKind::CoarseSphere || mesh == MeshKind::CoarseCylinder) && onScreen < kBlockBelowPixels) {
     mesh = MeshKind::Box;
   }
+  // The fog is worked out at the vertices: a box whose faces reach from near the eye to far
+  // from it needs vertices in between, or the part near the eye would take the far corners' fog.
+  const float fogSpan = FogAt(distance + radius) - FogAt(distance - radius);
+  if (mesh == MeshKind::Box && !(look & kUnlit) && fogSpan > kFineBoxAbove) mesh = MeshKind::FineBox;
 
   Item item;
   item.instance = {model, glm::inverseTranspose(linear), Vec4(color.r, color.g, color.b, color.a), look, mesh,
@@ -242,7 +248,7 @@ void VisibleSet::AddItem(MeshKind mesh, const Mat4& model, const platform::Color
   item.centre = centre;
   item.radius = radius;
   item.distance = distance;
-  item.pixels = PixelsFor(look, radius, distance);
+  item.pixels = PixelsFor(look);
   if (item.pixels == Pixels::Grid && distance - radius > GridFadesAt(cameraPosition_.y - centre.y)) {
     // Too far for any grid line to show: no need to pay for them.
     item.pixels = Pixels::Plain;
@@ -293,17 +299,17 @@ void VisibleSet::LayShadow(const Caster& caster) {
   model[1] = Vec4(up, 0);
   model[2] = Vec4(forward * shadow.size.y * grow, 0);
   model[3] = Vec4(spot, 1);
-  const float radius = kMeshRadius[static_cast<int>(MeshKind::Patch)] * LongestAxis(model);
+  const float radius = kMeshRadius[static_cast<int>(MeshKind::Disc)] * LongestAxis(model);
   const float distance = glm::length(spot - cameraPosition_);
   if (!Visible(spot, radius) || distance - radius > FogEnd()) return;
 
   Item item;
   item.instance = {model, glm::inverseTranspose(glm::mat3(model)), Vec4(0, 0, 0, shadow.opacity * fade * fade),
-                   kShadow, MeshKind::Patch, false};
+                   kShadow, MeshKind::Disc, false};
   item.centre = spot;
   item.radius = radius;
   item.distance = distance;
-  item.pixels = Pixels::Shadow;
+  item.pixels = Pixels::Plain;
   item.seeThrough = true;
   item.receives = false;
   shadows_.push_back(item);

@@ -25,19 +25,21 @@ namespace render {
 class VisibleSet {
  public:
   /// The unit meshes. Round ones come in grades: the smaller a shape on the screen, the fewer
-  /// triangles it gets, each of which costs the software renderer work and memory traffic. The
-  /// ground's plane is fine (the fog follows its vertices), a shadow's patch is two triangles.
+  /// triangles it gets, each of which costs the software renderer work and memory traffic. Light
+  /// and fog are worked out per vertex, so a box large beside its distance takes a box of
+  /// finer faces, as the ground's plane is, for the fog to follow it closely. A shadow is a disc.
   enum class MeshKind : std::uint8_t {
     Box,
+    FineBox,
     Cylinder,
     CoarseCylinder,
     Sphere,
     MediumSphere,
     CoarseSphere,
     Plane,
-    Patch,
+    Disc,
   };
-  static constexpr int kMeshKinds = 8;
+  static constexpr int kMeshKinds = 9;
   /// Above this radius on the screen, in pixels, a sphere takes its finest mesh; below the
   /// second a sphere or a cylinder takes its coarse one.
   static constexpr float kFineAbovePixels = 300;
@@ -46,8 +48,9 @@ class VisibleSet {
   static constexpr float kBlockBelowPixels = 5;
   /// A shape whose radius on the screen is below this, in pixels, is left out.
   static constexpr float kSmallestPixels = 1;
-  /// A shape whose bounding radius is above this share of its distance has its fog per pixel.
-  static constexpr float kFogPerPixelAbove = 0.2f;
+  /// A box over which the fog changes by more than this, from its nearest to its farthest,
+  /// takes the box of finer faces.
+  static constexpr float kFineBoxAbove = 0.03f;
 
   /// How an instance is shaded, as bits the shaders read.
   enum Look : std::uint32_t {
@@ -55,19 +58,17 @@ class VisibleSet {
     kUnlit = 1,   ///< the colour as it is: no light, no fog
     kGrid = 2,    ///< the ground's faint grid lines
     kSoft = 4,    ///< fades out towards the outline (clouds)
-    kShadow = 8,  ///< a dark patch, darkest in the middle, laid on a surface
+    kShadow = 8,  ///< a dark disc, darkest in the middle and fading to its rim, laid on a surface
   };
 
   /// What is left to the pixels of an instance, its light and fog being worked out per vertex.
   /// Each has a program of its own: the software renderer runs every branch of a shader for every
   /// pixel, so one program for all would make every pixel pay for the ground's grid.
   enum class Pixels : std::uint8_t {
-    Grid,         ///< the ground's grid lines
-    Plain,        ///< nothing: the vertices' colour
-    FogPerPixel,  ///< the fog, for shapes so large near the eye that it changes across a face
-    Shadow,       ///< a shadow's round edge
+    Grid,   ///< the ground's grid lines
+    Plain,  ///< nothing: the vertices' colour
   };
-  static constexpr int kPixelKinds = 4;
+  static constexpr int kPixelKinds = 2;
 
   /// A unit mesh placed in the world.
   struct Instance {
@@ -93,6 +94,8 @@ class VisibleSet {
   void SetFogDensity(float density) { fogDensity_ = density; }
   /// The distance from which the fog hides everything (to within a step of 8-bit colour).
   float FogEnd() const;
+  /// How much the fog hides at this distance, 0 to 1.
+  float FogAt(float distance) const;
   /// Distance between the ground's grid lines, as the renderer's lighting has it.
   void SetGridSpacing(float spacing) { gridSpacing_ = spacing; }
   /// The distance beyond which a ground seen from this height above it shows no grid line.

@@ -49,8 +49,9 @@ class VisibleSetTest : public testing::Test {
   Spot OnlyShadow() {
     EXPECT_EQ(set_.ShadowCount(), 1u);
     const VisibleSet::Batch& batch = set_.Batches()[set_.FirstShadowBatch()];
-    EXPECT_EQ(batch.pixels, VisibleSet::Pixels::Shadow);
+    EXPECT_EQ(batch.count, 1u);
     const VisibleSet::Instance& shadow = set_.Instances()[batch.first];
+    EXPECT_EQ(shadow.mesh, VisibleSet::MeshKind::Disc);
     return {Vec3(shadow.model[3]), shadow.color.w};
   }
 
@@ -149,6 +150,7 @@ TEST_F(VisibleSetTest, RoundShapesTakeCoarserMeshesTheSmallerTheyAreOnTheScreen)
       {"cylinder far off", Kind::Cylinder, 60, Mesh::CoarseCylinder},
       {"cylinder a few pixels across", Kind::Cylinder, 150, Mesh::Box},
       {"box far off", Kind::Box, 60, Mesh::Box},
+      {"box near", Kind::Box, 8, Mesh::Box},
   };
   for (const Case& c : cases) {
     Shape& shape = Add(c.name, c.kind, {0, 2, c.distance}, {3, 3, 3});
@@ -157,6 +159,19 @@ TEST_F(VisibleSetTest, RoundShapesTakeCoarserMeshesTheSmallerTheyAreOnTheScreen)
     EXPECT_EQ(set.Instances()[0].mesh, c.mesh) << c.name;
     shape.Object().SetShown(false);
   }
+}
+
+TEST_F(VisibleSetTest, ABoxReachingFromNearTheEyeIntoTheFogTakesFinerFaces) {
+  // The fog is worked out at the vertices: a long quay under the eye must not take the fog of
+  // its far corners where it is right below the eye.
+  Shape& quay = Add("Quay", Kind::Box, {0, -0.6f, 60}, {160, 1.2f, 140});
+  ASSERT_EQ(Build().Instances().size(), 1u);
+  EXPECT_EQ(set_.Instances()[0].mesh, VisibleSet::MeshKind::FineBox);
+  // A gate's bar near the eye is long too, but the fog hardly changes along it.
+  quay.Object().SetShown(false);
+  Add("Bar", Kind::Box, {0, 2, 8}, {4.5f, 0.25f, 0.25f});
+  ASSERT_EQ(Build().Instances().size(), 1u);
+  EXPECT_EQ(set_.Instances()[0].mesh, VisibleSet::MeshKind::Box);
 }
 
 TEST_F(VisibleSetTest, AGroundTooFarForItsGridLinesToShowIsDrawnWithoutThem) {
