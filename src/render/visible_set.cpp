@@ -143,15 +143,16 @@ void VisibleSet::Build(const platform::Scene& scene, const platform::Camera& cam
                    std::tan(camera.FieldOfView() * platform::math::kDegToRad / 2);
   planes_ = camera.FrustumPlanes();
   hiddenObject_ = camera.HiddenObject();
-  for (std::size_t i = 0; i < scene.RootCount(); ++i) Collect(scene.Root(i), Mat4(1.0f), false);
+  for (std::size_t i = 0; i < scene.RootCount(); ++i) Collect(scene.Root(i), false);
   for (const Caster& caster : casters_) LayShadow(caster);
   Order();
 }
 
-void VisibleSet::Collect(const platform::SceneObject& object, const Mat4& parentWorld, bool hidden) {
+void VisibleSet::Collect(const platform::SceneObject& object, bool hidden) {
   if (!object.Shown()) return;
-  // The same product as SceneObject::WorldMatrix, built once per object on the way down.
-  const Mat4 world = parentWorld * object.LocalMatrix();
+  // Kept by the object from frame to frame while nothing moves it: still scenery costs no
+  // matrix work here.
+  const Mat4& world = object.WorldMatrix();
   hidden = hidden || &object == hiddenObject_;
   std::uint32_t caster = kNone;
   for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
@@ -165,7 +166,7 @@ void VisibleSet::Collect(const platform::SceneObject& object, const Mat4& parent
                           static_cast<std::uint32_t>(items_.size()), 0});
     }
   }
-  for (std::size_t i = 0; i < object.ChildCount(); ++i) Collect(object.Child(i), world, hidden);
+  for (std::size_t i = 0; i < object.ChildCount(); ++i) Collect(object.Child(i), hidden);
   if (caster != kNone) casters_[caster].endItem = static_cast<std::uint32_t>(items_.size());
 }
 

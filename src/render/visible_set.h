@@ -139,7 +139,7 @@ class VisibleSet {
     std::uint32_t endItem;
   };
 
-  void Collect(const platform::SceneObject& object, const platform::Mat4& parentWorld, bool hidden);
+  void Collect(const platform::SceneObject& object, bool hidden);
   void AddShape(const platform::Shape& shape, const platform::Mat4& world);
   void AddItem(MeshKind mesh, const platform::Mat4& model, const platform::Color& color, std::uint32_t look);
   bool Visible(const platform::Vec3& centre, float radius) const;
