@@ -23,21 +23,17 @@ constexpr int kSize = 200;
 class WidgetDrawerTest : public testsupport::InterfaceFixture {
  protected:
   static void SetUpTestSuite() {
-    screen_ = std::make_unique<testsupport::ScopedScreenSize>();
-    driver_ = std::make_unique<testsupport::ScopedVideoDriver>("offscreen");
-    window_ = app::Window::Create(testsupport::SmallWindow(kSize, kSize));
-    if (!window_) return;
+    window_.Open(kSize, kSize);
+    if (!window_.Get()) return;
     drawer_ = std::make_unique<render::WidgetDrawer>();
     if (!drawer_->Init(render::WidgetDrawer::DefaultFont())) drawer_.reset();
   }
   static void TearDownTestSuite() {
     drawer_.reset();
-    window_.reset();
-    driver_.reset();
-    screen_.reset();
+    window_.Close();
   }
   void SetUp() override {
-    if (!window_) GTEST_SKIP() << "no OpenGL window on the offscreen video driver (see the log)";
+    if (!window_.Get()) GTEST_SKIP() << "no OpenGL window on the offscreen video driver (see the log)";
     ASSERT_NE(drawer_, nullptr);
     platform::Screen::SetSize(kSize, kSize);
   }
@@ -59,9 +55,7 @@ class WidgetDrawerTest : public testsupport::InterfaceFixture {
     return Frame{render::ReadPixels(kSize, kSize)};
   }
 
-  static inline std::unique_ptr<testsupport::ScopedScreenSize> screen_;
-  static inline std::unique_ptr<testsupport::ScopedVideoDriver> driver_;
-  static inline std::unique_ptr<app::Window> window_;
+  static inline testsupport::SuiteWindow window_;
   static inline std::unique_ptr<render::WidgetDrawer> drawer_;
 };
 
