@@ -110,8 +110,11 @@ void BatchStream::Upload(const void* uniforms, GLuint binding) {
   const std::size_t total = indexStart_ + indices_.size() * sizeof(std::uint32_t);
   staging_.resize(total);
   std::memcpy(staging_.data(), uniforms, uniformBytes_);
-  std::memcpy(staging_.data() + vertexStart_, vertices_.data(), vertexBytes);
-  std::memcpy(staging_.data() + indexStart_, indices_.data(), indices_.size() * sizeof(std::uint32_t));
+  // An empty list has no storage to copy from: a frame that sees no shape has no vertices.
+  if (!vertices_.empty()) std::memcpy(staging_.data() + vertexStart_, vertices_.data(), vertexBytes);
+  if (!indices_.empty()) {
+    std::memcpy(staging_.data() + indexStart_, indices_.data(), indices_.size() * sizeof(std::uint32_t));
+  }
   glBindBuffer(GL_ARRAY_BUFFER, buffer_);
   if (total > capacity_) {
     capacity_ = Grown(total);

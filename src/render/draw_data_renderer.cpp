@@ -115,7 +115,9 @@ void DrawDataRenderer::Draw(const ImDrawData& data, int width, int height) {
   std::uint32_t base = 0;
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
-    std::memcpy(vertices, list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    if (list.VtxBuffer.Size > 0) {
+      std::memcpy(vertices, list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    }
     vertices += static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert);
     for (int i = 0; i < list.IdxBuffer.Size; ++i) *indices++ = base + list.IdxBuffer.Data[i];
     base += static_cast<std::uint32_t>(list.VtxBuffer.Size);
