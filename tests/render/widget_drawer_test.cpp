@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "platform/image.h"
+#include "platform/label.h"
+#include "support/alloc_counter.h"
 #include "render/screenshot.h"
 #include "support/interface_fixture.h"
 #include "support/offscreen_window.h"
@@ -115,6 +117,18 @@ TEST_F(WidgetDrawerTest, AnOutlineRingsTheImageWithoutCoveringIt) {
   }
   EXPECT_EQ(ringed.At(100, 100), plain.At(100, 100)) << "the inside keeps its colour";
   EXPECT_EQ(ringed.At(100, 20), plain.At(100, 20)) << "and the outside";
+}
+
+TEST_F(WidgetDrawerTest, SteadyFramesAllocateNothing) {
+  Place<platform::Image>("Star", {60, 60}, {60, 60}).form = platform::Image::Form::Star;
+  Place<platform::Image>("Ringed", {140, 60}, {40, 40}).outline = {1, 1, 1, 1};
+  platform::Label& label = Place<platform::Label>("Label", {100, 150}, {180, 40});
+  label.text = "00:12:34";
+  for (int i = 0; i < 3; ++i) Draw();
+  const long long before = AllocationCounter::Count();
+  for (int i = 0; i < 20; ++i) drawer_->Draw(scene, kSize, kSize);
+  EXPECT_EQ(AllocationCounter::Count(), before);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
