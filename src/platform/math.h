@@ -39,6 +39,9 @@ inline Quat Euler(const Vec3& degrees) { return Euler(degrees.x, degrees.y, degr
 
 /// Euler angles in degrees of a rotation (the inverse of Euler), each brought into 0 to 360.
 Vec3 EulerAngles(const Quat& rotation);
+/// The x and z of EulerAngles, exactly as it gives them, without the y angle's work: pitch and
+/// roll, for the code that reads them every step or frame.
+Vec2 EulerAnglesXZ(const Quat& rotation);
 
 /// An angle in degrees from 0..360 to -180..180: a value of 180 or more becomes value - 360.
 inline float WrapAngle180(float degrees) { return degrees >= 180.0f ? degrees - 360.0f : degrees; }
