@@ -246,7 +246,8 @@ void RenderedRaceInLargerWorlds(benchmark::State& state) {
 BENCHMARK(RenderedRaceInLargerWorlds)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 
 /// The game binary beside this program's folder, started in a 1280x720 window until its first
-/// frame is drawn (it exits after it): the time a player waits, process start to exit.
+/// frame is drawn (it exits after it): the time a player waits, process start to exit. With the
+/// argument 1, the OpenGL driver's cache of compiled shaders is off, as on the very first start.
 void WindowedStartToFirstFrame(benchmark::State& state) {
   UseSoftwareDriverDefaults();
   const std::filesystem::path game = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "dronesim";
@@ -257,20 +258,28 @@ void WindowedStartToFirstFrame(benchmark::State& state) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** e = environ; *e; ++e) variables.emplace_back(*e);
+  if (state.range(0) == 1) variables.emplace_back("MESA_SHADER_CACHE_DISABLE=true");
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
   const auto run = [&] {
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environment.data()) != 0) return false;
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   };
-  if (!run()) return state.SkipWithError(("the game binary did not run: " + gamePath).c_str());  // makes the store too
+  // The first run makes the preference store, and fills the shader cache when it is on.
+  if (!run()) return state.SkipWithError(("the game binary did not run: " + gamePath).c_str());
   for (auto _ : state) {
     if (!run()) return state.SkipWithError("the game binary failed");
   }
-  state.SetLabel("dronesim --frames 1, process start to exit");
+  state.SetLabel(state.range(0) == 1 ? "dronesim --frames 1, process start to exit, no shader cache"
+                                     : "dronesim --frames 1, process start to exit");
 }
-BENCHMARK(WindowedStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(WindowedStartToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 

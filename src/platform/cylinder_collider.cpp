@@ -7,9 +7,8 @@
 namespace platform {
 
 std::unique_ptr<btCollisionShape> CylinderCollider::MakeShape(const Vec3& scale) const {
-  const Vec3 s = glm::abs(scale);
-  const float radius = std::max(std::abs(radius_) * std::max(s.x, s.z), 1e-4f);
-  const float halfHeight = std::max(std::abs(height_) * s.y * 0.5f, 1e-4f);
+  const float radius = ScaledRadius(scale);
+  const float halfHeight = std::max(ScaledHeight(scale) * 0.5f, 1e-4f);
   auto cylinder = std::make_unique<btCylinderShape>(btVector3(radius, halfHeight, radius));
   // Bullet keeps its margin inside the cylinder; a disc needs a thinner one or its core would
   // turn inside out.

@@ -4,7 +4,7 @@
 
 namespace render {
 
-Mesh::Mesh(const MeshData& data, bool instanced) : indexCount_(static_cast<GLsizei>(data.indices.size())) {
+Mesh::Mesh(const MeshData& data) : indexCount_(static_cast<GLsizei>(data.indices.size())) {
   using Vertex = MeshData::Vertex;
   glGenVertexArrays(1, &vertexArray_);
   glBindVertexArray(vertexArray_);
@@ -22,10 +22,6 @@ Mesh::Mesh(const MeshData& data, bool instanced) : indexCount_(static_cast<GLsiz
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<const void*>(offsetof(Vertex, normal)));
-  for (GLuint i = 0; instanced && i < kInstanceAttributes; ++i) {
-    glEnableVertexAttribArray(kFirstInstanceAttribute + i);
-    glVertexAttribDivisor(kFirstInstanceAttribute + i, 1);
-  }
   glBindVertexArray(0);
 }
 
@@ -38,18 +34,6 @@ Mesh::~Mesh() {
 void Mesh::Draw() const {
   glBindVertexArray(vertexArray_);
   glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr);
-}
-
-void Mesh::DrawInstances(GLuint instances, std::size_t first, std::size_t count) const {
-  glBindVertexArray(vertexArray_);
-  glBindBuffer(GL_ARRAY_BUFFER, instances);
-  // OpenGL 3.3 has no first-instance argument: the instance attributes start at `first`.
-  const std::size_t start = first * kInstanceBytes;
-  for (GLuint i = 0; i < kInstanceAttributes; ++i) {
-    glVertexAttribPointer(kFirstInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(kInstanceBytes),
-                          reinterpret_cast<const void*>(start + i * 4 * sizeof(float)));
-  }
-  glDrawElementsInstanced(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
 }
 
 }  // namespace render

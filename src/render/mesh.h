@@ -2,33 +2,20 @@
 
 #include <epoxy/gl.h>
 
-#include <cstddef>
-
 #include "render/mesh_data.h"
 
 namespace render {
 
 /// A mesh uploaded to the GPU once: vertex array, vertex and index buffers. Needs a current
-/// GL context for its whole life.
-///
-/// Vertex attributes: 0 the position, 1 the normal; 2 to 9 come per instance, eight vec4 in a row
-/// (128 bytes an instance) from the buffer given to DrawInstances.
+/// GL context for its whole life. Vertex attributes: 0 the position, 1 the normal.
 class Mesh {
  public:
-  static constexpr GLuint kFirstInstanceAttribute = 2;
-  static constexpr GLuint kInstanceAttributes = 8;
-  static constexpr std::size_t kInstanceBytes = kInstanceAttributes * 4 * sizeof(float);
-
-  /// `instanced`: drawn with DrawInstances only; otherwise with Draw only.
-  explicit Mesh(const MeshData& data, bool instanced = true);
+  explicit Mesh(const MeshData& data);
   ~Mesh();
   Mesh(const Mesh&) = delete;
   Mesh& operator=(const Mesh&) = delete;
 
-  /// Draws `count` copies of every triangle, one per instance, reading the instances from
-  /// `first` on in `instances`, with the program and uniforms already bound.
-  void DrawInstances(GLuint instances, std::size_t first, std::size_t count) const;
-  /// Draws every triangle once (a mesh made without instances).
+  /// Draws every triangle with the program and uniforms already bound.
   void Draw() const;
   GLsizei IndexCount() const { return indexCount_; }
 

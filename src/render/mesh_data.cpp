@@ -20,18 +20,25 @@ void AddQuad(MeshData& mesh, const Vec3& a, const Vec3& b, const Vec3& c, const 
 
 }  // namespace
 
-MeshData MeshData::Box() {
+MeshData MeshData::Box(int cells) {
   MeshData mesh;
+  const int n = cells > 1 ? cells : 1;
   const float h = 0.5f;
+  const float step = 1.0f / static_cast<float>(n);
   // Each face: the normal axis and two axes spanning it.
   const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   for (int axis = 0; axis < 3; ++axis) {
     const Vec3 u = axes[(axis + 1) % 3];
     const Vec3 v = axes[(axis + 2) % 3];
     for (const float sign : {-1.0f, 1.0f}) {
-      const Vec3 n = axes[axis] * sign;
-      const Vec3 centre = n * h;
-      AddQuad(mesh, centre - u * h - v * h, centre + u * h - v * h, centre + u * h + v * h, centre - u * h + v * h, n);
+      const Vec3 normal = axes[axis] * sign;
+      const Vec3 corner = normal * h - u * h - v * h;
+      for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+          const Vec3 a = corner + u * (step * static_cast<float>(i)) + v * (step * static_cast<float>(j));
+          AddQuad(mesh, a, a + u * step, a + u * step + v * step, a + v * step, normal);
+        }
+      }
     }
   }
   mesh.OrientToNormals();
@@ -111,6 +118,30 @@ MeshData MeshData::Plane(int cells) {
     for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(n); ++j) {
       const std::uint32_t k = i * row + j;
       mesh.indices.insert(mesh.indices.end(), {k, k + row, k + row + 1, k, k + row + 1, k + 1});
+    }
+  }
+  mesh.OrientToNormals();
+  return mesh;
+}
+
+MeshData MeshData::Disc(int rings, int segments) {
+  MeshData mesh;
+  const Vec3 up{0, 1, 0};
+  mesh.vertices.push_back({Vec3(0), up});
+  for (int ring = 1; ring <= rings; ++ring) {
+    const float r = 0.5f * static_cast<float>(ring) / static_cast<float>(rings);
+    for (int i = 0; i < segments; ++i) {
+      const float a = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(segments);
+      mesh.vertices.push_back({Vec3(std::cos(a) * r, 0, std::sin(a) * r), up});
+    }
+  }
+  const auto n = static_cast<std::uint32_t>(segments);
+  for (std::uint32_t i = 0; i < n; ++i) mesh.indices.insert(mesh.indices.end(), {0u, 1 + i, 1 + (i + 1) % n});
+  for (std::uint32_t ring = 1; ring < static_cast<std::uint32_t>(rings); ++ring) {
+    const std::uint32_t inner = 1 + (ring - 1) * n, outer = 1 + ring * n;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t j = (i + 1) % n;
+      mesh.indices.insert(mesh.indices.end(), {inner + i, outer + i, outer + j, inner + i, outer + j, inner + j});
     }
   }
   mesh.OrientToNormals();

@@ -12,6 +12,7 @@
 
 #include "platform/log.h"
 #include "platform/scene_object.h"
+#include "render/batch_stream.h"
 #include "render/mesh.h"
 #include "render/shader_program.h"
 
@@ -90,52 +91,33 @@ vec3 SkyColor(vec3 direction) {
 
 // Light, the fog and the soft outline are worked out per vertex, and the pixel shaders do as
 // little as they can: the software renderer pays for every instruction and every value passed
-// on, for each of the million pixels. The programs (see VisibleSet::Pixels) differ in what
-// is left to the pixels: nothing (PLAIN), the ground's grid (GRID), the fog of shapes too large
-// for the fog to follow their vertices (FOG_PER_PIXEL), or a shadow's round edge (SHADOW).
+// on, for each of the million pixels. The two programs (see VisibleSet::Pixels) differ in what is
+// left to the pixels: nothing (PLAIN), or the ground's grid (GRID).
 constexpr const char* kSceneVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
-layout(location = 6) in vec4 aNormal0;  // w: the look bits
-layout(location = 7) in vec4 aNormal1;
-layout(location = 8) in vec4 aNormal2;
-layout(location = 9) in vec4 aColor;
+layout(location = 0) in vec3 aPosition;  // in the world: see BatchStream
+layout(location = 1) in vec4 aNormal;    // w: the look bits
+layout(location = 2) in vec4 aColor;
 #if defined(GRID)
 out vec3 vColor;
 out vec2 vCell;
 #else
 out vec4 vColor;
 #endif
-#if defined(FOG_PER_PIXEL)
-out vec3 vAway;
-out vec3 vFogColor;
-#endif
-#if defined(SHADOW)
-out vec2 vLocal;
-#endif
 
 void main() {
-  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
-  int look = int(aNormal0.w);
-  mat3 normalMatrix = mat3(aNormal0.xyz, aNormal1.xyz, aNormal2.xyz);
-  vec3 n = normalize(normalMatrix * aNormal);
-  vec3 away = world.xyz - uCameraPosition.xyz;
+  vec3 world = aPosition;
+  int look = int(aNormal.w);
+  vec3 n = normalize(aNormal.xyz);
+  vec3 away = world - uCameraPosition.xyz;
   vec3 direction = away / max(length(away), 1e-4);
 
   vec3 color = aColor.rgb;
   float alpha = aColor.a;
   if ((look & kSoft) != 0) {
-    // Haze scatters the light: bright all over, a little greyer underneath, and thinning out
-    // towards its outline. Measured in the unit mesh's own space (the view direction there is
-    // the world's times the inverse of the model's linear part, the normal matrix transposed),
-    // so a long cloud fades at its ends as much as at its sides.
+    // Haze scatters the light: bright all over, a little greyer underneath (its fading towards
+    // the outline is in its colour's alpha already).
     float diffuse = max(dot(n, uSunDirection.xyz), 0.0);
     color *= 0.74 + 0.2 * (0.5 + 0.5 * n.y) + 0.16 * diffuse;
-    alpha *= smoothstep(0.0, 1.0, abs(dot(normalize(aNormal), normalize(direction * normalMatrix))));
   } else if ((look & (kUnlit | kShadow)) == 0) {
     float diffuse = max(dot(n, uSunDirection.xyz), 0.0);
     vec3 ambient = mix(uGroundAmbient.rgb, uSkyAmbient.rgb, 0.5 + 0.5 * n.y);
@@ -143,18 +125,14 @@ void main() {
   }
 
   // Far shapes take the colour of the sky behind them: 1 - e^-(distance x density)^2, with no
-  // square root (uFog.z is density^2 / ln 2). What is drawn unlit has no fog.
-#if defined(FOG_PER_PIXEL)
-  vAway = away;
-  vFogColor = SkyColor(direction);
-#else
+  // square root (uFog.z is density^2 / ln 2); a shadow thins out instead. What is drawn unlit
+  // has no fog.
   float fog = (look & kUnlit) != 0 ? 0.0 : 1.0 - exp2(-dot(away, away) * uFog.z);
-#if defined(SHADOW)
-  alpha *= 1.0 - fog;
-#else
-  color = mix(color, SkyColor(direction), fog);
-#endif
-#endif
+  if ((look & kShadow) != 0) {
+    alpha *= 1.0 - fog;
+  } else {
+    color = mix(color, SkyColor(direction), fog);
+  }
 
 #if defined(GRID)
   vColor = color;
@@ -162,10 +140,7 @@ void main() {
 #else
   vColor = vec4(color, alpha);
 #endif
-#if defined(SHADOW)
-  vLocal = aPosition.xz * 2.0;
-#endif
-  gl_Position = uViewProjection * world;
+  gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
 
@@ -175,13 +150,6 @@ in vec3 vColor;
 in vec2 vCell;
 #else
 in vec4 vColor;
-#endif
-#if defined(FOG_PER_PIXEL)
-in vec3 vAway;
-in vec3 vFogColor;
-#endif
-#if defined(SHADOW)
-in vec2 vLocal;
 #endif
 out vec4 fragColor;
 
@@ -204,12 +172,6 @@ float GridLines(vec2 cell) {
 void main() {
 #if defined(GRID)
   fragColor = vec4(vColor * (1.0 - 0.16 * GridLines(vCell)), 1.0);
-#elif defined(FOG_PER_PIXEL)
-  float fog = 1.0 - exp2(-dot(vAway, vAway) * uFog.z);
-  fragColor = vec4(mix(vColor.rgb, vFogColor, fog), vColor.a);
-#elif defined(SHADOW)
-  // Darkest in the middle, gone at the rim.
-  fragColor = vec4(0.0, 0.0, 0.0, vColor.a * (1.0 - smoothstep(0.25, 1.0, length(vLocal))));
 #else
   fragColor = vColor;
 #endif
@@ -220,9 +182,8 @@ void main() {
 // leaves it only the pixels nothing else covered; the horizon stays level in the world when the
 // camera banks. Its few large triangles carry the gradient in their vertices: a pixel only blends
 // its corners, the least the software renderer can do for a pixel.
-constexpr float kDomeHeights[] = {-1.0f, -0.2f, -0.1f, -0.04f, 0.0f, 0.015f, 0.05f,
-                                  0.12f, 0.25f,  0.45f, 0.7f,   0.9f,  1.0f};
-constexpr int kDomeSegments = 16;
+constexpr float kDomeHeights[] = {-1.0f, -0.15f, -0.05f, 0.0f, 0.015f, 0.05f, 0.12f, 0.25f, 0.45f, 0.7f, 1.0f};
+constexpr int kDomeSegments = 12;
 
 constexpr const char* kSkyVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -264,6 +225,50 @@ void main() {
 
 Vec4 Rgb(const Color& c) { return Vec4(c.r, c.g, c.b, 1); }
 
+/// The part of the screen that the sun's glow may reach, -1 to 1 from (x, y) to (z, w); empty
+/// (z <= x) when the sun is far out of view.
+Vec4 SunRect(const Mat4& inverseRotationProjection, const Vec3& sunDirection) {
+  // The glow fades out within 35 degrees of the sun. Points on a grid over the screen that look
+  // within that reach, and a grid step round them, are the part to light.
+  constexpr int kSteps = 16;
+  constexpr float kStep = 2.0f / kSteps;
+  const float reach = std::cos(35 * platform::math::kDegToRad);
+  const Vec3 sun = glm::normalize(sunDirection);
+  Vec4 rect(INFINITY, INFINITY, -INFINITY, -INFINITY);
+  for (int i = 0; i <= kSteps; ++i) {
+    for (int j = 0; j <= kSteps; ++j) {
+      const float x = -1 + kStep * static_cast<float>(i), y = -1 + kStep * static_cast<float>(j);
+      const Vec4 far = inverseRotationProjection * Vec4(x, y, 1, 1);
+      if (glm::dot(glm::normalize(Vec3(far) / far.w), sun) < reach) continue;
+      rect = Vec4(std::min(rect.x, x), std::min(rect.y, y), std::max(rect.z, x), std::max(rect.w, y));
+    }
+  }
+  if (rect.z < rect.x) return Vec4(0);
+  return glm::clamp(rect + Vec4(-kStep, -kStep, kStep, kStep), Vec4(-1), Vec4(1));
+}
+
+FrameUniforms FrameFor(const platform::Camera& camera, const Renderer::Lighting& lighting) {
+  const Mat4 view = camera.ViewMatrix();
+  const Mat4 projection = camera.ProjectionMatrix();
+  FrameUniforms frame;
+  frame.viewProjection = projection * view;
+  // Rotation only: the sky is infinitely far, so where the camera stands does not matter.
+  frame.rotationProjection = projection * Mat4(glm::mat3(view));
+  frame.inverseRotationProjection = glm::inverse(frame.rotationProjection);
+  frame.cameraPosition = Vec4(camera.Position(), 1);
+  frame.sunDirection = Vec4(glm::normalize(lighting.sunDirection), 0);
+  frame.sunColor = Rgb(lighting.sunColor);
+  frame.skyAmbient = Rgb(lighting.skyAmbient);
+  frame.groundAmbient = Rgb(lighting.groundAmbient);
+  frame.zenith = Rgb(lighting.zenith);
+  frame.horizon = Rgb(lighting.horizon);
+  frame.belowHorizon = Rgb(lighting.belowHorizon);
+  frame.fog = Vec4(lighting.fogDensity, lighting.gridSpacing, lighting.fogDensity * lighting.fogDensity / std::log(2.0f),
+                   0);
+  frame.sun = SunRect(frame.inverseRotationProjection, lighting.sunDirection);
+  return frame;
+}
+
 void FindLastCamera(const platform::SceneObject& object, const platform::Camera*& found) {
   if (!object.Shown()) return;
   for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
@@ -302,10 +307,7 @@ std::unique_ptr<Renderer> Renderer::Create() {
 
 bool Renderer::Init() {
   using Pixels = VisibleSet::Pixels;
-  const std::pair<Pixels, const char*> variants[] = {{Pixels::Grid, "GRID"},
-                                                     {Pixels::Plain, "PLAIN"},
-                                                     {Pixels::FogPerPixel, "FOG_PER_PIXEL"},
-                                                     {Pixels::Shadow, "SHADOW"}};
+  const std::pair<Pixels, const char*> variants[] = {{Pixels::Grid, "GRID"}, {Pixels::Plain, "PLAIN"}};
   for (const auto& [pixels, define] : variants) {
     auto& program = shapePrograms_[static_cast<int>(pixels)];
     program = BuildProgram(kSceneVertex, kSceneFragment, "shape", define);
@@ -315,20 +317,9 @@ bool Renderer::Init() {
   sunProgram_ = BuildProgram(kSunVertex, kSunFragment, "sun");
   if (!skyProgram_ || !sunProgram_) return false;
 
-  using Kind = VisibleSet::MeshKind;
-  meshes_[static_cast<int>(Kind::Box)] = std::make_unique<Mesh>(MeshData::Box());
-  meshes_[static_cast<int>(Kind::Cylinder)] = std::make_unique<Mesh>(MeshData::Cylinder(32));
-  meshes_[static_cast<int>(Kind::CoarseCylinder)] = std::make_unique<Mesh>(MeshData::Cylinder(12));
-  meshes_[static_cast<int>(Kind::Sphere)] = std::make_unique<Mesh>(MeshData::Sphere(16, 32));
-  meshes_[static_cast<int>(Kind::CoarseSphere)] = std::make_unique<Mesh>(MeshData::Sphere(8, 14));
-  meshes_[static_cast<int>(Kind::Plane)] = std::make_unique<Mesh>(MeshData::Plane(16));
-  glGenBuffers(1, &frameBuffer_);
-  glBindBuffer(GL_UNIFORM_BUFFER, frameBuffer_);
-  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);
-  glBindBuffer(GL_UNIFORM_BUFFER, 0);
-  glGenBuffers(1, &instanceBuffer_);
+  stream_ = std::make_unique<BatchStream>(sizeof(FrameUniforms));
   glGenVertexArrays(1, &emptyVertexArray_);
-  sky_ = std::make_unique<Mesh>(MeshData::Dome(kDomeHeights, kDomeSegments), false);
+  sky_ = std::make_unique<Mesh>(MeshData::Dome(kDomeHeights, kDomeSegments));
 
   const GLenum glError = glGetError();
   if (glError != GL_NO_ERROR) {
@@ -340,8 +331,6 @@ bool Renderer::Init() {
 
 Renderer::~Renderer() {
   if (emptyVertexArray_) glDeleteVertexArrays(1, &emptyVertexArray_);
-  if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
-  if (frameBuffer_) glDeleteBuffers(1, &frameBuffer_);
 }
 
 const platform::Camera* Renderer::FindActiveCamera(const platform::Scene& scene) {
@@ -354,9 +343,12 @@ void Renderer::Render(const platform::Scene& scene, const platform::Camera& came
   drawCount_ = 0;
   if (width <= 0 || height <= 0) return;
   visible_.SetFogDensity(lighting_.fogDensity);
+  visible_.SetGridSpacing(lighting_.gridSpacing);
   visible_.Build(scene, camera);
-  UploadFrame(camera);
-  UploadInstances();
+  stream_->Fill(visible_, camera.Position());
+  const FrameUniforms frame = FrameFor(camera, lighting_);
+  sunInView_ = frame.sun.z > frame.sun.x;
+  stream_->Upload(&frame, kFrameBinding);
 
   glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
@@ -389,81 +381,16 @@ void Renderer::Render(const platform::Scene& scene, const platform::Camera& came
 
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glFrontFace(GL_CCW);
   glBindVertexArray(0);
-}
-
-void Renderer::UploadFrame(const platform::Camera& camera) {
-  const Mat4 view = camera.ViewMatrix();
-  const Mat4 projection = camera.ProjectionMatrix();
-  FrameUniforms frame;
-  frame.viewProjection = projection * view;
-  // Rotation only: the sky is infinitely far, so where the camera stands does not matter.
-  frame.rotationProjection = projection * Mat4(glm::mat3(view));
-  frame.inverseRotationProjection = glm::inverse(frame.rotationProjection);
-  frame.cameraPosition = Vec4(camera.Position(), 1);
-  frame.sunDirection = Vec4(glm::normalize(lighting_.sunDirection), 0);
-  frame.sunColor = Rgb(lighting_.sunColor);
-  frame.skyAmbient = Rgb(lighting_.skyAmbient);
-  frame.groundAmbient = Rgb(lighting_.groundAmbient);
-  frame.zenith = Rgb(lighting_.zenith);
-  frame.horizon = Rgb(lighting_.horizon);
-  frame.belowHorizon = Rgb(lighting_.belowHorizon);
-  frame.fog = Vec4(lighting_.fogDensity, lighting_.gridSpacing,
-                   lighting_.fogDensity * lighting_.fogDensity / std::log(2.0f), 0);
-  frame.sun = SunRect(frame.inverseRotationProjection);
-  sunInView_ = frame.sun.z > frame.sun.x;
-  glBindBuffer(GL_UNIFORM_BUFFER, frameBuffer_);
-  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(frame), &frame);
-  glBindBuffer(GL_UNIFORM_BUFFER, 0);
-  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frameBuffer_);
-}
-
-void Renderer::UploadInstances() {
-  const auto& instances = visible_.Instances();
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-  if (instances.size() > instanceCapacity_) {
-    // Room to grow, so a few more shapes in view next frame need no new storage.
-    instanceCapacity_ = std::max<std::size_t>(instances.size() * 3 / 2, 256);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(VisibleSet::Instance)), nullptr,
-                 GL_STREAM_DRAW);
-  }
-  if (!instances.empty()) {
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(VisibleSet::Instance)),
-                    instances.data());
-  }
 }
 
 void Renderer::DrawBatches(std::size_t begin, std::size_t end) {
   const auto& batches = visible_.Batches();
   for (std::size_t i = begin; i < end; ++i) {
-    const VisibleSet::Batch& batch = batches[i];
-    // A mirroring scale turns every triangle over; keep the outside the front.
-    glFrontFace(batch.mirrored ? GL_CW : GL_CCW);
-    shapePrograms_[static_cast<int>(batch.pixels)]->Use();
-    meshes_[static_cast<int>(batch.mesh)]->DrawInstances(instanceBuffer_, batch.first, batch.count);
+    shapePrograms_[static_cast<int>(batches[i].pixels)]->Use();
+    stream_->Draw(i);
     ++drawCount_;
   }
-}
-
-Vec4 Renderer::SunRect(const Mat4& inverseRotationProjection) const {
-  // The glow fades out within 35 degrees of the sun. Points on a grid over the screen that look
-  // within that reach, and a grid step round them, are the part to light.
-  constexpr int kSteps = 16;
-  constexpr float kStep = 2.0f / kSteps;
-  const float reach = std::cos(35 * platform::math::kDegToRad);
-  const Vec3 sun = glm::normalize(lighting_.sunDirection);
-  Vec4 rect(INFINITY, INFINITY, -INFINITY, -INFINITY);
-  for (int i = 0; i <= kSteps; ++i) {
-    for (int j = 0; j <= kSteps; ++j) {
-      const float x = -1 + kStep * static_cast<float>(i), y = -1 + kStep * static_cast<float>(j);
-      const Vec4 far = inverseRotationProjection * Vec4(x, y, 1, 1);
-      if (glm::dot(glm::normalize(Vec3(far) / far.w), sun) < reach) continue;
-      rect = Vec4(std::min(rect.x, x), std::min(rect.y, y), std::max(rect.z, x), std::max(rect.w, y));
-    }
-  }
-  if (rect.z < rect.x) return Vec4(0);
-  return glm::clamp(rect + Vec4(-kStep, -kStep, kStep, kStep), Vec4(-1), Vec4(1));
 }
 
 void Renderer::DrawSky() {

@@ -11,14 +11,15 @@
 
 namespace render {
 
+class BatchStream;
 class Mesh;
 class ShaderProgram;
 
 /// Draws the shown Shape components of a scene through a camera, and the shadows of its
 /// BlobShadow casters. What the camera cannot see (outside the view, or hidden by the fog) is
-/// left out; what is left is drawn as instances of four unit meshes, one draw call per mesh and
-/// pass: the solid shapes, the shadows laid on them, the sky behind whatever is still uncovered,
-/// then the see-through shapes back to front. The camera's hidden object is not drawn (a
+/// left out (VisibleSet); what is left is placed in the world in one stream of triangles
+/// (BatchStream) and drawn one call per program and pass: the solid shapes, the shadows laid on
+/// them, the sky behind whatever is still uncovered, then the see-through shapes back to front. The camera's hidden object is not drawn (a
 /// first-person camera does not see its own drone). Needs a current OpenGL 3.3 core context for
 /// its whole life.
 class Renderer {
@@ -65,21 +66,13 @@ class Renderer {
  private:
   Renderer() = default;
   bool Init();
-  void UploadFrame(const platform::Camera& camera);
-  void UploadInstances();
   void DrawBatches(std::size_t begin, std::size_t end);
   void DrawSky();
-  /// The part of the screen that the sun's glow may reach, -1 to 1 from (x, y) to (z, w); empty
-  /// (z <= x) when the sun is far out of view.
-  platform::Vec4 SunRect(const platform::Mat4& inverseRotationProjection) const;
 
   std::unique_ptr<ShaderProgram> shapePrograms_[VisibleSet::kPixelKinds];
   std::unique_ptr<ShaderProgram> skyProgram_;
   std::unique_ptr<ShaderProgram> sunProgram_;
-  std::unique_ptr<Mesh> meshes_[VisibleSet::kMeshKinds];
-  GLuint frameBuffer_ = 0;       // the per-frame uniforms
-  GLuint instanceBuffer_ = 0;
-  std::size_t instanceCapacity_ = 0;
+  std::unique_ptr<BatchStream> stream_;
   std::unique_ptr<Mesh> sky_;
   GLuint emptyVertexArray_ = 0;  // the sun's rectangle comes from gl_VertexID alone
   bool sunInView_ = false;

@@ -22,18 +22,15 @@ namespace {
 
 constexpr std::uint32_t kNone = ~0u;
 
-VisibleSet::Pixels PixelsFor(std::uint32_t look, float radius, float distance) {
-  using Pixels = VisibleSet::Pixels;
-  if (look & VisibleSet::kShadow) return Pixels::Shadow;
-  if (look & VisibleSet::kUnlit) return Pixels::Plain;
-  // The ground's mesh is fine enough for the fog to follow its vertices.
-  if (look & VisibleSet::kGrid) return Pixels::Grid;
-  return radius > VisibleSet::kFogPerPixelAbove * distance ? Pixels::FogPerPixel : Pixels::Plain;
+VisibleSet::Pixels PixelsFor(std::uint32_t look) {
+  return (look & VisibleSet::kGrid) && !(look & VisibleSet::kUnlit) ? VisibleSet::Pixels::Grid
+                                                                     : VisibleSet::Pixels::Plain;
 }
 
 /// The radius of the sphere round each unit mesh: the box's corner, the cylinder's rim, the
 /// sphere itself, the plane's corner.
-constexpr float kMeshRadius[VisibleSet::kMeshKinds] = {0.8660254f, 0.7071068f, 0.7071068f, 0.5f, 0.5f, 0.7071068f};
+constexpr float kMeshRadius[VisibleSet::kMeshKinds] = {0.8660254f, 0.8660254f, 0.7071068f, 0.7071068f, 0.5f,
+                                                       0.5f,       0.5f,       0.7071068f, 0.5f};
 
 float LongestAxis(const Mat4& m) {
   return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
@@ -52,7 +49,8 @@ bool HitUnitMesh(VisibleSet::MeshKind mesh, const Vec3& o, const Vec3& d, float&
     }
   };
   switch (mesh) {
-    case Kind::Box: {
+    case Kind::Box:
+    case Kind::FineBox: {
       // Slabs: the ray is inside the cube between the latest entry and the earliest exit.
       float enter = -INFINITY, exit = INFINITY;
       Vec3 enterNormal(0);
@@ -73,6 +71,7 @@ bool HitUnitMesh(VisibleSet::MeshKind mesh, const Vec3& o, const Vec3& d, float&
       break;
     }
     case Kind::Sphere:
+    case Kind::MediumSphere:
     case Kind::CoarseSphere: {
       const float a = glm::dot(d, d), b = glm::dot(o, d), c = glm::dot(o, o) - 0.25f;
       const float disc = b * b - a * c;
@@ -103,7 +102,8 @@ bool HitUnitMesh(VisibleSet::MeshKind mesh, const Vec3& o, const Vec3& d, float&
       }
       break;
     }
-    case Kind::Plane: {
+    case Kind::Plane:
+    case Kind::Disc: {
       if (std::abs(d.y) < 1e-12f) return false;
       const float s = -o.y / d.y;
       const Vec3 p = o + d * s;
@@ -116,10 +116,22 @@ bool HitUnitMesh(VisibleSet::MeshKind mesh, const Vec3& o, const Vec3& d, float&
 
 }  // namespace
 
+float VisibleSet::GridFadesAt(float height) const {
+  // A ground seen from this height shows its lines squeezed along the view by about
+  // distance^2 / (height x pixels per unit) units a pixel; the major lines, every fifth, are
+  // gone where that reaches five spacings.
+  return std::sqrt(5 * std::max(std::abs(height), 0.5f) * pixelsPerUnit_ * gridSpacing_);
+}
+
+float VisibleSet::FogAt(float distance) const {
+  const float x = std::max(distance, 0.0f) * fogDensity_;
+  return 1 - std::exp(-x * x);
+}
+
 float VisibleSet::FogEnd() const {
-  // The fog is 1 - exp(-(distance x density)^2); it covers all but half a step of 255 where
-  // (distance x density)^2 = ln(510).
-  return fogDensity_ > 0 ? std::sqrt(std::log(510.0f)) / fogDensity_ : INFINITY;
+  // The fog is 1 - exp(-(distance x density)^2); it covers all but one step of 255 where
+  // (distance x density)^2 = ln(255).
+  return fogDensity_ > 0 ? std::sqrt(std::log(255.0f)) / fogDensity_ : INFINITY;
 }
 
 void VisibleSet::Build(const platform::Scene& scene, const platform::Camera& camera) {
@@ -131,15 +143,16 @@ void VisibleSet::Build(const platform::Scene& scene, const platform::Camera& cam
                    std::tan(camera.FieldOfView() * platform::math::kDegToRad / 2);
   planes_ = camera.FrustumPlanes();
   hiddenObject_ = camera.HiddenObject();
-  for (std::size_t i = 0; i < scene.RootCount(); ++i) Collect(scene.Root(i), Mat4(1.0f), false);
+  for (std::size_t i = 0; i < scene.RootCount(); ++i) Collect(scene.Root(i), false);
   for (const Caster& caster : casters_) LayShadow(caster);
   Order();
 }
 
-void VisibleSet::Collect(const platform::SceneObject& object, const Mat4& parentWorld, bool hidden) {
+void VisibleSet::Collect(const platform::SceneObject& object, bool hidden) {
   if (!object.Shown()) return;
-  // The same product as SceneObject::WorldMatrix, built once per object on the way down.
-  const Mat4 world = parentWorld * object.LocalMatrix();
+  // Kept by the object from frame to frame while nothing moves it: still scenery costs no
+  // matrix work here.
+  const Mat4& world = object.WorldMatrix();
   hidden = hidden || &object == hiddenObject_;
   std::uint32_t caster = kNone;
   for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
@@ -153,7 +166,7 @@ void VisibleSet::Collect(const platform::SceneObject& object, const Mat4& parent
                           static_cast<std::uint32_t>(items_.size()), 0});
     }
   }
-  for (std::size_t i = 0; i < object.ChildCount(); ++i) Collect(object.Child(i), world, hidden);
+  for (std::size_t i = 0; i < object.ChildCount(); ++i) Collect(object.Child(i), hidden);
   if (caster != kNone) casters_[caster].endItem = static_cast<std::uint32_t>(items_.size());
 }
 
@@ -213,23 +226,34 @@ void VisibleSet::AddItem(MeshKind mesh, const Mat4& model, const platform::Color
   const float distance = glm::length(centre - cameraPosition_);
   // The fog hides all of it; what is drawn unlit has no fog.
   if (!(look & kUnlit) && distance - radius > FogEnd()) return;
-  if (radius * pixelsPerUnit_ < kCoarseBelowPixels * std::max(distance - radius, 0.0f)) {
-    if (mesh == MeshKind::Sphere) mesh = MeshKind::CoarseSphere;
-    if (mesh == MeshKind::Cylinder) mesh = MeshKind::CoarseCylinder;
+  // The radius on the screen, in pixels, of the nearest part of it. What would cover no more
+  // than a pixel or two is left out: it would only flicker, far away in the fog.
+  const float onScreen = radius * pixelsPerUnit_ / std::max(distance - radius, 1e-3f);
+  if (onScreen < kSmallestPixels) return;
+  if (mesh == MeshKind::Sphere && onScreen < kFineAbovePixels) {
+    mesh = onScreen < kCoarseBelowPixels ? MeshKind::CoarseSphere : MeshKind::MediumSphere;
   }
+  if (mesh == MeshKind::Cylinder && onScreen < kCoarseBelowPixels) mesh = MeshKind::CoarseCylinder;
+  // A few pixels across, nobody sees a ball from a block: the block's twelve triangles suffice.
+  if ((mesh == MeshKind::CoarseSphere || mesh == MeshKind::CoarseCylinder) && onScreen < kBlockBelowPixels) {
+    mesh = MeshKind::Box;
+  }
+  // The fog is worked out at the vertices: a box whose faces reach from near the eye to far
+  // from it needs vertices in between, or the part near the eye would take the far corners' fog.
+  const float fogSpan = FogAt(distance + radius) - FogAt(distance - radius);
+  if (mesh == MeshKind::Box && !(look & kUnlit) && fogSpan > kFineBoxAbove) mesh = MeshKind::FineBox;
 
   Item item;
-  item.instance.model = model;
-  const glm::mat3 normalMatrix = glm::inverseTranspose(linear);
-  for (int i = 0; i < 3; ++i) item.instance.normal[i] = Vec4(normalMatrix[i], 0);
-  item.instance.normal[0].w = static_cast<float>(look);
-  item.instance.color = Vec4(color.r, color.g, color.b, color.a);
+  item.instance = {model, glm::inverseTranspose(linear), Vec4(color.r, color.g, color.b, color.a), look, mesh,
+                   determinant < 0};
   item.centre = centre;
   item.radius = radius;
   item.distance = distance;
-  item.pixels = PixelsFor(look, radius, distance);
-  item.mesh = mesh;
-  item.mirrored = determinant < 0;
+  item.pixels = PixelsFor(look);
+  if (item.pixels == Pixels::Grid && distance - radius > GridFadesAt(cameraPosition_.y - centre.y)) {
+    // Too far for any grid line to show: no need to pay for them.
+    item.pixels = Pixels::Plain;
+  }
   item.seeThrough = color.a < 1 || (look & kSoft);
   item.receives = !item.seeThrough && !(look & kUnlit);
   items_.push_back(item);
@@ -252,12 +276,12 @@ void VisibleSet::LayShadow(const Caster& caster) {
     const Mat4 toLocal = glm::inverse(item.instance.model);
     float t = 0;
     Vec3 localNormal(0);
-    if (!HitUnitMesh(item.mesh, Vec3(toLocal * Vec4(origin, 1)), glm::mat3(toLocal) * down, t, localNormal)) continue;
+    if (!HitUnitMesh(item.instance.mesh, Vec3(toLocal * Vec4(origin, 1)), glm::mat3(toLocal) * down, t, localNormal)) {
+      continue;
+    }
     if (t >= best) continue;
-    const glm::mat3 normalMatrix(Vec3(item.instance.normal[0]), Vec3(item.instance.normal[1]),
-                                 Vec3(item.instance.normal[2]));
     best = t;
-    bestNormal = glm::normalize(normalMatrix * localNormal);
+    bestNormal = glm::normalize(item.instance.normal * localNormal);
     hit = true;
   }
   if (!hit || bestNormal.y <= 0) return;
@@ -276,22 +300,17 @@ void VisibleSet::LayShadow(const Caster& caster) {
   model[1] = Vec4(up, 0);
   model[2] = Vec4(forward * shadow.size.y * grow, 0);
   model[3] = Vec4(spot, 1);
-  const float radius = kMeshRadius[static_cast<int>(MeshKind::Plane)] * LongestAxis(model);
+  const float radius = kMeshRadius[static_cast<int>(MeshKind::Disc)] * LongestAxis(model);
   const float distance = glm::length(spot - cameraPosition_);
   if (!Visible(spot, radius) || distance - radius > FogEnd()) return;
 
   Item item;
-  item.instance.model = model;
-  const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(model));
-  for (int i = 0; i < 3; ++i) item.instance.normal[i] = Vec4(normalMatrix[i], 0);
-  item.instance.normal[0].w = static_cast<float>(kShadow);
-  item.instance.color = Vec4(0, 0, 0, shadow.opacity * fade * fade);
+  item.instance = {model, glm::inverseTranspose(glm::mat3(model)), Vec4(0, 0, 0, shadow.opacity * fade * fade),
+                   kShadow, MeshKind::Disc, false};
   item.centre = spot;
   item.radius = radius;
   item.distance = distance;
-  item.pixels = Pixels::Shadow;
-  item.mesh = MeshKind::Plane;
-  item.mirrored = false;
+  item.pixels = Pixels::Plain;
   item.seeThrough = true;
   item.receives = false;
   shadows_.push_back(item);
@@ -301,32 +320,29 @@ void VisibleSet::Order() {
   order_.clear();
   for (std::uint32_t i = 0; i < items_.size(); ++i) order_.push_back(i);
   const auto split = std::partition(order_.begin(), order_.end(), [&](std::uint32_t i) { return !items_[i].seeThrough; });
-  // Solid ones by program and mesh, so each pair is one draw: the ground first, which hides
-  // what lies below it (the hills' lower halves) from the pixel work, and in each draw the
-  // nearest first, which hides what lies behind them. See-through ones farthest first, so each
-  // is blended over what lies behind it.
+  // Solid ones by program, so each is one draw: the ground first, which hides what lies below
+  // it (the hills' lower halves) from the pixel work, then in each the nearest first, which
+  // hides what lies behind them. See-through ones farthest first, so each is blended over what
+  // lies behind it.
   std::sort(order_.begin(), split, [&](std::uint32_t a, std::uint32_t b) {
     const Item& x = items_[a];
     const Item& y = items_[b];
-    if (x.pixels != y.pixels) return x.pixels < y.pixels;
-    if (x.mesh != y.mesh) return x.mesh < y.mesh;
-    return x.mirrored != y.mirrored ? x.mirrored < y.mirrored : x.distance < y.distance;
+    return x.pixels != y.pixels ? x.pixels < y.pixels : x.distance < y.distance;
   });
   std::sort(split, order_.end(), [&](std::uint32_t a, std::uint32_t b) { return items_[a].distance > items_[b].distance; });
 
   ordered_.clear();
   batches_.clear();
-  // A batch takes the next instance when it has the same program, mesh and winding and is of
-  // the same pass (solid, shadow, see-through): each pass starts a batch of its own.
+  // A batch takes the next instance when it has the same program and is of the same pass
+  // (solid, shadow, see-through): each pass starts a batch of its own.
   std::size_t passStart = 0;
   const auto add = [&](const Item& item) {
     const auto index = static_cast<std::uint32_t>(ordered_.size());
     ordered_.push_back(item.instance);
-    const Batch* last = batches_.size() > passStart ? &batches_.back() : nullptr;
-    if (last && last->pixels == item.pixels && last->mesh == item.mesh && last->mirrored == item.mirrored) {
+    if (batches_.size() > passStart && batches_.back().pixels == item.pixels) {
       ++batches_.back().count;
     } else {
-      batches_.push_back({item.pixels, item.mesh, item.mirrored, index, 1});
+      batches_.push_back({item.pixels, index, 1});
     }
   };
   const auto endSolid = static_cast<std::size_t>(split - order_.begin());

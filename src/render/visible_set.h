@@ -19,19 +19,38 @@ namespace render {
 
 /// What one camera sees of a scene in one frame, worked out on the CPU before anything is
 /// drawn: every shown shape inside the view volume and nearer than the fog's end, as instances of
-/// the four unit meshes gathered into batches (one draw each), and the shadow of every blob
-/// shadow caster on the surface below it. Reused from frame to frame: once its lists have grown
-/// to the scene's size, building it allocates nothing.
+/// the unit meshes in drawing order, gathered into batches (one draw each), and the shadow of
+/// every blob shadow caster on the surface below it. Reused from frame to frame: once its lists
+/// have grown to the scene's size, building it allocates nothing.
 class VisibleSet {
  public:
-  /// The unit meshes. Round ones come in two grades: a shape small on the screen takes the
-  /// coarse one, whose few triangles cost the software renderer far less.
-  enum class MeshKind : std::uint8_t { Box, Cylinder, CoarseCylinder, Sphere, CoarseSphere, Plane };
-  static constexpr int kMeshKinds = 6;
-  /// Below this radius on the screen, in pixels, a round shape is drawn coarse.
-  static constexpr float kCoarseBelowPixels = 48;
-  /// A shape whose bounding radius is above this share of its distance has its fog per pixel.
-  static constexpr float kFogPerPixelAbove = 0.2f;
+  /// The unit meshes. Round ones come in grades: the smaller a shape on the screen, the fewer
+  /// triangles it gets, each of which costs the software renderer work and memory traffic. Light
+  /// and fog are worked out per vertex, so a box large beside its distance takes a box of
+  /// finer faces, as the ground's plane is, for the fog to follow it closely. A shadow is a disc.
+  enum class MeshKind : std::uint8_t {
+    Box,
+    FineBox,
+    Cylinder,
+    CoarseCylinder,
+    Sphere,
+    MediumSphere,
+    CoarseSphere,
+    Plane,
+    Disc,
+  };
+  static constexpr int kMeshKinds = 9;
+  /// Above this radius on the screen, in pixels, a sphere takes its finest mesh; below the
+  /// second a sphere or a cylinder takes its coarse one.
+  static constexpr float kFineAbovePixels = 300;
+  static constexpr float kCoarseBelowPixels = 32;
+  /// Below this a round shape is drawn as a box.
+  static constexpr float kBlockBelowPixels = 5;
+  /// A shape whose radius on the screen is below this, in pixels, is left out.
+  static constexpr float kSmallestPixels = 1;
+  /// A box over which the fog changes by more than this, from its nearest to its farthest,
+  /// takes the box of finer faces.
+  static constexpr float kFineBoxAbove = 0.03f;
 
   /// How an instance is shaded, as bits the shaders read.
   enum Look : std::uint32_t {
@@ -39,35 +58,33 @@ class VisibleSet {
     kUnlit = 1,   ///< the colour as it is: no light, no fog
     kGrid = 2,    ///< the ground's faint grid lines
     kSoft = 4,    ///< fades out towards the outline (clouds)
-    kShadow = 8,  ///< a dark patch, darkest in the middle, laid on a surface
+    kShadow = 8,  ///< a dark disc, darkest in the middle and fading to its rim, laid on a surface
   };
 
   /// What is left to the pixels of an instance, its light and fog being worked out per vertex.
   /// Each has a program of its own: the software renderer runs every branch of a shader for every
   /// pixel, so one program for all would make every pixel pay for the ground's grid.
   enum class Pixels : std::uint8_t {
-    Grid,         ///< the ground's grid lines
-    Plain,        ///< nothing: the vertices' colour
-    FogPerPixel,  ///< the fog, for shapes so large near the eye that it changes across a face
-    Shadow,       ///< a shadow's round edge
+    Grid,   ///< the ground's grid lines
+    Plain,  ///< nothing: the vertices' colour
   };
-  static constexpr int kPixelKinds = 4;
+  static constexpr int kPixelKinds = 2;
 
-  /// One instance as the vertex shader reads it: eight vec4 attributes, 128 bytes.
+  /// A unit mesh placed in the world.
   struct Instance {
     platform::Mat4 model;
-    /// The normal matrix's columns; the first one's w holds the Look bits.
-    platform::Vec4 normal[3];
+    /// The inverse transpose of the model's linear part, for normals.
+    glm::mat3 normal;
     platform::Vec4 color;
+    std::uint32_t look;
+    MeshKind mesh;
+    /// The model matrix mirrors: the triangles' winding turns over.
+    bool mirrored;
   };
-  static_assert(sizeof(Instance) == 128);
 
-  /// Consecutive instances drawn with one call.
+  /// Consecutive instances drawn with one call, all with one program.
   struct Batch {
     Pixels pixels;
-    MeshKind mesh;
-    /// The model matrices mirror: the triangles' winding turns over.
-    bool mirrored;
     std::uint32_t first;
     std::uint32_t count;
   };
@@ -75,14 +92,20 @@ class VisibleSet {
   /// Fog thickness per scene unit, as the renderer's lighting has it: a shape is left out when
   /// all of it is so far away that the fog hides it fully.
   void SetFogDensity(float density) { fogDensity_ = density; }
-  /// The distance from which the fog hides everything (to under half a step of 8-bit colour).
+  /// The distance from which the fog hides everything (to within a step of 8-bit colour).
   float FogEnd() const;
+  /// How much the fog hides at this distance, 0 to 1.
+  float FogAt(float distance) const;
+  /// Distance between the ground's grid lines, as the renderer's lighting has it.
+  void SetGridSpacing(float spacing) { gridSpacing_ = spacing; }
+  /// The distance beyond which a ground seen from this height above it shows no grid line.
+  float GridFadesAt(float height) const;
 
   /// Gathers what the camera sees of the scene.
   void Build(const platform::Scene& scene, const platform::Camera& camera);
 
-  /// In drawing order: the solid batches, then the shadows, then the see-through batches from
-  /// the farthest instance to the nearest.
+  /// In drawing order: the solid batches (the ground first, then the rest nearest first), then
+  /// the shadows, then the see-through batches from the farthest instance to the nearest.
   const std::vector<Batch>& Batches() const { return batches_; }
   /// Every instance, in batch order.
   const std::vector<Instance>& Instances() const { return ordered_; }
@@ -104,8 +127,6 @@ class VisibleSet {
     float radius;
     float distance;  // of the centre from the camera
     Pixels pixels;
-    MeshKind mesh;
-    bool mirrored;
     bool seeThrough;
     /// May take a shadow: solid and lit.
     bool receives;
@@ -118,7 +139,7 @@ class VisibleSet {
     std::uint32_t endItem;
   };
 
-  void Collect(const platform::SceneObject& object, const platform::Mat4& parentWorld, bool hidden);
+  void Collect(const platform::SceneObject& object, bool hidden);
   void AddShape(const platform::Shape& shape, const platform::Mat4& world);
   void AddItem(MeshKind mesh, const platform::Mat4& model, const platform::Color& color, std::uint32_t look);
   bool Visible(const platform::Vec3& centre, float radius) const;
@@ -126,6 +147,7 @@ class VisibleSet {
   void Order();
 
   float fogDensity_ = 0.0045f;
+  float gridSpacing_ = 2;
   float pixelsPerUnit_ = 1;  // on the screen, of a length one unit away facing the camera
   platform::Vec3 cameraPosition_{0, 0, 0};
   std::array<platform::Plane, 6> planes_{};

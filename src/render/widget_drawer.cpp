@@ -2,7 +2,6 @@
 
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "platform/resources.h"
 #include "platform/scene_object.h"
 #include "platform/slider.h"
+#include "render/draw_data_renderer.h"
 
 namespace render {
 
@@ -133,19 +133,23 @@ bool WidgetDrawer::Init(const std::filesystem::path& fontFile) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kAtlasFontSize);
-  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+  renderer_ = DrawDataRenderer::Create();
+  if (!renderer_) {
     platform::Log::Error("the interface drawer could not start on this OpenGL context");
     ImGui::DestroyContext();
     return false;
   }
+  renderer_->UploadFonts();
   ready_ = true;
   return true;
 }
 
+WidgetDrawer::WidgetDrawer() = default;
+
 WidgetDrawer::~WidgetDrawer() {
   if (!ready_) return;
   for (auto& [path, texture] : textures_) glDeleteTextures(1, &texture.id);
-  ImGui_ImplOpenGL3_Shutdown();
+  renderer_.reset();
   ImGui::DestroyContext();
 }
 
@@ -175,7 +179,6 @@ void WidgetDrawer::Draw(const platform::Scene& scene, int width, int height) {
   if (!ready_) return;
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
   const Frame f{static_cast<float>(height)};
@@ -221,7 +224,7 @@ void WidgetDrawer::Draw(const platform::Scene& scene, int width, int height) {
   });
 
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  renderer_->Draw(*ImGui::GetDrawData(), width, height);
 }
 
 }  // namespace render

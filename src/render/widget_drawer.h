@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -10,11 +11,13 @@ class Scene;
 
 namespace render {
 
+class DrawDataRenderer;
+
 /// Draws the scene's interface layer (every shown widget, in draw order) over the 3D view with
-/// Dear ImGui draw lists and its OpenGL 3 back end, with a TrueType font.
+/// Dear ImGui draw lists and a TrueType font; DrawDataRenderer puts the lists on the screen.
 class WidgetDrawer {
  public:
-  WidgetDrawer() = default;
+  WidgetDrawer();
   ~WidgetDrawer();
   WidgetDrawer(const WidgetDrawer&) = delete;
   WidgetDrawer& operator=(const WidgetDrawer&) = delete;
@@ -36,6 +39,7 @@ class WidgetDrawer {
     int width = 0, height = 0;
   };
   bool ready_ = false;
+  std::unique_ptr<DrawDataRenderer> renderer_;
   std::unordered_map<std::string, Texture> textures_;
 };
 

@@ -64,10 +64,8 @@ Box Difference(const Frame& a, const Frame& b) {
 class GameRenderTest : public testsupport::GameFixture {
  protected:
   static void SetUpTestSuite() {
-    screen_ = std::make_unique<testsupport::ScopedScreenSize>();
-    driver_ = std::make_unique<testsupport::ScopedVideoDriver>("offscreen");
-    window_ = app::Window::Create(testsupport::SmallWindow(kWidth, kHeight));
-    if (!window_) return;
+    window_.Open(kWidth, kHeight);
+    if (!window_.Get()) return;
     renderer_ = render::Renderer::Create();
     widgets_ = std::make_unique<render::WidgetDrawer>();
     if (!widgets_->Init(render::WidgetDrawer::DefaultFont())) widgets_.reset();
@@ -75,13 +73,11 @@ class GameRenderTest : public testsupport::GameFixture {
   static void TearDownTestSuite() {
     widgets_.reset();
     renderer_.reset();
-    window_.reset();
-    driver_.reset();
-    screen_.reset();
+    window_.Close();
   }
 
   void SetUp() override {
-    if (!window_) GTEST_SKIP() << "no OpenGL window on the offscreen video driver (see the log)";
+    if (!window_.Get()) GTEST_SKIP() << "no OpenGL window on the offscreen video driver (see the log)";
     ASSERT_NE(renderer_, nullptr);
     ASSERT_NE(widgets_, nullptr);
     GameFixture::SetUp();
@@ -114,9 +110,7 @@ class GameRenderTest : public testsupport::GameFixture {
     return *race;
   }
 
-  static inline std::unique_ptr<testsupport::ScopedScreenSize> screen_;
-  static inline std::unique_ptr<testsupport::ScopedVideoDriver> driver_;
-  static inline std::unique_ptr<app::Window> window_;
+  static inline testsupport::SuiteWindow window_;
   static inline std::unique_ptr<render::Renderer> renderer_;
   static inline std::unique_ptr<render::WidgetDrawer> widgets_;
 };

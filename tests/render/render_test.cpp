@@ -70,23 +70,19 @@ float Distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
 class RenderTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    screen_ = std::make_unique<ScopedScreenSize>();
-    driver_ = std::make_unique<ScopedVideoDriver>("offscreen");
-    window_ = app::Window::Create(SmallWindow());
-    if (window_) renderer_ = render::Renderer::Create();
+    window_.Open(kWidth, kHeight);
+    if (window_.Get()) renderer_ = render::Renderer::Create();
   }
   static void TearDownTestSuite() {
     renderer_.reset();
-    window_.reset();
-    driver_.reset();
-    screen_.reset();
+    window_.Close();
   }
 
   void SetUp() override {
-    if (!window_) GTEST_SKIP() << "no OpenGL window on the offscreen video driver (see the log)";
+    if (!window_.Get()) GTEST_SKIP() << "no OpenGL window on the offscreen video driver (see the log)";
     ASSERT_NE(renderer_, nullptr) << "the renderer did not build (see the log)";
-    ASSERT_EQ(window_->Width(), kWidth);
-    ASSERT_EQ(window_->Height(), kHeight);
+    ASSERT_EQ(window_.Get()->Width(), kWidth);
+    ASSERT_EQ(window_.Get()->Height(), kHeight);
     auto& eye = scene_.Create("Eye");
     eye.SetPosition({0, 1, 0});
     camera_ = &eye.Add<platform::Camera>();
@@ -112,9 +108,7 @@ class RenderTest : public testing::Test {
     return {p.x, kHeight - p.y};
   }
 
-  static inline std::unique_ptr<ScopedScreenSize> screen_;
-  static inline std::unique_ptr<ScopedVideoDriver> driver_;
-  static inline std::unique_ptr<app::Window> window_;
+  static inline testsupport::SuiteWindow window_;
   static inline std::unique_ptr<render::Renderer> renderer_;
   platform::Scene scene_;
   platform::Camera* camera_ = nullptr;

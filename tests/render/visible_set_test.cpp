@@ -49,8 +49,9 @@ class VisibleSetTest : public testing::Test {
   Spot OnlyShadow() {
     EXPECT_EQ(set_.ShadowCount(), 1u);
     const VisibleSet::Batch& batch = set_.Batches()[set_.FirstShadowBatch()];
-    EXPECT_EQ(batch.pixels, VisibleSet::Pixels::Shadow);
+    EXPECT_EQ(batch.count, 1u);
     const VisibleSet::Instance& shadow = set_.Instances()[batch.first];
+    EXPECT_EQ(shadow.mesh, VisibleSet::MeshKind::Disc);
     return {Vec3(shadow.model[3]), shadow.color.w};
   }
 
@@ -77,6 +78,7 @@ TEST_F(VisibleSetTest, LeavesOutWhatIsBehindBesideOrBeyondTheFogAndKeepsWhatIsIn
       {"just short of the fog's end", {0, 2, fogEnd - 10}, false, true},
       {"hidden by the fog", {0, 2, fogEnd + 10}, false, false},
       {"unlit beyond the fog's end: fog does not touch it", {0, 2, fogEnd + 10}, true, true},
+      {"under a pixel across, far off", {0, 2, 900}, true, false},
   };
   for (const Case& c : cases) {
     Shape& box = Add(c.name, Kind::Box, c.position, {2, 2, 2});
@@ -86,12 +88,13 @@ TEST_F(VisibleSetTest, LeavesOutWhatIsBehindBesideOrBeyondTheFogAndKeepsWhatIsIn
   }
 }
 
-TEST_F(VisibleSetTest, OneBatchPerProgramAndMeshAndSeeThroughShapesFarthestFirst) {
-  for (int i = 0; i < 5; ++i) Add("Box", Kind::Box, {i * 2.0f - 4, 2, 12}, {1, 1, 1});
+TEST_F(VisibleSetTest, OneBatchPerProgramAndPassTheGroundFirstAndSeeThroughShapesFarthestFirst) {
+  for (int i = 0; i < 5; ++i) Add("Box", Kind::Box, {i * 2.0f - 4, 2, 12.0f - i}, {1, 1, 1});
   Add("Ground", Kind::Ground, {0, 0, 0}, {100, 1, 100});
   Shape& marker = Add("Marker", Kind::Box, {0, 4, 12}, {1, 1, 1});
   marker.unlit = true;
-  // A mirrored box turns its triangles over: it cannot share the others' draw.
+  Add("Ball", Kind::Sphere, {3, 2, 14}, {1, 1, 1});
+  // A mirrored box keeps its batch; its triangles are turned back when it is placed.
   Add("Mirrored", Kind::Box, {0, 1, 14}, {1, 1, 1}).Object().SetLocalScale({-1, 1, 1});
   const platform::Color glass{0.6f, 0.8f, 1, 0.4f};
   Add("NearGlass", Kind::Sphere, {1, 2, 6}, {1, 1, 1}, glass);
@@ -99,42 +102,95 @@ TEST_F(VisibleSetTest, OneBatchPerProgramAndMeshAndSeeThroughShapesFarthestFirst
   Add("MiddleGlass", Kind::Box, {0, 2, 12}, {0.5f, 0.5f, 0.5f}, glass);
 
   const VisibleSet& set = Build();
-  EXPECT_EQ(set.ShapeInstanceCount(), 11u);
+  EXPECT_EQ(set.ShapeInstanceCount(), 12u);
   const auto& batches = set.Batches();
-  // Lit or not, the boxes' light is worked out per vertex: they share a program.
-  ASSERT_EQ(set.FirstShadowBatch(), 3u) << "the ground, the boxes, the mirrored box";
+  const auto& instances = set.Instances();
+  // Lit or not, box or ball, their light is worked out per vertex: they share one program.
+  ASSERT_EQ(set.FirstShadowBatch(), 2u) << "the ground, then everything else that is solid";
   EXPECT_EQ(batches[0].pixels, VisibleSet::Pixels::Grid) << "the ground first: it hides what lies below it";
-  EXPECT_TRUE(batches[2].mirrored);
-  std::size_t boxes = 0;
-  for (std::size_t i = 1; i < 3; ++i) {
-    EXPECT_EQ(batches[i].mesh, VisibleSet::MeshKind::Box);
-    boxes += batches[i].count;
+  EXPECT_EQ(batches[0].count, 1u);
+  EXPECT_EQ(batches[1].pixels, VisibleSet::Pixels::Plain);
+  ASSERT_EQ(batches[1].count, 8u);
+  int mirrored = 0;
+  float last = 0;
+  for (std::uint32_t i = batches[1].first; i < batches[1].first + batches[1].count; ++i) {
+    mirrored += instances[i].mirrored ? 1 : 0;
+    const float distance = glm::length(Vec3(instances[i].model[3]) - camera_->Position());
+    EXPECT_GE(distance, last) << "nearest first, so they hide what lies behind them";
+    last = distance;
   }
-  EXPECT_EQ(boxes, 7u);
+  EXPECT_EQ(mirrored, 1);
 
-  // Farthest first, and the two spheres apart from each other by the box between them.
-  ASSERT_EQ(batches.size() - set.FirstSeeThroughBatch(), 3u);
-  float last = INFINITY;
-  for (std::size_t i = set.FirstSeeThroughBatch(); i < batches.size(); ++i) {
-    ASSERT_EQ(batches[i].count, 1u);
-    const float z = set.Instances()[batches[i].first].model[3].z;
-    EXPECT_LT(z, last);
-    last = z;
+  ASSERT_EQ(batches.size() - set.FirstSeeThroughBatch(), 1u);
+  const VisibleSet::Batch& seeThrough = batches.back();
+  ASSERT_EQ(seeThrough.count, 3u);
+  last = INFINITY;
+  for (std::uint32_t i = seeThrough.first; i < seeThrough.first + seeThrough.count; ++i) {
+    EXPECT_LT(instances[i].model[3].z, last) << "farthest first";
+    last = instances[i].model[3].z;
   }
 }
 
-TEST_F(VisibleSetTest, RoundShapesSmallOnTheScreenTakeTheCoarseMesh) {
-  Add("Near", Kind::Sphere, {0, 2, 5}, {3, 3, 3});
-  Add("Far", Kind::Sphere, {0, 2, 200}, {3, 3, 3});
-  const VisibleSet& set = Build();
-  ASSERT_EQ(set.ShapeInstanceCount(), 2u);
-  bool fine = false, coarse = false;
-  for (const VisibleSet::Batch& batch : set.Batches()) {
-    fine |= batch.mesh == VisibleSet::MeshKind::Sphere;
-    coarse |= batch.mesh == VisibleSet::MeshKind::CoarseSphere;
+TEST_F(VisibleSetTest, RoundShapesTakeCoarserMeshesTheSmallerTheyAreOnTheScreen) {
+  using Mesh = VisibleSet::MeshKind;
+  struct Case {
+    const char* name;
+    Kind kind;
+    float distance;
+    Mesh mesh;
+  };
+  // 3 units across; a unit one away is 312 pixels on this 360 pixel high view.
+  const Case cases[] = {
+      {"sphere near", Kind::Sphere, 2.5f, Mesh::Sphere},
+      {"sphere a little way off", Kind::Sphere, 10, Mesh::MediumSphere},
+      {"sphere a little farther", Kind::Sphere, 6, Mesh::MediumSphere},
+      {"sphere far off", Kind::Sphere, 60, Mesh::CoarseSphere},
+      {"sphere a few pixels across", Kind::Sphere, 150, Mesh::Box},
+      {"cylinder near", Kind::Cylinder, 2.5f, Mesh::Cylinder},
+      {"cylinder far off", Kind::Cylinder, 60, Mesh::CoarseCylinder},
+      {"cylinder a few pixels across", Kind::Cylinder, 150, Mesh::Box},
+      {"box far off", Kind::Box, 60, Mesh::Box},
+      {"box near", Kind::Box, 8, Mesh::Box},
+  };
+  for (const Case& c : cases) {
+    Shape& shape = Add(c.name, c.kind, {0, 2, c.distance}, {3, 3, 3});
+    const VisibleSet& set = Build();
+    ASSERT_EQ(set.Instances().size(), 1u) << c.name;
+    EXPECT_EQ(set.Instances()[0].mesh, c.mesh) << c.name;
+    shape.Object().SetShown(false);
   }
-  EXPECT_TRUE(fine);
-  EXPECT_TRUE(coarse);
+}
+
+TEST_F(VisibleSetTest, ABoxReachingFromNearTheEyeIntoTheFogTakesFinerFaces) {
+  // The fog is worked out at the vertices: a long quay under the eye must not take the fog of
+  // its far corners where it is right below the eye.
+  Shape& quay = Add("Quay", Kind::Box, {0, -0.6f, 60}, {160, 1.2f, 140});
+  ASSERT_EQ(Build().Instances().size(), 1u);
+  EXPECT_EQ(set_.Instances()[0].mesh, VisibleSet::MeshKind::FineBox);
+  // A gate's bar near the eye is long too, but the fog hardly changes along it.
+  quay.Object().SetShown(false);
+  Add("Bar", Kind::Box, {0, 2, 8}, {4.5f, 0.25f, 0.25f});
+  ASSERT_EQ(Build().Instances().size(), 1u);
+  EXPECT_EQ(set_.Instances()[0].mesh, VisibleSet::MeshKind::Box);
+}
+
+TEST_F(VisibleSetTest, AGroundTooFarForItsGridLinesToShowIsDrawnWithoutThem) {
+  // The camera 2 units above the ground plane; grounds at growing distances ahead.
+  Build();  // the view's scale, which GridFadesAt uses, comes with a build
+  ASSERT_GT(set_.GridFadesAt(2), 50);
+  EXPECT_GT(set_.GridFadesAt(20), set_.GridFadesAt(2)) << "from higher up the lines show farther";
+  struct Case {
+    float nearEdge;
+    VisibleSet::Pixels pixels;
+  };
+  for (const Case c : {Case{0, VisibleSet::Pixels::Grid}, Case{set_.GridFadesAt(2) * 0.8f, VisibleSet::Pixels::Grid},
+                       Case{set_.GridFadesAt(2) * 1.6f, VisibleSet::Pixels::Plain}}) {
+    Shape& ground = Add("Ground", Kind::Ground, {0, 0, c.nearEdge + 50}, {100, 1, 100});
+    const VisibleSet& set = Build();
+    ASSERT_EQ(set.Batches().size(), 1u) << c.nearEdge;
+    EXPECT_EQ(set.Batches()[0].pixels, c.pixels) << c.nearEdge;
+    ground.Object().SetShown(false);
+  }
 }
 
 TEST_F(VisibleSetTest, TheCamerasHiddenObjectIsNotSeenButItsShadowIs) {

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "platform/image.h"
+#include "platform/label.h"
+#include "support/alloc_counter.h"
 #include "render/screenshot.h"
 #include "support/interface_fixture.h"
 #include "support/offscreen_window.h"
@@ -23,21 +25,17 @@ constexpr int kSize = 200;
 class WidgetDrawerTest : public testsupport::InterfaceFixture {
  protected:
   static void SetUpTestSuite() {
-    screen_ = std::make_unique<testsupport::ScopedScreenSize>();
-    driver_ = std::make_unique<testsupport::ScopedVideoDriver>("offscreen");
-    window_ = app::Window::Create(testsupport::SmallWindow(kSize, kSize));
-    if (!window_) return;
+    window_.Open(kSize, kSize);
+    if (!window_.Get()) return;
     drawer_ = std::make_unique<render::WidgetDrawer>();
     if (!drawer_->Init(render::WidgetDrawer::DefaultFont())) drawer_.reset();
   }
   static void TearDownTestSuite() {
     drawer_.reset();
-    window_.reset();
-    driver_.reset();
-    screen_.reset();
+    window_.Close();
   }
   void SetUp() override {
-    if (!window_) GTEST_SKIP() << "no OpenGL window on the offscreen video driver (see the log)";
+    if (!window_.Get()) GTEST_SKIP() << "no OpenGL window on the offscreen video driver (see the log)";
     ASSERT_NE(drawer_, nullptr);
     platform::Screen::SetSize(kSize, kSize);
   }
@@ -59,9 +57,7 @@ class WidgetDrawerTest : public testsupport::InterfaceFixture {
     return Frame{render::ReadPixels(kSize, kSize)};
   }
 
-  static inline std::unique_ptr<testsupport::ScopedScreenSize> screen_;
-  static inline std::unique_ptr<testsupport::ScopedVideoDriver> driver_;
-  static inline std::unique_ptr<app::Window> window_;
+  static inline testsupport::SuiteWindow window_;
   static inline std::unique_ptr<render::WidgetDrawer> drawer_;
 };
 
@@ -121,6 +117,18 @@ TEST_F(WidgetDrawerTest, AnOutlineRingsTheImageWithoutCoveringIt) {
   }
   EXPECT_EQ(ringed.At(100, 100), plain.At(100, 100)) << "the inside keeps its colour";
   EXPECT_EQ(ringed.At(100, 20), plain.At(100, 20)) << "and the outside";
+}
+
+TEST_F(WidgetDrawerTest, SteadyFramesAllocateNothing) {
+  Place<platform::Image>("Star", {60, 60}, {60, 60}).form = platform::Image::Form::Star;
+  Place<platform::Image>("Ringed", {140, 60}, {40, 40}).outline = {1, 1, 1, 1};
+  platform::Label& label = Place<platform::Label>("Label", {100, 150}, {180, 40});
+  label.text = "00:12:34";
+  for (int i = 0; i < 3; ++i) Draw();
+  const long long before = AllocationCounter::Count();
+  for (int i = 0; i < 20; ++i) drawer_->Draw(scene, kSize, kSize);
+  EXPECT_EQ(AllocationCounter::Count(), before);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,5 +56,29 @@ inline app::Window::Options SmallWindow(int width, int height) {
   options.msaaSamples = 0;
   return options;
 }
+
+/// One offscreen window for a whole test suite (a GL context is slow to make under llvmpipe): the
+/// offscreen video driver while it is open, and the screen size and driver as they were once
+/// it is closed.
+class SuiteWindow {
+ public:
+  /// Opens the window; Get() is null when the offscreen driver has no OpenGL (the log says why).
+  void Open(int width, int height) {
+    screen_ = std::make_unique<ScopedScreenSize>();
+    driver_ = std::make_unique<ScopedVideoDriver>("offscreen");
+    window_ = app::Window::Create(SmallWindow(width, height));
+  }
+  void Close() {
+    window_.reset();
+    driver_.reset();
+    screen_.reset();
+  }
+  app::Window* Get() const { return window_.get(); }
+
+ private:
+  std::unique_ptr<ScopedScreenSize> screen_;
+  std::unique_ptr<ScopedVideoDriver> driver_;
+  std::unique_ptr<app::Window> window_;
+};
 
 }  // namespace testsupport

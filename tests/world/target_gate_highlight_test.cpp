@@ -18,16 +18,9 @@ class TargetGateHighlightTest : public testsupport::GameFixture {
 };
 
 TEST_F(TargetGateHighlightTest, OnlyTheTargetGateGlowsAndTheHighlightMovesOnWithTheRace) {
-  FlyPlace& place = *Main().GetFlyPlaces().front();
-  CircuitRace* race = nullptr;
-  for (Track* track : place.Tracks) {
-    if ((race = dynamic_cast<CircuitRace*>(track))) break;
-  }
-  ASSERT_NE(race, nullptr);
+  CircuitRace* race = &TrackOf<CircuitRace>(0);
   const platform::Color second = Frame(race->gates[1]).color;
-  Main().SelectedPlace = place;
-  Main().SelectedTrack = race;
-  Main().StartNewGame();
+  StartGame(*race);
   Frames(2);
 
   auto glows = [](const platform::Shape& frame) { return frame.unlit && frame.color.g > 0.7f && frame.color.r < 0.3f; };
@@ -42,17 +35,10 @@ TEST_F(TargetGateHighlightTest, OnlyTheTargetGateGlowsAndTheHighlightMovesOnWith
 }
 
 TEST_F(TargetGateHighlightTest, BackOnTheMenusAfterARaceNoGateGlows) {
-  FlyPlace& place = *Main().GetFlyPlaces().front();
-  CircuitRace* race = nullptr;
-  for (Track* track : place.Tracks) {
-    if ((race = dynamic_cast<CircuitRace*>(track))) break;
-  }
-  ASSERT_NE(race, nullptr);
+  CircuitRace* race = &TrackOf<CircuitRace>(0);
   std::vector<platform::Color> colours;
   for (const auto& gate : race->gates) colours.push_back(Frame(gate).color);
-  Main().SelectedPlace = place;
-  Main().SelectedTrack = race;
-  Main().StartNewGame();
+  StartGame(*race);
   Frames(2);
   race->gates[0]->HoleIsPassed();
   Frames(1);
