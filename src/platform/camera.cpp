@@ -17,7 +17,14 @@ bool Usable(float degrees) { return degrees > 0 && degrees < 180; }
 }  // namespace
 
 float Camera::FieldOfView() const {
-  return horizontalFieldOfView_ > 0 ? math::VerticalFov(horizontalFieldOfView_, Aspect()) : fieldOfView_;
+  if (horizontalFieldOfView_ <= 0) return fieldOfView_;
+  const float aspect = Aspect();
+  if (horizontalFieldOfView_ != fovHorizontal_ || aspect != fovAspect_) {
+    fovFromHorizontal_ = math::VerticalFov(horizontalFieldOfView_, aspect);
+    fovHorizontal_ = horizontalFieldOfView_;
+    fovAspect_ = aspect;
+  }
+  return fovFromHorizontal_;
 }
 
 void Camera::SetFieldOfView(float degrees) {

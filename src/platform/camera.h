@@ -71,6 +71,9 @@ class Camera : public Component {
  private:
   float fieldOfView_ = 60;
   float horizontalFieldOfView_ = 0;  // 0: the vertical one is fixed
+  // The vertical field of view last worked out from the horizontal one, and for which horizontal
+  // one and aspect: asked several times a frame (the gate pointer, the view volume, the projection).
+  mutable float fovFromHorizontal_ = 0, fovHorizontal_ = 0, fovAspect_ = 0;
   float near_ = 0.1f;
   float far_ = 1000;
   int pixelWidth_ = 0;  // 0: follow the screen

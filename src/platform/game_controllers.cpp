@@ -26,8 +26,14 @@ struct Device {
   std::string name;
   int axes = 0;  // a device's axis count never changes while it is open
   bool isVirtual = false;
+  bool unplugged = false;       // a virtual one we detached, until the next reconcile drops it
   std::vector<Sint16> shown{};  // a virtual one's readings, as of the last Update
 };
+
+/// SDL's attached flag costs a lock of its joystick list; a virtual controller's is ours.
+bool Attached(const Device& device) {
+  return device.isVirtual ? !device.unplugged : SDL_JoystickGetAttached(device.handle) == SDL_TRUE;
+}
 
 /// A virtual controller we plugged in, with the axis values set on it since. Its readings come
 /// from these, as SDL's own virtual driver would give them at its next update, so that reading
@@ -72,9 +78,7 @@ int AxisIndex(std::string_view name) {
 
 float ReadAxis(const Device* device, std::string_view name) {
   const int index = AxisIndex(name);
-  if (!device || index < 0 || index >= device->axes || !device->handle || !SDL_JoystickGetAttached(device->handle)) {
-    return 0.0f;
-  }
+  if (!device || index < 0 || index >= device->axes || !device->handle || !Attached(*device)) return 0.0f;
   const Sint16 raw = device->isVirtual ? device->shown[static_cast<std::size_t>(index)]
                                        : SDL_JoystickGetAxis(device->handle, index);
   // SDL's range is -32768..32767: the clamp makes full deflection exactly -1 on both ends.
@@ -205,11 +209,14 @@ bool SetAxisOf(Virtual& pad, int axisIndex, float value) {
 }
 
 bool Detach(ControllerState& state, std::vector<Virtual>::iterator it) {
-  const Virtual pad = *it;
+  const SDL_JoystickID id = it->id;
+  SDL_Joystick* const handle = it->handle;
   state.virtuals.erase(it);
-  SDL_JoystickClose(pad.handle);
+  // Read as gone at once, not from the next Update.
+  if (Device* device = FindConnected(state, id)) device->unplugged = true;
+  SDL_JoystickClose(handle);
   // Device indices shift when a device goes, so look it up by its stable instance id.
-  const int deviceIndex = DeviceIndexOf(pad.id);
+  const int deviceIndex = DeviceIndexOf(id);
   if (deviceIndex < 0 || SDL_JoystickDetachVirtual(deviceIndex) != 0) {
     Log::Warning("Cannot detach virtual controller: {}", SDL_GetError());
     return false;
@@ -265,7 +272,7 @@ float GameControllers::Axis(int instance, std::string_view name) {
 
 bool GameControllers::Reading() {
   const Device* device = State().read;
-  return device && SDL_JoystickGetAttached(device->handle);
+  return device && Attached(*device);
 }
 
 GameControllers::Controller GameControllers::Read() {

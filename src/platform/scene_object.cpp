@@ -93,7 +93,17 @@ void SceneObject::UpdateWorld() const {
     world_.rotation = localRotation_;
     world_.scale = localScale_;
   }
+  world_.inverseKnown = false;
   worldStale_ = false;
+}
+
+const Mat4& SceneObject::InverseWorldMatrix() const {
+  const WorldPose& world = World();
+  if (!world.inverseKnown) {
+    world_.inverse = glm::inverse(world.matrix);
+    world_.inverseKnown = true;
+  }
+  return world_.inverse;
 }
 
 void SceneObject::Moved() {
@@ -110,7 +120,7 @@ Vec3 SceneObject::TransformPoint(const Vec3& local) const {
 }
 
 void SceneObject::SetPosition(const Vec3& position) {
-  SetLocalPosition(parent_ ? Vec3(glm::inverse(parent_->WorldMatrix()) * Vec4(position, 1.0f)) : position);
+  SetLocalPosition(parent_ ? Vec3(parent_->InverseWorldMatrix() * Vec4(position, 1.0f)) : position);
 }
 
 void SceneObject::SetRotation(const Quat& rotation) {

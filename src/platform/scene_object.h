@@ -167,12 +167,18 @@ class SceneObject : public Tracked {
     Mat4 matrix{1.0f};
     Quat rotation = math::Identity();
     Vec3 scale{1, 1, 1};
+    // The inverse of `matrix`, once a child was placed in world space (the gate pointer, every
+    // frame, under the still interface).
+    Mat4 inverse{1.0f};
+    bool inverseKnown = false;
   };
   const WorldPose& World() const {
     if (worldStale_) UpdateWorld();
     return world_;
   }
   void UpdateWorld() const;
+  /// The inverse of the world matrix, worked out once per pose.
+  const Mat4& InverseWorldMatrix() const;
   /// Marks the world pose of this object and its subtree stale.
   void Moved();
 

@@ -247,6 +247,12 @@ TEST_F(CameraTest, AHorizontalFieldOfViewFollowsEveryChangeOfTheAspect) {
   EXPECT_NEAR(fresh.FieldOfView(), 100, 1e-3f);
   EXPECT_EQ(fresh.HorizontalFieldOfView(), 100);
 
+  // Another horizontal one at the same aspect gives another vertical one, and back again.
+  for (const float horizontal : {90.0f, 100.0f, 90.0f}) {
+    fresh.SetHorizontalFieldOfView(horizontal);
+    EXPECT_EQ(fresh.FieldOfView(), math::VerticalFov(horizontal, 1.0f)) << horizontal;
+  }
+
   fresh.SetFieldOfView(40);
   EXPECT_EQ(fresh.HorizontalFieldOfView(), 0);
   fresh.SetPixelSize(1600, 900);

@@ -342,6 +342,36 @@ TEST(SceneObjects, ATopLevelObjectReadsItsLocalPoseAndItsStampFollowsEveryMove) 
   EXPECT_EQ(child.WorldMatrix(), ComposedFromRoot(child));
 }
 
+// Placing a child in world space goes through its parent's inverse world matrix, worked out
+// once per pose of the parent: each placement lands where it was asked, also after the parent
+// (or one above it) moved, turned or was scaled in between.
+TEST(SceneObjects, AChildPlacedInWorldSpaceLandsThereWhateverMovedAboveIt) {
+  Scene scene(Frames60());
+  SceneObject& root = scene.Create("root");
+  SceneObject& parent = root.AddChild("parent");
+  SceneObject& child = parent.AddChild("child");
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    Vec3 target;
+  } cases[] = {
+      {"still", [] {}, {1, 2, 3}},
+      {"still again", [] {}, {-4, 0, 9}},
+      {"parent moved", [&] { parent.SetLocalPosition({3, 0, 0}); }, {-4, 0, 9}},
+      {"parent turned", [&] { parent.SetLocalEulerAngles({0, 90, 0}); }, {2, 2, 2}},
+      {"root scaled", [&] { root.SetLocalScale({2, 2, 2}); }, {2, 2, 2}},
+      {"root moved", [&] { root.SetLocalPosition({0, -5, 1}); }, {0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    child.SetPosition(c.target);
+    const Vec3 placed = child.Position();
+    EXPECT_LT(glm::length(placed - c.target), 1e-5f) << placed.x << ", " << placed.y << ", " << placed.z;
+    EXPECT_EQ(child.WorldMatrix(), ComposedFromRoot(child));
+  }
+}
+
 TEST(SceneLifecycle, OnlyComponentsThatOverrideAnUpdateGetItAndTheOrderHolds) {
   std::vector<std::string> log;
   struct Stepper : Component {
