@@ -1,6 +1,7 @@
 // The headless costs of the game, with the ratios that matter printed at the end of the run:
 // one game frame of flight (logic plus physics), and one with the drone landed, each against the
-// raw Bullet step of the same world; the frame with the drone landed in Meadow with its scenery
+// raw Bullet step of the same world; one fixed step of flight alone (frames of two steps against
+// frames of one) against the same raw step; the frame with the drone landed in Meadow with its scenery
 // laid out 1, 10 and 100 times; a three-lap race flown by the autopilot, in race seconds per
 // wall second; start-up to the first menu frame.
 // Figures only: nothing here asserts a time.
@@ -47,23 +48,24 @@ const content::PlaceLoadResult& ShippedPlaces() {
   return places;
 }
 
-/// A game on the first track of the first place, one 0.02 s step a frame. Flying, the left stick
-/// is held at a little yaw and 0.8 throttle from the game's first frame on (the start resets it):
-/// the drone climbs to its height ceiling and stays under it. Landed, the stick is left at rest:
-/// the drone stands on the ground, in contact with it.
+/// A game on the first track of the first place, one 0.02 s step a frame (or `steps` of them).
+/// Flying, the left stick is held at a little yaw and 0.8 throttle from the game's first frame on
+/// (the start resets it): the drone climbs to its height ceiling and stays under it. Landed, the
+/// stick is left at rest: the drone stands on the ground, in contact with it.
 struct Flight {
   enum class Phase { Flying, Landed };
-  platform::Scene scene{std::make_unique<platform::FixedFrameClock>(0.02)};
+  platform::Scene scene;
   MainController* main = nullptr;
 
-  Flight(std::vector<platform::ObjectTemplate> places, Phase phase) {
+  Flight(std::vector<platform::ObjectTemplate> places, Phase phase, int steps = 1)
+      : scene(std::make_unique<platform::FixedFrameClock>(0.02 * steps)) {
     platform::Preferences::OpenInMemory();
     main = &content::BuildGameScene(scene, std::move(places));
     scene.RunFrame();
     main->SelectedPlace = main->GetFlyPlaces().front();
     main->SelectedTrack = main->SelectedPlace->Tracks.front();
     main->StartNewGame();
-    platform::Time::SetScale(1);  // one step a frame, so both figures cover the same world time
+    platform::Time::SetScale(1);  // a step a frame, so the game's and Bullet's figures cover the same world time
     scene.RunFrame();
     if (phase == Phase::Flying) MyInput::Instance()->JL->SetStikPosition({0.2f, 0.6f});
     scene.RunFrames(phase == Phase::Flying ? 300 : 50);
@@ -79,6 +81,15 @@ void GameFrame(benchmark::State& state, Flight::Phase phase) {
   for (auto _ : state) flight.scene.RunFrame();
   state.SetLabel("one 0.02 s step plus every component's frame work");
 }
+
+/// Frames of two steps: against the frames of one, the difference is one fixed step alone (the
+/// input router, the control law, the physics and its bridge), and the rest is the frame's work.
+void GameFrameOfTwoSteps(benchmark::State& state) {
+  Flight flight({content::FixturePlace()}, Flight::Phase::Flying, 2);
+  for (auto _ : state) flight.scene.RunFrame();
+  state.SetLabel("two 0.02 s steps plus every component's frame work");
+}
+BENCHMARK(GameFrameOfTwoSteps)->Name("GameFrame/OfFlightTwoSteps");
 
 void RawBulletStep(benchmark::State& state, Flight::Phase phase) {
   Flight flight({content::FixturePlace()}, phase);
@@ -189,6 +200,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     const double raw = Median("RawBulletStep/OfTheSameWorld");
     if (frame > 0 && raw > 0) {
       std::printf("  step ratio, game frame of flight / raw Bullet step: %.2f (%.2f / %.2f)\n", frame / raw, frame, raw);
+    }
+    const double twoSteps = Median("GameFrame/OfFlightTwoSteps");
+    if (frame > 0 && twoSteps > frame && raw > 0) {
+      const double step = twoSteps - frame;
+      std::printf("  fixed step of flight alone (two-step frame - one-step frame) / raw Bullet step: %.2f (%.2f / %.2f); "
+                  "the frame's own work %.2f\n",
+                  step / raw, step, raw, frame - step);
     }
     const double landed = Median("GameFrame/Landed");
     const double rawLanded = Median("RawBulletStep/OfTheSameWorldLanded");

@@ -1,5 +1,7 @@
 #include "flight/quadrocopter.h"
 
+#include <cstring>
+
 #include "flight/prop_health.h"
 #include "game/main_controller.h"
 #include "game/position_and_rotation.h"
@@ -16,6 +18,18 @@ float SignedSquare(float v) { return v * std::abs(v); }
 }  // namespace
 
 MainController* Quadrocopter::Main() const { return MainController::Instance(); }
+
+Vec2 Quadrocopter::PitchAndRoll() const { return AnglesOf(Object().Rotation()); }
+
+Vec2 Quadrocopter::AnglesOf(const platform::Quat& rotation) const {
+  // Bit for bit: a rotation equal only by value (0 and -0) may give angles of other bits.
+  if (!anglesKnown_ || std::memcmp(&rotation, &anglesRotation_, sizeof rotation) != 0) {
+    anglesRotation_ = rotation;
+    angles_ = math::EulerAnglesXZ(rotation);
+    anglesKnown_ = true;
+  }
+  return angles_;
+}
 
 void Quadrocopter::OnCreate() {
   propHealth_ = Object().Get<PropHealth>();
@@ -73,9 +87,9 @@ void Quadrocopter::ControlQuad(const Vec2& yawThrottle, const Vec2& rollPitch) {
     body.AddAngularVelocityChange(right * (SignedSquare(pitch) * k * dt));
   } else if (flyMode_ == FlyMode::ANG) {
     // Both angles are read before either spin; relative to the parent, as the law is written.
-    const Vec3 angles = self.LocalEulerAngles();
+    const Vec2 angles = AnglesOf(self.LocalRotation());
     const float ax = math::WrapAngle180(angles.x);
-    const float az = math::WrapAngle180(angles.z);
+    const float az = math::WrapAngle180(angles.y);
     body.AddAngularVelocityChange(right * ((ax - pitch * maxAngle) * -1.25f * dt));
     body.AddAngularVelocityChange(forward * ((roll * maxAngle + az) * -1.25f * dt));
   }
@@ -87,7 +101,8 @@ void Quadrocopter::OnFrame() {
   platform::RigidBody& body = *rb_;
   const Vec3 v = body.Velocity();
   const float s = glm::length(v);
-  body.SetVelocity(s > maxSpeed ? v / s * maxSpeed : v);
+  // At or under the limit the velocity stays exactly as it is.
+  if (s > maxSpeed) body.SetVelocity(v / s * maxSpeed);
 }
 
 void Quadrocopter::SetActiveDroneCamera(bool value) {

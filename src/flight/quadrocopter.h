@@ -43,6 +43,10 @@ class Quadrocopter : public platform::Component {
   /// Jumps to startPos in the parent's space and glides to targetPos at 1 unit per real second.
   void MoveOnMainMenu(const platform::Vec3& startPos, const platform::Vec3& targetPos);
 
+  /// The x (pitch) and z (roll) Euler angles of the drone's world rotation, each in 0 to 360, as
+  /// math::EulerAnglesXZ gives them.
+  platform::Vec2 PitchAndRoll() const;
+
   float SensFactor() const { return sensFactor_; }
   FlyMode CurrentFlyMode() const { return flyMode_; }
   float LastThrottle() const { return lastThrottle_; }
@@ -65,10 +69,17 @@ class Quadrocopter : public platform::Component {
   void OnFlyMode(FlyMode mode);
   platform::Routine MoveAnim(platform::Vec3 targetPos);
   MainController* Main() const;
+  /// math::EulerAnglesXZ of `rotation`, remembered for the last rotation asked about: the horizon
+  /// line reads the pose a step left the drone in, and the next step's control law the same one.
+  platform::Vec2 AnglesOf(const platform::Quat& rotation) const;
 
   platform::Ref<platform::RigidBody> rb_;
   platform::Ref<PropHealth> propHealth_;
   float sensFactor_ = 0;
   FlyMode flyMode_ = FlyMode::ANG;
   float lastThrottle_ = 0;
+  // What AnglesOf worked out last, and for which rotation (compared bit for bit).
+  mutable bool anglesKnown_ = false;
+  mutable platform::Quat anglesRotation_ = platform::math::Identity();
+  mutable platform::Vec2 angles_{0, 0};
 };

@@ -14,6 +14,8 @@ constexpr int kMaxNamedAxes = 16;
 // SDL carries an axis number in a byte internally, so more axes could never be set.
 constexpr int kMaxVirtualAxes = 255;
 constexpr float kAxisScale = 32767.0f;
+// How often Update looks for new devices while none is open.
+constexpr Uint64 kLookForDevicesMs = 250;
 
 /// A connected controller seen at the last reconcile, opened so that it can be read (null when it could
 /// not be), with what tells it apart, kept to name it when it goes away.
@@ -22,20 +24,28 @@ struct Device {
   SDL_Joystick* handle = nullptr;
   std::string guid;
   std::string name;
+  int axes = 0;  // a device's axis count never changes while it is open
+  bool isVirtual = false;
+  std::vector<Sint16> shown{};  // a virtual one's readings, as of the last Update
 };
 
-/// SDL only lets an opened virtual joystick be driven, so we keep our own handle.
+/// A virtual controller we plugged in, with the axis values set on it since. Its readings come
+/// from these, as SDL's own virtual driver would give them at its next update, so that reading
+/// one needs no SDL_JoystickUpdate, whose look for new devices asks the system every time.
 struct Virtual {
   SDL_JoystickID id;
   SDL_Joystick* handle;
   std::string name;
+  std::vector<Sint16> values;
 };
 
 struct ControllerState {
   bool initialised = false;
-  SDL_JoystickID readId = -1;    // the controller Axis() reads, -1 for none
-  SDL_Joystick* read = nullptr;  // its handle, owned by its Device entry
+  SDL_JoystickID readId = -1;     // the controller Axis() reads, -1 for none
+  const Device* read = nullptr;   // its entry in `connected`, kept until the next reconcile
   std::vector<Device> connected;
+  int realOpened = 0;              // entries of `connected` with a handle, not virtual
+  Uint64 nextLookForDevices = 0;  // SDL ticks: when Update next lets SDL look for new devices
   std::vector<Virtual> virtuals;  // in attach order
   std::string rememberedGuid;
   std::string rememberedName;
@@ -60,13 +70,15 @@ int AxisIndex(std::string_view name) {
   return number <= kMaxNamedAxes ? number - 1 : -1;
 }
 
-float ReadAxis(SDL_Joystick* joystick, std::string_view name) {
+float ReadAxis(const Device* device, std::string_view name) {
   const int index = AxisIndex(name);
-  if (index < 0 || !joystick || !SDL_JoystickGetAttached(joystick) || index >= SDL_JoystickNumAxes(joystick)) {
+  if (!device || index < 0 || index >= device->axes || !device->handle || !SDL_JoystickGetAttached(device->handle)) {
     return 0.0f;
   }
+  const Sint16 raw = device->isVirtual ? device->shown[static_cast<std::size_t>(index)]
+                                       : SDL_JoystickGetAxis(device->handle, index);
   // SDL's range is -32768..32767: the clamp makes full deflection exactly -1 on both ends.
-  return std::clamp(SDL_JoystickGetAxis(joystick, index) / kAxisScale, -1.0f, 1.0f);
+  return std::clamp(raw / kAxisScale, -1.0f, 1.0f);
 }
 
 int DeviceCount() { return std::max(SDL_NumJoysticks(), 0); }
@@ -93,6 +105,13 @@ std::string DeviceGuid(int deviceIndex) {
 Device* FindConnected(ControllerState& state, SDL_JoystickID id) {
   for (Device& c : state.connected) {
     if (c.id == id) return &c;
+  }
+  return nullptr;
+}
+
+const Virtual* FindVirtual(const ControllerState& state, SDL_JoystickID id) {
+  for (const Virtual& pad : state.virtuals) {
+    if (pad.id == id) return &pad;
   }
   return nullptr;
 }
@@ -130,13 +149,13 @@ void Reconcile(ControllerState& state) {
   std::erase_if(state.connected, [&state](const Device& c) {
     if (DeviceIndexOf(c.id) >= 0) return false;
     Log::Info("Controller disconnected: {}", c.name);
-    if (c.id == state.readId) {
-      state.readId = -1;
-      state.read = nullptr;
+    if (c.handle) {
+      SDL_JoystickClose(c.handle);
+      if (!c.isVirtual) --state.realOpened;
     }
-    if (c.handle) SDL_JoystickClose(c.handle);
     return true;
   });
+  state.read = nullptr;  // the entries moved
 
   const int count = DeviceCount();
   for (int i = 0; i < count; ++i) {
@@ -146,12 +165,22 @@ void Reconcile(ControllerState& state) {
     Log::Info("Controller connected: {}", c.name);
     // Kept even when it cannot be opened, so the warning comes once, not every frame.
     if (!c.handle) Log::Warning("Cannot open controller {}: {}", c.name, SDL_GetError());
+    if (c.handle) {
+      c.axes = std::max(SDL_JoystickNumAxes(c.handle), 0);
+      if (const Virtual* pad = FindVirtual(state, id)) {
+        c.isVirtual = true;
+        c.shown = pad->values;
+        c.axes = static_cast<int>(c.shown.size());
+      } else {
+        ++state.realOpened;
+      }
+    }
     state.connected.push_back(std::move(c));
   }
 
   const Device* chosen = Choose(state);
   state.readId = chosen ? chosen->id : -1;
-  state.read = chosen ? chosen->handle : nullptr;
+  state.read = chosen;
   if (state.readId == wasRead) return;
   if (chosen) {
     Log::Info("Reading controller: {}", chosen->name);
@@ -160,18 +189,19 @@ void Reconcile(ControllerState& state) {
   }
 }
 
-Virtual* FindVirtual(ControllerState& state, std::string_view name) {
+Virtual* FindVirtualNamed(ControllerState& state, std::string_view name) {
   for (Virtual& pad : state.virtuals) {
     if (pad.name == name) return &pad;
   }
   return nullptr;
 }
 
-bool SetAxisOf(const Virtual& pad, int axisIndex, float value) {
-  if (std::isnan(value)) return false;
+bool SetAxisOf(Virtual& pad, int axisIndex, float value) {
+  if (std::isnan(value) || axisIndex < 0 || axisIndex >= static_cast<int>(pad.values.size())) return false;
   // -1 maps to -32767, so reading back gives exactly -1 without relying on the clamp.
-  const auto raw = static_cast<Sint16>(std::lround(std::clamp(value, -1.0f, 1.0f) * kAxisScale));
-  return SDL_JoystickSetVirtualAxis(pad.handle, axisIndex, raw) == 0;
+  pad.values[static_cast<std::size_t>(axisIndex)] =
+      static_cast<Sint16>(std::lround(std::clamp(value, -1.0f, 1.0f) * kAxisScale));
+  return true;
 }
 
 bool Detach(ControllerState& state, std::vector<Virtual>::iterator it) {
@@ -198,6 +228,13 @@ bool GameControllers::Init() {
     Log::Error("Cannot start the joystick subsystem: {}", SDL_GetError());
     return false;
   }
+  // The game reads the devices' state, never their axis, button or hat events: left on, SDL would
+  // queue one for every change, which nobody drains in a headless run. Device arrivals and
+  // removals stay on: they are how Update learns of them.
+  for (const Uint32 type : {SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN,
+                            SDL_JOYBUTTONUP, SDL_JOYBATTERYUPDATED}) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
   state.initialised = true;
   Reconcile(state);
   return true;
@@ -211,6 +248,7 @@ void GameControllers::Shutdown() {
     if (c.handle) SDL_JoystickClose(c.handle);
   }
   state.connected.clear();
+  state.realOpened = 0;
   state.readId = -1;
   state.read = nullptr;
   state.rememberedGuid.clear();
@@ -222,13 +260,12 @@ void GameControllers::Shutdown() {
 float GameControllers::Axis(std::string_view name) { return ReadAxis(State().read, name); }
 
 float GameControllers::Axis(int instance, std::string_view name) {
-  const Device* c = FindConnected(State(), instance);
-  return c ? ReadAxis(c->handle, name) : 0.0f;
+  return ReadAxis(FindConnected(State(), instance), name);
 }
 
 bool GameControllers::Reading() {
-  SDL_Joystick* joystick = State().read;
-  return joystick && SDL_JoystickGetAttached(joystick);
+  const Device* device = State().read;
+  return device && SDL_JoystickGetAttached(device->handle);
 }
 
 GameControllers::Controller GameControllers::Read() {
@@ -266,11 +303,29 @@ void GameControllers::Remember(const std::string& guid, const std::string& name)
 void GameControllers::Update() {
   ControllerState& state = State();
   if (!state.initialised) return;
-  SDL_JoystickUpdate();
-  Reconcile(state);
-  // Nobody polls the queue in a headless run, and SDL queues an event per axis change: drop
-  // them so the queue never fills up. The state read above does not depend on them.
-  SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED);
+  // SDL_JoystickUpdate reads the open devices and asks the system for devices that came or went
+  // (a poll of its device notifications, a system call or two). With a real controller open it
+  // runs every frame, for this frame's readings; with none there is nothing of SDL's to read, and
+  // looking for a new one a few times a second finds a transmitter plugged in soon enough.
+  const Uint64 now = SDL_GetTicks64();
+  if (state.realOpened > 0 || now >= state.nextLookForDevices) {
+    SDL_JoystickUpdate();
+    state.nextLookForDevices = now + kLookForDevicesMs;
+  }
+  // A virtual controller's values set since the last Update are its readings from now on.
+  for (Device& c : state.connected) {
+    if (!c.isVirtual) continue;
+    if (const Virtual* pad = FindVirtual(state, c.id)) std::copy(pad->values.begin(), pad->values.end(), c.shown.begin());
+  }
+  // Arrivals and removals come as SDL's device events (a virtual controller's at once, a real
+  // one's from the look above): only then is the list brought in line. The desktop shell's event
+  // pump takes them first when there is one, and hands them to HandleEvent.
+  SDL_Event events[8];
+  bool devicesChanged = false;
+  while (SDL_PeepEvents(events, 8, SDL_GETEVENT, SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED) > 0) {
+    devicesChanged = true;
+  }
+  if (devicesChanged) Reconcile(state);
 }
 
 void GameControllers::HandleEvent(const SDL_Event& event) {
@@ -303,7 +358,8 @@ int GameControllers::AttachVirtual(const std::string& name, int axes) {
     SDL_JoystickDetachVirtual(deviceIndex);
     return -1;
   }
-  State().virtuals.push_back({SDL_JoystickInstanceID(handle), handle, name});
+  const auto axisCount = static_cast<std::size_t>(std::max(SDL_JoystickNumAxes(handle), 0));
+  State().virtuals.push_back({SDL_JoystickInstanceID(handle), handle, name, std::vector<Sint16>(axisCount, 0)});
   return deviceIndex;
 }
 
@@ -313,7 +369,7 @@ bool GameControllers::SetVirtualAxis(int axisIndex, float value) {
 }
 
 bool GameControllers::SetVirtualAxis(std::string_view name, int axisIndex, float value) {
-  const Virtual* pad = FindVirtual(State(), name);
+  Virtual* pad = FindVirtualNamed(State(), name);
   return pad && SetAxisOf(*pad, axisIndex, value);
 }
 

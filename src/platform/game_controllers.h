@@ -54,8 +54,9 @@ class GameControllers {
   /// empty forgets it: the first connected controller is read.
   static void Remember(const std::string& guid, const std::string& name);
 
-  /// Once per frame: lets SDL read the devices, notices connections and removals (logged at
-  /// Info), and drops the joystick events SDL queued, which a headless run never drains.
+  /// Once per frame: lets SDL read the open devices (and look for new ones, every frame while one
+  /// is open, a few times a second while none is), and acts on the devices that came or went
+  /// (logged at Info), which SDL reports as device events. SDL queues no other joystick events.
   /// Allocates nothing while no controller comes or goes.
   static void Update();
   /// Optional hook for the desktop shell's event pump: a device event is acted on at once

@@ -39,13 +39,25 @@ inline Quat Euler(const Vec3& degrees) { return Euler(degrees.x, degrees.y, degr
 
 /// Euler angles in degrees of a rotation (the inverse of Euler), each brought into 0 to 360.
 Vec3 EulerAngles(const Quat& rotation);
+/// The x and z of EulerAngles, exactly as it gives them, without the y angle's work: pitch and
+/// roll, for the code that reads them every step or frame.
+Vec2 EulerAnglesXZ(const Quat& rotation);
 
 /// An angle in degrees from 0..360 to -180..180: a value of 180 or more becomes value - 360.
 inline float WrapAngle180(float degrees) { return degrees >= 180.0f ? degrees - 360.0f : degrees; }
 
-inline Vec3 Forward(const Quat& q) { return q * kForward; }
-inline Vec3 Right(const Quat& q) { return q * kRight; }
-inline Vec3 Up(const Quat& q) { return q * kUp; }
+// The rotated axes, written out: q * axis with the products by the axis' zeros and ones left out,
+// which gives the same values as the general formula for a third of its work (the control law
+// asks for all three every step).
+inline Vec3 Forward(const Quat& q) {
+  return {(q.y * q.w + q.x * q.z) * 2, (-(q.x * q.w) + q.y * q.z) * 2, 1 + (-(q.x * q.x) - q.y * q.y) * 2};
+}
+inline Vec3 Right(const Quat& q) {
+  return {1 + (-(q.y * q.y) - q.z * q.z) * 2, (q.z * q.w + q.x * q.y) * 2, (-(q.y * q.w) + q.x * q.z) * 2};
+}
+inline Vec3 Up(const Quat& q) {
+  return {(-(q.z * q.w) + q.x * q.y) * 2, 1 + (-(q.z * q.z) - q.x * q.x) * 2, (q.x * q.w + q.y * q.z) * 2};
+}
 
 /// Moves `current` toward `target` by at most `maxDistance`; lands exactly on the target when it
 /// is that close (or already there).

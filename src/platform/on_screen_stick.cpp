@@ -64,8 +64,4 @@ float OnScreenStick::Snap(float component, bool horizontal) const {
   return (angle > 67.5f && angle < 112.5f) ? 0.0f : sign;
 }
 
-float OnScreenStick::Horizontal() const { return snapX ? Snap(input_.x, true) : input_.x; }
-
-float OnScreenStick::Vertical() const { return snapY ? Snap(input_.y, false) : input_.y; }
-
 }  // namespace platform

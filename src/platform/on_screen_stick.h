@@ -32,8 +32,8 @@ class OnScreenStick : public Widget {
     PlaceHandle();
   }
   /// The horizontal / vertical reading: the input component, or -1/0/1 when that axis snaps.
-  float Horizontal() const;
-  float Vertical() const;
+  float Horizontal() const { return snapX ? Snap(input_.x, true) : input_.x; }
+  float Vertical() const { return snapY ? Snap(input_.y, false) : input_.y; }
   /// Where the handle is drawn relative to the background's centre, in layer pixels (before the
   /// layer's scale factor and the world scale, like `size`).
   const Vec2& HandleOffset() const { return handleOffset_; }

@@ -472,6 +472,8 @@ void PhysicsWorld::Dispatch() {
   auto before = [](const Contact& a, const Contact& b) {
     return ContactBefore(a.trigger, a.other, b.trigger, b.other);
   };
+  // Nothing touches now and nothing touched before: most steps of a flight.
+  if (found_.empty() && previous_.empty()) return;
   calls_.clear();
   for (const Contact& contact : found_) {
     const bool begin = !std::binary_search(previous_.begin(), previous_.end(), contact, before);

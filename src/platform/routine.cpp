@@ -40,6 +40,7 @@ void RoutineScheduler::Resume(Routine::Handle handle) {
 }
 
 void RoutineScheduler::ResumeDue(bool endOfFrame, double realNow) {
+  if (waiting_.empty()) return;
   // Take what is due now; a routine that waits again from here is resumed at the next occasion.
   batch_.clear();
   auto due = [&](const Waiting& w) {

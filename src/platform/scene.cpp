@@ -162,7 +162,8 @@ void Scene::RunFrame() {
   Time::unscaledDelta_ = unscaled;
   Time::delta_ = unscaled * Time::scale_;
   Time::realTime_ += real;
-  RoutineScheduler::Main().BeginFrame();
+  RoutineScheduler& routines = RoutineScheduler::Main();
+  routines.BeginFrame();
 
   RunStarts();
 
@@ -195,8 +196,8 @@ void Scene::RunFrame() {
   }
   if (dropFramers) std::erase_if(framers_, [](const Component* c) { return c->noFrame_; });
 
-  RoutineScheduler::Main().ResumeFrame(Time::realTime_);
-  RoutineScheduler::Main().ResumeEndOfFrame();
+  routines.ResumeFrame(Time::realTime_);
+  routines.ResumeEndOfFrame();
   RunDestroys();
   inFrame_ = false;
 }

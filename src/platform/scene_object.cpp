@@ -97,9 +97,11 @@ void SceneObject::UpdateWorld() const {
 }
 
 void SceneObject::Moved() {
+  // Every move changes the stamp, also of an object already marked: a top-level object read
+  // through its local values stays marked between its moves.
+  ++poseStamp_;
   if (worldStale_) return;
   worldStale_ = true;
-  ++poseStamp_;
   for (auto& child : children_) child->Moved();
 }
 

@@ -53,7 +53,9 @@ class SceneObject : public Tracked {
 
   // Pose. Local values are relative to the parent; world values are in scene space. The world
   // values are cached: a change of a local value marks the object and its subtree, and the next
-  // read of a world value recomputes it from the parent's (once per change, not per read).
+  // read of a world value recomputes it from the parent's (once per change, not per read). A
+  // top-level object's position, rotation and scale are its local ones: reading them computes
+  // no matrix (the drone is moved and read every physics step).
   const Vec3& LocalPosition() const { return localPosition_; }
   void SetLocalPosition(const Vec3& position) {
     localPosition_ = position;
@@ -78,13 +80,13 @@ class SceneObject : public Tracked {
 
   Mat4 LocalMatrix() const;
   const Mat4& WorldMatrix() const { return World().matrix; }
-  Vec3 Position() const { return Vec3(World().matrix[3]); }
+  Vec3 Position() const { return parent_ ? Vec3(World().matrix[3]) : localPosition_; }
   void SetPosition(const Vec3& position);
-  Quat Rotation() const { return World().rotation; }
+  Quat Rotation() const { return parent_ ? World().rotation : localRotation_; }
   void SetRotation(const Quat& rotation);
   Vec3 EulerAngles() const { return math::EulerAngles(Rotation()); }
   /// Scale in world space, ignoring skew from rotated parents.
-  Vec3 WorldScale() const { return World().scale; }
+  Vec3 WorldScale() const { return parent_ ? World().scale : localScale_; }
   /// Changes whenever the world pose may have changed (this object or an ancestor moved, or the
   /// object was moved to another parent): compare with a value kept from before to learn
   /// whether a pose computed from it is still current.

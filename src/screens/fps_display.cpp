@@ -18,6 +18,8 @@ void FpsDisplay::OnCreate() { fpsCounter_ = Object().Get<FpsCounter>(); }
 void FpsDisplay::OnFrame() { Display(*_averageLabel, fpsCounter_->AverageFPS()); }
 
 void FpsDisplay::Display(platform::Label& label, int fps) const {
-  // Two characters fit the string's own buffer: assigning them allocates nothing.
-  label.text = stringsFrom00To99_[static_cast<std::size_t>(std::clamp(fps, 0, 99))];
+  // Two characters fit the string's own buffer: assigning them allocates nothing. Most frames
+  // show the same rate as the one before, and then the text is left as it is.
+  const std::string& text = stringsFrom00To99_[static_cast<std::size_t>(std::clamp(fps, 0, 99))];
+  if (label.text != text) label.text = text;
 }

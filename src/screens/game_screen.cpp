@@ -54,15 +54,31 @@ void GameScreen::OnStart() {
   });
 }
 
+namespace {
+/// Copies the text only when it differs: most frames it is the same, and an equal text needs
+/// neither a copy nor a change of what is drawn.
+void SetText(platform::Label& label, const std::string& text) {
+  if (label.text != text) label.text = text;
+}
+}  // namespace
+
 void GameScreen::OnFrame() {
-  const Vec3 angles = platform::math::EulerAngles(quad->Object().Rotation());
+  // Pitch and roll only: the heading does not move the line.
+  const platform::Vec2 angles = quad->PitchAndRoll();
+  platform::SceneObject& line = HorizontLine->Object();
   const float pitch = angles.x > 180 ? angles.x - 360 : angles.x;
-  HorizontLine->Object().SetLocalPosition(Vec3(0, pitch * kHorizonUnitsPerDegree, 0));
-  HorizontLine->Object().SetLocalRotation(platform::math::AngleAxis(-angles.z, platform::math::kForward));
+  const Vec3 position(0, pitch * kHorizonUnitsPerDegree, 0);
+  if (line.LocalPosition() != position) line.SetLocalPosition(position);
+  // The turn is made afresh only for another roll, or when something else turned the line.
+  if (angles.y != horizonRoll_ || line.LocalRotation() != horizonTurn_) {
+    horizonRoll_ = angles.y;
+    horizonTurn_ = platform::math::AngleAxis(-angles.y, platform::math::kForward);
+    line.SetLocalRotation(horizonTurn_);
+  }
 
   if (const Track* track = MainController::Instance()->SelectedTrack.Get()) {
-    timer->text = track->Timer();
-    counter->text = track->RaceInfo();
+    SetText(*timer, track->Timer());
+    SetText(*counter, track->RaceInfo());
   }
   ShowTransmitterNotice();
 }

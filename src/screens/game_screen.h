@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/i_screen.h"
+#include "platform/math.h"
 #include "platform/ref.h"
 #include "platform/routine.h"
 
@@ -68,4 +69,7 @@ class GameScreen : public BasicScreen {
   void ShowTransmitterNotice();
 
   platform::Ref<Quadrocopter> quad;
+  // The roll the horizon line was last turned for, and the turn it got.
+  float horizonRoll_ = 0;
+  platform::Quat horizonTurn_ = platform::math::Identity();
 };

@@ -139,6 +139,22 @@ TEST_F(QuadrocopterTest, EachStickFliesTheDroneTheWayItPoints) {
   }
 }
 
+// The drone remembers the angles of the last rotation it was asked about (the horizon line and
+// the next step's control law read the same pose): every other rotation, even one equal to it
+// but for the sign of a zero, gets its own.
+TEST_F(QuadrocopterTest, PitchAndRollFollowEveryNewRotation) {
+  const Quat rotations[] = {math::Euler(10, 0, 20), math::Euler(10, 0, 20), math::Euler(-30, 45, 5),
+                            Quat(1, 0, 0, 0),       Quat(1, -0.0f, 0, -0.0f), math::Euler(80, -120, 300),
+                            math::Euler(10, 0, 20)};
+  for (const Quat& q : rotations) {
+    Drone().Object().SetRotation(q);
+    const Vec2 expected = math::EulerAnglesXZ(Drone().Object().Rotation());
+    const Vec2 read = Drone().PitchAndRoll();
+    EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0)
+        << q.w << " " << q.x << " " << q.y << " " << q.z << ": " << read.x << ", " << read.y;
+  }
+}
+
 TEST_F(QuadrocopterTest, TheSpeedLimitScalesTheVelocityDownToTenAndAHalfAtTheNextFrame) {
   struct Case {
     Vec3 velocity, limited;

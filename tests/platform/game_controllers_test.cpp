@@ -302,6 +302,55 @@ TEST_F(GameControllersTest, UpdateLeavesNoJoystickEventsQueued) {
   EXPECT_FALSE(SDL_HasEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED));
 }
 
+// A value set on a virtual controller is its reading from the next Update on, as a real
+// controller's movement is, whether it is the one read or only listened to by its instance.
+TEST_F(GameControllersTest, AVirtualValueIsReadFromTheNextUpdateOn) {
+  ASSERT_GE(GameControllers::AttachVirtual("Radio", 4), 0);
+  GameControllers::Update();
+  const int instance = GameControllers::Read().instance;
+  ASSERT_GE(instance, 0);
+  const float values[] = {0.5f, -1.0f, 1.0f, 0.0f, -0.25f};
+  float before = 0.0f;
+  for (const float value : values) {
+    ASSERT_TRUE(GameControllers::SetVirtualAxis(1, value));
+    EXPECT_NEAR(GameControllers::Axis("Axis 2"), before, kStep) << "not before the Update";
+    GameControllers::Update();
+    EXPECT_NEAR(GameControllers::Axis("Axis 2"), value, kStep);
+    EXPECT_NEAR(GameControllers::Axis(instance, "Axis 2"), value, kStep);
+    // Frames later it still reads the same.
+    GameControllers::Update();
+    GameControllers::Update();
+    EXPECT_NEAR(GameControllers::Axis("Axis 2"), value, kStep);
+    before = value;
+  }
+}
+
+// In the desktop game SDL's event pump runs before Update and hands the device events to
+// HandleEvent: arrivals and removals are acted on either way, and nothing is left queued.
+TEST_F(GameControllersTest, DeviceEventsTakenByAnEventPumpAreActedOnThroughHandleEvent) {
+  LogCapture log;
+  auto pump = [] {
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      GameControllers::HandleEvent(event);
+    }
+  };
+  ASSERT_GE(GameControllers::AttachVirtual("Radio"), 0);
+  ASSERT_TRUE(GameControllers::SetVirtualAxis(0, 0.5f));
+  pump();
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Reading controller: Radio"));
+  GameControllers::Update();
+  EXPECT_NEAR(GameControllers::Axis("Axis 1"), 0.5f, kStep);
+
+  ASSERT_TRUE(GameControllers::DetachVirtual());
+  pump();
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Controller disconnected: Radio"));
+  EXPECT_FALSE(GameControllers::Reading());
+  GameControllers::Update();
+  EXPECT_TRUE(GameControllers::Names().empty());
+  EXPECT_FALSE(SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT));
+}
+
 TEST_F(GameControllersTest, InitIsIdempotentAndAttachRejectsBadAxisCounts) {
   EXPECT_TRUE(GameControllers::Init());
   EXPECT_TRUE(GameControllers::Init());

@@ -303,6 +303,45 @@ TEST(SceneObjects, APoseStampStaysWhileNothingAboveMoves) {
   EXPECT_NE(child.PoseStamp(), stamp);
 }
 
+// A top-level object's position and rotation are read from its local values, with no matrix
+// computed: they must be the world values all the same, and its stamp must still change with
+// every move, also between two such reads.
+TEST(SceneObjects, ATopLevelObjectReadsItsLocalPoseAndItsStampFollowsEveryMove) {
+  Scene scene(Frames60());
+  SceneObject& root = scene.Create("root");
+  SceneObject& child = root.AddChild("child");
+  child.SetLocalPosition({0, 1, 0});
+  const struct {
+    Vec3 position;
+    Vec3 degrees;
+    Vec3 scale;
+  } poses[] = {{{1, 2, 3}, {10, 20, 30}, {1, 1, 1}}, {{-4, 0, 9}, {0, 90, 0}, {2, 2, 2}}, {{0, 0, 0}, {-30, 0, 5}, {1, 3, 1}}};
+  std::uint64_t stamp = root.PoseStamp();
+  for (const auto& pose : poses) {
+    root.SetLocalPosition(pose.position);
+    root.SetLocalEulerAngles(pose.degrees);
+    root.SetLocalScale(pose.scale);
+    EXPECT_NE(root.PoseStamp(), stamp) << "moved since the last read";
+    stamp = root.PoseStamp();
+    const platform::Mat4 expected = ComposedFromRoot(root);
+    EXPECT_EQ(root.Position(), Vec3(expected[3]));
+    EXPECT_EQ(root.Rotation(), root.LocalRotation());
+    EXPECT_EQ(root.WorldScale(), pose.scale);
+    EXPECT_EQ(root.WorldMatrix(), expected);
+    EXPECT_EQ(child.WorldMatrix(), ComposedFromRoot(child)) << "the child follows";
+  }
+  // Read only through the local values, then moved twice: each move is seen.
+  (void)root.Position();
+  stamp = root.PoseStamp();
+  root.SetLocalPosition({5, 5, 5});
+  (void)root.Position();
+  EXPECT_NE(root.PoseStamp(), stamp);
+  stamp = root.PoseStamp();
+  root.SetLocalPosition({6, 5, 5});
+  EXPECT_NE(root.PoseStamp(), stamp);
+  EXPECT_EQ(child.WorldMatrix(), ComposedFromRoot(child));
+}
+
 TEST(SceneLifecycle, OnlyComponentsThatOverrideAnUpdateGetItAndTheOrderHolds) {
   std::vector<std::string> log;
   struct Stepper : Component {

@@ -72,6 +72,25 @@ TEST_F(GameScreenTest, TheHorizonLineMovesWithPitchAndTurnsAgainstRoll) {
   }
 }
 
+// The line is only set again when the attitude changes; one moved or turned by anything else
+// is put back at the next frame all the same.
+TEST_F(GameScreenTest, TheHorizonLineComesBackWhereTheAttitudePutsItAfterBeingMoved) {
+  StartGame(FreeFlight());
+  platform::Time::SetScale(0);
+  Drone().Object().SetRotation(platform::math::Euler(20, 0, 30));
+  Frames(1);
+  platform::SceneObject& line = Game().HorizontLine->Object();
+  const Vec3 position = line.LocalPosition();
+  const platform::Quat rotation = line.LocalRotation();
+  ASSERT_NEAR(position.y, 100, 1e-3);
+
+  line.SetLocalPosition({40, -70, 0});
+  line.SetLocalRotation(platform::math::AngleAxis(75, platform::math::kForward));
+  Frames(1);
+  EXPECT_EQ(line.LocalPosition(), position);
+  EXPECT_EQ(line.LocalRotation(), rotation);
+}
+
 TEST_F(GameScreenTest, PropellerImagesShadeFromWhiteToRedToBlackAtTheirAlpha) {
   StartGame(FreeFlight());
   Drone().GetPropHealth()->HealthUpdate.Raise(1, 0.5f, 0, 1);
