@@ -8,7 +8,7 @@ namespace platform {
 /// A soft dark patch on the surface below its object, so that a pilot can judge the height of
 /// what casts it (the drone, the gates). The renderer finds the first solid shape straight below
 /// the object's position, leaving out the object's own shapes, and lays the patch on it.
-class BlobShadow : public Component {
+class BlobShadow final : public Component {
  public:
   BlobShadow() = default;
   explicit BlobShadow(const Vec2& size) : size(size) {}

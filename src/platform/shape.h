@@ -7,7 +7,7 @@ namespace platform {
 
 /// A visible primitive drawn by the renderer at its object's world pose and scale. Content
 /// builds scenery, gates and the drone from these; nothing else needs to know how they're drawn.
-class Shape : public Component {
+class Shape final : public Component {
  public:
   enum class Kind {
     Box,        ///< size = width, height, depth

@@ -44,8 +44,9 @@ struct FrameUniforms {
 
 constexpr GLuint kFrameBinding = 0;
 
-// The per-frame block and the sky colour toward a direction. The sky calls it per pixel, the
-// shapes per vertex for their fog, so far shapes melt into the sky behind them.
+// The per-frame block and the sky colour toward a direction. The sky's dome and the shapes' fog
+// both take it per vertex (the sun's disc per pixel, round the sun), so far shapes melt into the
+// sky behind them.
 constexpr const char* kCommon = R"(
 layout(std140) uniform Frame {
   mat4 uViewProjection;

@@ -16,12 +16,12 @@ class Mesh;
 class ShaderProgram;
 
 /// Draws the shown Shape components of a scene through a camera, and the shadows of its
-/// BlobShadow casters. What the camera cannot see (outside the view, or hidden by the fog) is
-/// left out (VisibleSet); what is left is placed in the world in one stream of triangles
-/// (BatchStream) and drawn one call per program and pass: the solid shapes, the shadows laid on
-/// them, the sky behind whatever is still uncovered, then the see-through shapes back to front. The camera's hidden object is not drawn (a
-/// first-person camera does not see its own drone). Needs a current OpenGL 3.3 core context for
-/// its whole life.
+/// BlobShadow casters. What the camera cannot see (outside the view, hidden by the fog, or under
+/// a pixel) is left out (VisibleSet); what is left is placed in the world in one stream of
+/// triangles (BatchStream) and drawn one call per program and pass: the solid shapes, the
+/// shadows laid on them, the sky behind whatever is still uncovered, then the see-through shapes
+/// back to front. The camera's hidden object is not drawn (a first-person camera does not see
+/// its own drone). Needs a current OpenGL 3.3 core context for its whole life.
 class Renderer {
  public:
   /// The sun, the ambient light, the sky gradient and the fog.

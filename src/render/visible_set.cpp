@@ -157,7 +157,7 @@ void VisibleSet::Collect(const platform::SceneObject& object, bool hidden) {
   std::uint32_t caster = kNone;
   for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
     const platform::Component& component = object.ComponentAt(i);
-    // Exact types: cheaper than a cast, and neither has kinds of its own.
+    // Exact types, cheaper than a cast: both classes are final.
     if (typeid(component) == typeid(platform::Shape)) {
       if (!hidden) AddShape(static_cast<const platform::Shape&>(component), world);
     } else if (typeid(component) == typeid(platform::BlobShadow)) {

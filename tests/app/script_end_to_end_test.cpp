@@ -50,10 +50,15 @@ class ScriptBinary : public testing::Test {
     std::ofstream(scriptFile) << script;
     const std::filesystem::path outFile = folder_ / "out.txt";
     const std::filesystem::path errFile = folder_ / "err.txt";
-    const std::string source = standardInput ? "- < '" + scriptFile.string() + "'" : "'" + scriptFile.string() + "'";
-    const std::string command = std::string(DRONESIM_BINARY) + " --headless --data-dir '" + (folder_ / "data").string() +
-                                "' " + options + " --script " + source + " > '" + outFile.string() + "' 2> '" +
-                                errFile.string() + "'";
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on a literal + string.
+    std::string command = DRONESIM_BINARY;
+    for (const std::string& piece : {std::string(" --headless --data-dir '"), (folder_ / "data").string(),
+                                     std::string("' "), options, std::string(" --script "),
+                                     std::string(standardInput ? "- < '" : "'"), scriptFile.string(),
+                                     std::string("' > '"), outFile.string(), std::string("' 2> '"),
+                                     errFile.string(), std::string("'")}) {
+      command += piece;
+    }
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile), ReadFile(errFile)};
   }
