@@ -1,0 +1,123 @@
+#include "replay/ghost_store.h"
+
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/saved_file.h"
+#include "replay/byte_reader.h"
+#include "replay/byte_writer.h"
+#include "replay/versioned_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[] = "DSGH";
+// Far beyond any best-time key the game makes.
+constexpr std::size_t kMaxKeyLength = 4096;
+
+/// The folder of the ghost files: beside the preference store, while that is a file.
+std::optional<fs::path> Folder() {
+  platform::Preferences& store = platform::Preferences::Current();
+  if (store.IsInMemory()) return std::nullopt;
+  return store.File().parent_path() / "ghosts";
+}
+
+}  // namespace
+
+std::string GhostStore::FileName(const std::string& trackKey) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string name;
+  for (const char c : trackKey) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '_') {
+      name += c;
+    } else {
+      name += '%';
+      name += kHex[b >> 4];
+      name += kHex[b & 15];
+    }
+  }
+  return name + ".ghost";
+}
+
+std::optional<fs::path> GhostStore::FileFor(const std::string& trackKey) {
+  const std::optional<fs::path> folder = Folder();
+  if (!folder) return std::nullopt;
+  return *folder / FileName(trackKey);
+}
+
+std::vector<std::uint8_t> GhostStore::Encode(const std::string& trackKey, const Ghost& ghost) {
+  ByteWriter payload;
+  payload.Text(trackKey);
+  payload.F32(ghost.raceSeconds);
+  ghost.path.Encode(payload);
+  return VersionedFile::Pack(kMagic, kVersion, payload.Bytes());
+}
+
+std::optional<GhostStore::Ghost> GhostStore::Decode(std::span<const std::uint8_t> bytes, const std::string& trackKey,
+                                                    std::string& error) {
+  const VersionedFile::Unpacked file = VersionedFile::Unpack(bytes, kMagic, "a ghost file", kVersion);
+  if (!file.ok) {
+    error = file.error;
+    return std::nullopt;
+  }
+  ByteReader in(file.payload);
+  const std::string key = in.Text(kMaxKeyLength);
+  Ghost ghost;
+  ghost.raceSeconds = in.F32();
+  std::optional<FlightPath> path = FlightPath::Decode(in);
+  if (!in.Ok() || !path || !in.AtEnd() || path->Empty()) {
+    error = "does not hold a flight path the game can read";
+    return std::nullopt;
+  }
+  if (key != trackKey) {
+    error = "is the ghost of \"" + key + "\", not of \"" + trackKey + "\"";
+    return std::nullopt;
+  }
+  ghost.path = std::move(*path);
+  return ghost;
+}
+
+std::optional<GhostStore::Ghost> GhostStore::Load(const std::string& trackKey) {
+  const std::optional<fs::path> file = FileFor(trackKey);
+  if (!file) return std::nullopt;
+  std::string error;
+  const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(*file, error);
+  if (!bytes) {
+    if (!error.empty()) platform::Log::Warning("ghost of \"{}\" not shown: {}", trackKey, error);
+    return std::nullopt;
+  }
+  std::optional<Ghost> ghost = Decode(*bytes, trackKey, error);
+  if (!ghost) {
+    platform::Log::Warning("ghost file {} {}: it is ignored, and the next best run of the race replaces it",
+                           file->string(), error);
+  }
+  return ghost;
+}
+
+const GhostStore::Ghost* GhostStore::Find(const std::string& trackKey) {
+  const fs::path folder = Folder().value_or(fs::path());
+  if (folder != knownFolder_) {
+    known_.clear();
+    knownFolder_ = folder;
+  }
+  auto it = known_.find(trackKey);
+  if (it == known_.end()) it = known_.emplace(trackKey, Load(trackKey)).first;
+  return it->second ? &*it->second : nullptr;
+}
+
+void GhostStore::Save(const std::string& trackKey, Ghost ghost) {
+  Find(trackKey);  // brings known_ in line with the current store
+  if (const std::optional<fs::path> file = FileFor(trackKey)) {
+    std::string error;
+    if (!platform::SavedFile::Write(*file, Encode(trackKey, ghost), error)) {
+      platform::Log::Warning("the ghost of \"{}\" is kept for this session only: {}", trackKey, error);
+    }
+  }
+  known_[trackKey] = std::move(ghost);
+}
+
+void GhostStore::Forget() {
+  known_.clear();
+  knownFolder_.clear();
+}
