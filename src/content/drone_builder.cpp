@@ -1,6 +1,7 @@
 #include "content/drone_builder.h"
 
 #include <array>
+#include <string>
 
 #include "flight/prop_collision.h"
 #include "flight/prop_health.h"
@@ -13,6 +14,8 @@
 #include "platform/rigid_body.h"
 #include "platform/scene.h"
 #include "platform/shape.h"
+#include "replay/best_run_recorder.h"
+#include "replay/ghost_drone.h"
 
 using platform::Shape;
 using platform::Vec3;
@@ -58,33 +61,70 @@ constexpr std::array<Propeller, 4> kPropellers{{
     {"PropellerBL", {-kPropOffset, kPropHeight, -kPropOffset}},
 }};
 
-constexpr platform::Color kFrameColour{0.12f, 0.12f, 0.14f, 1};
-constexpr platform::Color kCanopyColour{0.95f, 0.45f, 0.1f, 1};
-constexpr platform::Color kMotorColour{0.55f, 0.55f, 0.6f, 1};
-constexpr platform::Color kBladeColour{0.85f, 0.85f, 0.9f, 1};
-constexpr platform::Color kBlurColour{0.8f, 0.8f, 0.85f, 0.25f};
+/// The colours of the drone's parts.
+struct Look {
+  platform::Color frame, canopy, motor, blade, blur, frontLight, backLight;
+};
+
+constexpr Look kDroneLook{{0.12f, 0.12f, 0.14f, 1}, {0.95f, 0.45f, 0.1f, 1}, {0.55f, 0.55f, 0.6f, 1},
+                          {0.85f, 0.85f, 0.9f, 1},  {0.8f, 0.8f, 0.85f, 0.25f}, {1, 1, 1, 1},
+                          {1, 0.1f, 0.1f, 1}};
+// The ghost: the same drone in a pale blue glass, faint enough to fly through without hiding a gate.
+constexpr platform::Color kGhostGlass{0.6f, 0.85f, 1, 0.35f};
+constexpr Look kGhostLook{kGhostGlass, {0.75f, 0.92f, 1, 0.45f}, kGhostGlass, kGhostGlass,
+                          {0.6f, 0.85f, 1, 0.12f}, {1, 1, 1, 0.6f}, {1, 0.4f, 0.4f, 0.6f}};
 
 /// The visible frame: a centre plate with a canopy, two crossed arms, lights front and back.
-void BuildFrame(platform::SceneObject& drone) {
-  drone.AddChild("Plate").Add<Shape>(Shape::Kind::Box, Vec3(0.11f, 0.025f, 0.16f) * kScale, kFrameColour);
+void BuildFrame(platform::SceneObject& drone, const Look& look) {
+  drone.AddChild("Plate").Add<Shape>(Shape::Kind::Box, Vec3(0.11f, 0.025f, 0.16f) * kScale, look.frame);
   platform::SceneObject& canopy = drone.AddChild("Canopy");
   canopy.SetLocalPosition(Vec3(0, 0.025f, 0.01f) * kScale);
-  canopy.Add<Shape>(Shape::Kind::Box, Vec3(0.07f, 0.03f, 0.1f) * kScale, kCanopyColour);
+  canopy.Add<Shape>(Shape::Kind::Box, Vec3(0.07f, 0.03f, 0.1f) * kScale, look.canopy);
   for (float yaw : {45.0f, -45.0f}) {
     platform::SceneObject& arm = drone.AddChild("Arm");
     arm.SetLocalRotation(platform::math::Euler(0, yaw, 0));
-    arm.Add<Shape>(Shape::Kind::Box, Vec3(0.025f, 0.015f, 0.4f) * kScale, kFrameColour);
+    arm.Add<Shape>(Shape::Kind::Box, Vec3(0.025f, 0.015f, 0.4f) * kScale, look.frame);
   }
   struct Light {
     Vec3 position;
     platform::Color colour;
   };
-  for (const Light& light : {Light{{0, 0.01f, 0.085f}, {1, 1, 1, 1}}, Light{{0, 0.01f, -0.085f}, {1, 0.1f, 0.1f, 1}}}) {
+  for (const Light& light : {Light{{0, 0.01f, 0.085f}, look.frontLight}, Light{{0, 0.01f, -0.085f}, look.backLight}}) {
     platform::SceneObject& led = drone.AddChild("Light");
     led.SetLocalPosition(light.position * kScale);
     Shape& shape = led.Add<Shape>(Shape::Kind::Sphere, Vec3(0.015f) * kScale, light.colour);
     shape.unlit = true;
   }
+}
+
+/// The frame, the four propellers with their motors and the feet, in `look`. A solid drone also
+/// gets its contact volumes: a propeller's disc and the feet it stands on.
+void BuildParts(platform::SceneObject& drone, const Look& look, bool solid) {
+  for (const Propeller& p : kPropellers) {
+    // The propellers' names are the drone's: another drone's parts carry names of their own.
+    const std::string name = solid ? p.name : std::string("Ghost") + p.name;
+    platform::SceneObject& volume = drone.AddChild(name);
+    volume.SetLocalPosition(p.position);
+    if (solid) {
+      volume.Add<platform::CylinderCollider>(kPropRadius, kPropThickness, Vec3(0, 0, 0), true);
+      volume.Add<PropCollision>();
+    }
+    // The motor, and the spinning model: a two-blade propeller over a faint disc of blur.
+    platform::SceneObject& motor = volume.AddChild("Motor");
+    motor.SetLocalPosition(Vec3(0, -0.02f, 0) * kScale);
+    motor.Add<Shape>(Shape::Kind::Cylinder, Vec3(0.035f, 0.03f, 0.035f) * kScale, look.motor);
+    platform::SceneObject& model = volume.AddChild(name + "Model");
+    model.Add<RotateProp>();
+    model.Add<Shape>(Shape::Kind::Box, Vec3(0.14f, 0.004f, 0.016f) * kScale, look.blade);
+    volume.AddChild("Blur").Add<Shape>(Shape::Kind::Cylinder, Vec3(0.14f, 0.002f, 0.14f) * kScale, look.blur);
+
+    // The foot under the motor: part of the drone's body, what it stands on.
+    platform::SceneObject& foot = drone.AddChild("Foot");
+    foot.SetLocalPosition(Vec3(p.position.x, kFootHeight, p.position.z));
+    if (solid) foot.Add<platform::BoxCollider>(kFootSize);
+    foot.Add<Shape>(Shape::Kind::Box, kFootSize, look.frame);
+  }
+  BuildFrame(drone, look);
 }
 
 }  // namespace
@@ -106,27 +146,7 @@ platform::SceneObject& BuildDrone(platform::Scene& scene, platform::SceneObject*
   drone.Add<platform::BlobShadow>(platform::Vec2(0.9f, 0.9f));
   Quadrocopter& quad = drone.Add<Quadrocopter>();
 
-  for (const Propeller& p : kPropellers) {
-    platform::SceneObject& volume = drone.AddChild(p.name);
-    volume.SetLocalPosition(p.position);
-    volume.Add<platform::CylinderCollider>(kPropRadius, kPropThickness, Vec3(0, 0, 0), true);
-    volume.Add<PropCollision>();
-    // The motor, and the spinning model: a two-blade propeller over a faint disc of blur.
-    platform::SceneObject& motor = volume.AddChild("Motor");
-    motor.SetLocalPosition(Vec3(0, -0.02f, 0) * kScale);
-    motor.Add<Shape>(Shape::Kind::Cylinder, Vec3(0.035f, 0.03f, 0.035f) * kScale, kMotorColour);
-    platform::SceneObject& model = volume.AddChild(std::string(p.name) + "Model");
-    model.Add<RotateProp>();
-    model.Add<Shape>(Shape::Kind::Box, Vec3(0.14f, 0.004f, 0.016f) * kScale, kBladeColour);
-    volume.AddChild("Blur").Add<Shape>(Shape::Kind::Cylinder, Vec3(0.14f, 0.002f, 0.14f) * kScale, kBlurColour);
-
-    // The foot under the motor: part of the drone's body, what it stands on.
-    platform::SceneObject& foot = drone.AddChild("Foot");
-    foot.SetLocalPosition(Vec3(p.position.x, kFootHeight, p.position.z));
-    foot.Add<platform::BoxCollider>(kFootSize);
-    foot.Add<Shape>(Shape::Kind::Box, kFootSize, kFrameColour);
-  }
-  BuildFrame(drone);
+  BuildParts(drone, kDroneLook, true);
 
   platform::SceneObject& cameraObject = drone.AddChild("FirstPersonCamera");
   cameraObject.SetLocalPosition(Vec3(0, 0.05f, 0.1f) * kScale);
@@ -134,6 +154,17 @@ platform::SceneObject& BuildDrone(platform::Scene& scene, platform::SceneObject*
   // The pilot sees the world, not the frame and propellers round the camera.
   quad.firstPersonCamera->SetHiddenObject(&drone);
   return drone;
+}
+
+platform::SceneObject& BuildGhostDrone(platform::Scene& scene) {
+  platform::SceneObject& ghost = scene.Create("Ghost");
+  ghost.Add<BestRunRecorder>();
+  ghost.Add<GhostDrone>();
+  // Shapes only: no body and no contact volume, so nothing touches it and no gate counts it.
+  platform::SceneObject& model = ghost.AddChild("GhostModel");
+  BuildParts(model, kGhostLook, false);
+  model.SetShown(false);
+  return ghost;
 }
 
 }  // namespace content

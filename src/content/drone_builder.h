@@ -11,4 +11,8 @@ namespace content {
 /// volumes and models, the first-person camera and its components.
 platform::SceneObject& BuildDrone(platform::Scene& scene, platform::SceneObject* parent);
 
+/// Builds "Ghost", the see-through drone that flies a circuit race's best run: the drone's look
+/// on a child "GhostModel" (hidden until a race with a ghost starts), with no body or collider.
+platform::SceneObject& BuildGhostDrone(platform::Scene& scene);
+
 }  // namespace content

@@ -12,6 +12,7 @@
 #include "platform/camera.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "replay/ghost_store.h"
 #include "screens/canvas_layout.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
@@ -43,6 +44,7 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
   hub.Add<FlyTimeCounter>();
 
   content::BuildDrone(scene, nullptr);
+  content::BuildGhostDrone(scene);
 
   SceneObject& menuCamera = scene.Create("MenuCamera");
   main._camera = menuCamera.Add<platform::Camera>();
@@ -69,6 +71,7 @@ void ForgetGame() {
   PlayerSettings::ClearListeners();
   RadioControllerSettings::Reset();
   PlayerStats::SetCurrentFlightTimeSec(0);
+  GhostStore::Forget();
 }
 
 }  // namespace content

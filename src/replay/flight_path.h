@@ -33,7 +33,9 @@ class FlightPath {
   /// Appends a pose; a time before the last one's is taken as the last one's (the timer never
   /// goes back). A pose that is not finite is left out.
   void Add(double time, const platform::Vec3& position, const platform::Quat& rotation);
+  /// Keeps the memory: a path filled again reuses it.
   void Clear() { samples_.clear(); }
+  void Reserve(std::size_t steps) { samples_.reserve(steps); }
 
   bool Empty() const { return samples_.empty(); }
   std::size_t Size() const { return samples_.size(); }

@@ -78,43 +78,51 @@ std::optional<GhostStore::Ghost> GhostStore::Decode(std::span<const std::uint8_t
   return ghost;
 }
 
-std::optional<GhostStore::Ghost> GhostStore::Load(const std::string& trackKey) {
+std::shared_ptr<const GhostStore::Ghost> GhostStore::Load(const std::string& trackKey) {
   const std::optional<fs::path> file = FileFor(trackKey);
-  if (!file) return std::nullopt;
+  if (!file) return nullptr;
   std::string error;
   const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(*file, error);
   if (!bytes) {
     if (!error.empty()) platform::Log::Warning("ghost of \"{}\" not shown: {}", trackKey, error);
-    return std::nullopt;
+    return nullptr;
   }
   std::optional<Ghost> ghost = Decode(*bytes, trackKey, error);
   if (!ghost) {
     platform::Log::Warning("ghost file {} {}: it is ignored, and the next best run of the race replaces it",
                            file->string(), error);
+    return nullptr;
   }
-  return ghost;
+  return std::make_shared<const Ghost>(std::move(*ghost));
 }
 
-const GhostStore::Ghost* GhostStore::Find(const std::string& trackKey) {
+void GhostStore::FollowStore() {
   const fs::path folder = Folder().value_or(fs::path());
-  if (folder != knownFolder_) {
-    known_.clear();
-    knownFolder_ = folder;
-  }
+  if (folder == knownFolder_) return;
+  known_.clear();
+  knownFolder_ = folder;
+}
+
+std::shared_ptr<const GhostStore::Ghost> GhostStore::Find(const std::string& trackKey) {
+  FollowStore();
   auto it = known_.find(trackKey);
   if (it == known_.end()) it = known_.emplace(trackKey, Load(trackKey)).first;
-  return it->second ? &*it->second : nullptr;
+  return it->second;
 }
 
-void GhostStore::Save(const std::string& trackKey, Ghost ghost) {
-  Find(trackKey);  // brings known_ in line with the current store
+void GhostStore::Save(const std::string& trackKey, const Ghost& ghost) {
+  FollowStore();
+  const std::vector<std::uint8_t> bytes = Encode(trackKey, ghost);
   if (const std::optional<fs::path> file = FileFor(trackKey)) {
     std::string error;
-    if (!platform::SavedFile::Write(*file, Encode(trackKey, ghost), error)) {
+    if (!platform::SavedFile::Write(*file, bytes, error)) {
       platform::Log::Warning("the ghost of \"{}\" is kept for this session only: {}", trackKey, error);
     }
   }
-  known_[trackKey] = std::move(ghost);
+  // Kept as the file has it, so that this session's races see the ghost the next ones will.
+  std::string error;
+  std::optional<Ghost> stored = Decode(bytes, trackKey, error);
+  known_[trackKey] = stored ? std::make_shared<const Ghost>(std::move(*stored)) : nullptr;
 }
 
 void GhostStore::Forget() {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,11 +28,12 @@ class GhostStore {
     float raceSeconds = 0;
   };
 
-  /// The ghost kept for this best-time key, if any (read from its file once, then kept).
-  static const Ghost* Find(const std::string& trackKey);
+  /// The ghost kept for this best-time key, if any (read from its file once, then kept). A later
+  /// Save leaves the one returned as it is.
+  static std::shared_ptr<const Ghost> Find(const std::string& trackKey);
   /// Keeps this run as the race's ghost, replacing the one before. Logs a warning when the file
   /// cannot be written; the ghost is still kept for the session.
-  static void Save(const std::string& trackKey, Ghost ghost);
+  static void Save(const std::string& trackKey, const Ghost& ghost);
   /// The file a race's ghost is kept in, while the store is a file; nothing otherwise.
   static std::optional<std::filesystem::path> FileFor(const std::string& trackKey);
   /// A race's file name: the key with every byte but letters, digits, '-' and '_' written as
@@ -49,10 +51,12 @@ class GhostStore {
   static void Forget();
 
  private:
-  static std::optional<Ghost> Load(const std::string& trackKey);
+  static std::shared_ptr<const Ghost> Load(const std::string& trackKey);
+  /// Forgets what was known of another store's folder.
+  static void FollowStore();
 
-  /// By key: what is known of each race's ghost (nothing: there is none, or its file was refused).
-  static inline std::map<std::string, std::optional<Ghost>> known_;
+  /// By key: what is known of each race's ghost (null: there is none, or its file was refused).
+  static inline std::map<std::string, std::shared_ptr<const Ghost>> known_;
   /// The folder `known_` was read from: another store makes it stale.
   static inline std::filesystem::path knownFolder_;
 };

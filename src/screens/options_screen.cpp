@@ -3,6 +3,7 @@
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "platform/button.h"
+#include "platform/label.h"
 #include "platform/scene_object.h"
 #include "platform/slider.h"
 #include "settings/player_settings.h"
@@ -14,7 +15,8 @@ float OptionsScreen::TimeScale() const {
 
 void OptionsScreen::OnCreate() {
   ScreenController& screens = *GetScreenController();
-  screens.SetClickSound({backBtn.Get(), selectTrackBtn.Get(), selectInputController.Get(), calibrateAxis.Get()});
+  screens.SetClickSound(
+      {backBtn.Get(), selectTrackBtn.Get(), selectInputController.Get(), calibrateAxis.Get(), ghostBtn.Get()});
   backBtn->onClick.Join(this, [this] { PressBack(); });
   selectTrackBtn->onClick.Join(this, [this] { SelectTrack(); });
   selectInputController->onClick.Join(this, [this] { GetScreenController()->SelectInputController(); });
@@ -23,6 +25,7 @@ void OptionsScreen::OnCreate() {
   joystickSizeSlider->onValueChanged.Join(this, &OptionsScreen::CangedJoystickSize);
   cameraAngleSlider->onValueChanged.Join(this, &OptionsScreen::CangedCameraAngle);
   volumeSlider->onValueChanged.Join(this, &OptionsScreen::CangedVolume);
+  ghostBtn->onClick.Join(this, [this] { SwitchGhost(); });
 }
 
 void OptionsScreen::OnShow() {
@@ -32,6 +35,16 @@ void OptionsScreen::OnShow() {
   ShowStored(*cameraAngleSlider, -PlayerSettings::CameraAngle(), &OptionsScreen::CangedCameraAngle);
   ShowStored(*volumeSlider, PlayerSettings::Volume(), &OptionsScreen::CangedVolume);
   calibrateAxis->Object().SetShown(PlayerSettings::InputController() == "Radio");
+  ShowGhostOption();
+}
+
+void OptionsScreen::SwitchGhost() {
+  PlayerSettings::SetGhost(!PlayerSettings::Ghost());
+  ShowGhostOption();
+}
+
+void OptionsScreen::ShowGhostOption() {
+  if (platform::Label* caption = ghostBtn->Caption()) caption->text = PlayerSettings::Ghost() ? "On" : "Off";
 }
 
 void OptionsScreen::ShowStored(platform::Slider& slider, float stored, void (OptionsScreen::*store)(float)) {

@@ -8,8 +8,8 @@ class Button;
 class Slider;
 }  // namespace platform
 
-/// The four slider settings (stick sensitivity, stick size, camera angle, volume), the choice of
-/// controller, the transmitter's calibration, leaving the game for the track list, and back.
+/// The four slider settings (stick sensitivity, stick size, camera angle, volume), the ghost of
+/// the best run on or off, the choice of controller, the transmitter's calibration, leaving the game for the track list, and back.
 /// Freezes a game in progress. Keeps nothing between shows: every show reads the store again.
 class OptionsScreen : public BasicScreen {
  public:
@@ -27,6 +27,8 @@ class OptionsScreen : public BasicScreen {
   /// Shows the camera angle negated: to the right looks up.
   platform::Ref<platform::Slider> cameraAngleSlider;
   platform::Ref<platform::Slider> volumeSlider;
+  /// Switches the ghost of the best run on and off; its caption says "On" or "Off".
+  platform::Ref<platform::Button> ghostBtn;
 
   /// 0 while a game is on, else 1 (computed on every read).
   float TimeScale() const override;
@@ -43,6 +45,8 @@ class OptionsScreen : public BasicScreen {
   void CangedJoystickSize(float f);
   void CangedCameraAngle(float f);
   void CangedVolume(float f);
+  /// The ghost button: turns the ghost option over.
+  void SwitchGhost();
 
  protected:
   void OnCreate() override;
@@ -51,4 +55,5 @@ class OptionsScreen : public BasicScreen {
  private:
   /// Sets the slider to the stored value without a report; `store` is the slider's listener.
   void ShowStored(platform::Slider& slider, float stored, void (OptionsScreen::*store)(float));
+  void ShowGhostOption();
 };

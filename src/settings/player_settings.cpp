@@ -12,6 +12,7 @@ constexpr const char* kSens = "Sens";
 constexpr const char* kJoystickSize = "JoystickSize";
 constexpr const char* kInputController = "InputController";
 constexpr const char* kFlyMode = "FlyMode";
+constexpr const char* kGhost = "Ghost";
 
 void StoreFloat(const char* key, float value, const platform::Event<float>& changed) {
   Preferences::Current().SetFloat(key, value);
@@ -63,6 +64,13 @@ void PlayerSettings::SetCurrentFlyMode(FlyMode mode) {
   ChangeFlyMode.Raise(mode);
 }
 
+bool PlayerSettings::Ghost() { return Preferences::Current().GetInt(kGhost, 1) != 0; }
+
+void PlayerSettings::SetGhost(bool shown) {
+  Preferences::Current().SetInt(kGhost, shown ? 1 : 0);
+  ChangeGhost.Raise(shown);
+}
+
 void PlayerSettings::ClearListeners() {
   ChangeVolume.Clear();
   ChangeCameraAngle.Clear();
@@ -70,4 +78,5 @@ void PlayerSettings::ClearListeners() {
   ChangeJoystickSize.Clear();
   ChangeInputController.Clear();
   ChangeFlyMode.Clear();
+  ChangeGhost.Clear();
 }

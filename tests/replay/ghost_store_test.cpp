@@ -121,7 +121,7 @@ TEST_F(GhostFiles, ABestRunIsKeptInASmallFileBesideTheStoreAndReadBackInTheNextS
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File().parent_path()), {}), 1);
 
   GhostStore::Forget();  // as a new session would start
-  const GhostStore::Ghost* ghost = GhostStore::Find(kKey);
+  const std::shared_ptr<const GhostStore::Ghost> ghost = GhostStore::Find(kKey);
   ASSERT_NE(ghost, nullptr);
   EXPECT_EQ(ghost->raceSeconds, 40.33f);
   EXPECT_EQ(ghost->path.Size(), 3500u);

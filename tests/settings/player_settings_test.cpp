@@ -35,7 +35,21 @@ TEST_F(PlayerSettingsTest, AFreshInstallReadsTheDefaults) {
   EXPECT_EQ(PlayerSettings::JoystickSize(), 0.0f);
   EXPECT_EQ(PlayerSettings::InputController(), "Touchscreen");
   EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+  EXPECT_TRUE(PlayerSettings::Ghost());
   EXPECT_TRUE(Preferences::Current().Entries().empty()) << "reading writes nothing";
+}
+
+TEST_F(PlayerSettingsTest, TheGhostOptionIsStoredAsOneOrZeroAndAnnounced) {
+  std::vector<std::string> heard;
+  PlayerSettings::ChangeGhost.Join([&](bool shown) { heard.push_back(fmt::format("{} stored {}", shown, PlayerSettings::Ghost())); });
+  PlayerSettings::SetGhost(false);
+  EXPECT_EQ(Preferences::Current().GetInt("Ghost", 99), 0);
+  PlayerSettings::SetGhost(true);
+  EXPECT_EQ(Preferences::Current().GetInt("Ghost", 99), 1);
+  EXPECT_THAT(heard, ElementsAre("false stored false", "true stored true"));
+  // Any other stored number still means on; only 0 hides it.
+  Preferences::Current().SetInt("Ghost", 7);
+  EXPECT_TRUE(PlayerSettings::Ghost());
 }
 
 struct FloatSetting {
