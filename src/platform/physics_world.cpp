@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 #include "platform/bullet_bridge.h"
 #include "platform/collider.h"
@@ -213,35 +214,85 @@ void PhysicsWorld::Remove(Collider& collider) {
   changed_ = true;
 }
 
+void PhysicsWorld::SortColliders() {
+  // Each object's place in a walk of the whole scene, roots first, an object before its children.
+  sceneOrder_.clear();
+  std::vector<const SceneObject*> stack;
+  for (std::size_t i = scene_.RootCount(); i-- > 0;) stack.push_back(&scene_.Root(i));
+  while (!stack.empty()) {
+    const SceneObject* object = stack.back();
+    stack.pop_back();
+    sceneOrder_.emplace(object, sceneOrder_.size());
+    for (std::size_t i = object->ChildCount(); i-- > 0;) stack.push_back(&object->Child(i));
+  }
+  auto componentIndex = [](const Collider& c) {
+    const SceneObject& object = c.Object();
+    for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
+      if (&object.ComponentAt(i) == &c) return i;
+    }
+    return object.ComponentCount();
+  };
+  std::sort(colliders_.begin(), colliders_.end(), [&](const Collider* a, const Collider* b) {
+    const std::size_t oa = SceneOrder(a->Object()), ob = SceneOrder(b->Object());
+    return oa != ob ? oa < ob : componentIndex(*a) < componentIndex(*b);
+  });
+}
+
+std::size_t PhysicsWorld::SceneOrder(const SceneObject& object) const {
+  const auto it = sceneOrder_.find(&object);
+  return it != sceneOrder_.end() ? it->second : sceneOrder_.size();
+}
+
 void PhysicsWorld::ApplyChanges() {
   if (!changed_) return;
-  for (Collider* c : colliders_) Place(*c);
-  for (RigidBody* b : bodies_) {
-    if (b->shapeDirty_ || !b->inBullet_) Rebuild(*b);
-  }
+  // Bullet's contacts come out in the order of its objects' parts, and a pair of objects is taken
+  // in the order they entered its world; the solver's results follow those orders. So the parts
+  // are kept in the scene's order, not in the order they were shown, and bodies enter the world
+  // after everything they can touch: a race flies the same whichever places were shown before.
+  SortColliders();
+  bool objectsAdded = false;
+  for (Collider* c : colliders_) objectsAdded |= Place(*c);
   if (staticChanged_) {
     Bullet& bt = *bullet_;
+    // Made again in the scene's order: a compound's children and its tree follow the order they
+    // came in. Costs a pass over the scenery, only when some of it was shown or hidden.
+    while (bt.staticShape.getNumChildShapes() > 0) bt.staticShape.RemoveChild(bt.staticShape.getNumChildShapes() - 1);
+    for (Collider* c : colliders_) {
+      if (c->placement_ != Collider::Placement::Static) continue;
+      const SceneObject& object = c->Object();
+      c->childIndex_ = bt.staticShape.getNumChildShapes();
+      bt.staticShape.addChildShape(ToBt(object.TransformPoint(c->center_), object.Rotation()), c->shape_.get());
+    }
     const bool any = bt.staticShape.getNumChildShapes() > 0;
     if (bt.staticInWorld && !any) bt.world.removeCollisionObject(&bt.staticObject);
     if (any) {
       bt.staticShape.RecalculateBounds();
-      if (!bt.staticInWorld) bt.world.addCollisionObject(&bt.staticObject, kStaticGroup, kBodyGroup);
+      if (!bt.staticInWorld) {
+        bt.world.addCollisionObject(&bt.staticObject, kStaticGroup, kBodyGroup);
+        objectsAdded = true;
+      }
       bt.world.updateSingleAabb(&bt.staticObject);
     }
     bt.staticInWorld = any;
     staticChanged_ = false;
   }
+  std::stable_sort(bodies_.begin(), bodies_.end(), [&](const RigidBody* a, const RigidBody* b) {
+    return SceneOrder(a->Object()) < SceneOrder(b->Object());
+  });
+  for (RigidBody* b : bodies_) {
+    if (b->shapeDirty_ || !b->inBullet_ || objectsAdded) Rebuild(*b);
+  }
   changed_ = false;
   bullet_->world.detectionCurrent = false;
 }
 
-void PhysicsWorld::Place(Collider& collider) {
+bool PhysicsWorld::Place(Collider& collider) {
   RigidBody* body = collider.AttachedBody();
   if (body && body->world_ != this) body = nullptr;  // not shown yet: placed again when it is
   using Placement = Collider::Placement;
   const Placement want = body ? (collider.trigger_ ? Placement::BodyTrigger : Placement::BodyPart)
                               : (collider.trigger_ ? Placement::Trigger : Placement::Static);
-  if (collider.placement_ == want && collider.placedBody_ == body) return;
+  if (collider.placement_ == want && collider.placedBody_ == body) return false;
   Unplace(collider);
 
   const SceneObject& object = collider.Object();
@@ -252,16 +303,16 @@ void PhysicsWorld::Place(Collider& collider) {
   if (body) {
     if (want == Placement::BodyTrigger) bodyTriggers_.push_back(&collider);
     body->shapeDirty_ = true;
-    return;
+    return false;
   }
 
-  const btTransform pose = ToBt(object.TransformPoint(collider.center_), object.Rotation());
   if (want == Placement::Static) {
-    collider.childIndex_ = bullet_->staticShape.getNumChildShapes();
-    bullet_->staticShape.addChildShape(pose, collider.shape_.get());
+    // Added to the static compound with the rest of the scenery, in the scene's order.
+    collider.childIndex_ = -1;
     staticChanged_ = true;
-    return;
+    return false;
   }
+  const btTransform pose = ToBt(object.TransformPoint(collider.center_), object.Rotation());
   auto made = std::make_unique<btCollisionObject>();
   // Static and asleep like the scenery: out of Bullet's per-step bounding-box update (it follows
   // its object only when that is moved). Bodies never sleep, so it still pairs with them.
@@ -275,6 +326,7 @@ void PhysicsWorld::Place(Collider& collider) {
   collider.object_ = std::move(made);
   collider.placedStamp_ = object.PoseStamp();
   triggers_.push_back(&collider);
+  return true;
 }
 
 void PhysicsWorld::Unplace(Collider& collider) {
@@ -292,9 +344,12 @@ void PhysicsWorld::Unplace(Collider& collider) {
       changed_ = true;
       break;
     case Placement::Static: {
-      const int moved = bullet_->staticShape.RemoveChild(collider.childIndex_);
-      if (moved >= 0) {
-        static_cast<Collider*>(bullet_->staticShape.getChildShape(moved)->getUserPointer())->childIndex_ = moved;
+      // Out of the compound at once, so it never holds a shape that is gone.
+      if (collider.childIndex_ >= 0) {
+        const int moved = bullet_->staticShape.RemoveChild(collider.childIndex_);
+        if (moved >= 0) {
+          static_cast<Collider*>(bullet_->staticShape.getChildShape(moved)->getUserPointer())->childIndex_ = moved;
+        }
       }
       staticChanged_ = true;
       changed_ = true;
@@ -362,10 +417,16 @@ void PhysicsWorld::Teleport(RigidBody& body) {
 void PhysicsWorld::Simulate(float dt) {
   ApplyChanges();
 
-  // Objects moved from code since the last step take their bodies along.
+  // Objects moved from code since the last step take their bodies along. A body put somewhere
+  // else keeps nothing of its contacts where it was: taken out of Bullet's world and put back, its
+  // pairs and contact points (with the impulses the solver starts from) are found afresh where it
+  // is now, so a drone put at a start marker flies the same whatever it touched before.
   for (RigidBody* body : bodies_) {
     const SceneObject& object = body->Object();
     if (object.Position() != body->lastPosition_ || object.Rotation() != body->lastRotation_) {
+      btRigidBody& bt = *body->body_;
+      bullet_->world.removeRigidBody(&bt);
+      bullet_->world.addRigidBody(&bt, kBodyGroup, kAll);
       Teleport(*body);
     }
   }

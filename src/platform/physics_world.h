@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/math.h"
@@ -78,7 +79,14 @@ class PhysicsWorld : public SceneService, public StepSystem {
 
   /// Brings Bullet in line with the colliders and bodies shown since the last step.
   void ApplyChanges();
-  void Place(Collider& collider);
+  /// Puts `colliders_` in the scene's order (a walk from the roots, an object before its children)
+  /// and keeps every object's place in that walk in `sceneOrder_`.
+  void SortColliders();
+  /// The object's place in the walk SortColliders made last.
+  std::size_t SceneOrder(const SceneObject& object) const;
+  /// Places the collider as its object and body now ask; true when that added an object of its
+  /// own to Bullet's world (a trigger without a body).
+  bool Place(Collider& collider);
   void Unplace(Collider& collider);
   void Rebuild(RigidBody& body);
   void Teleport(RigidBody& body);
@@ -107,6 +115,8 @@ class PhysicsWorld : public SceneService, public StepSystem {
   std::vector<Contact> found_;           // this step's contacts, in finding order
   std::vector<Contact> previous_;        // the last step's contacts, sorted
   std::vector<Call> calls_;
+  /// Every object's place in a walk of the scene, as of the last change applied.
+  std::unordered_map<const SceneObject*, std::size_t> sceneOrder_;
 };
 
 }  // namespace platform

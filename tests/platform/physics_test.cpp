@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -822,3 +824,83 @@ TEST_F(PhysicsTest, SteadySteppingAllocatesNothing) {
 }
 
 }  // namespace
+
+// --- The same world flies the same -----------------------------------------------------------
+
+/// A box that falls tilted into a corner of three static boxes, bouncing off each, in a scene of
+/// its own. `history` runs first: what was shown and hidden before, and in which order.
+std::vector<Vec3> FallIntoACorner(const std::function<void(Scene&, std::vector<SceneObject*>&)>& history) {
+  Scene scene{std::make_unique<FixedFrameClock>(kStep)};
+  std::vector<SceneObject*> statics;
+  const Vec3 centres[] = {{0, -0.5f, 0}, {-1.5f, 1, 0}, {0, 1, -1.5f}};
+  const Vec3 sizes[] = {{6, 1, 6}, {1, 3, 6}, {6, 3, 1}};
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& wall = scene.Create("wall" + std::to_string(i));
+    wall.SetPosition(centres[i]);
+    wall.Add<BoxCollider>(sizes[i]);
+    wall.Add<BoxCollider>(sizes[i] * 0.5f, Vec3(0, 0.2f, 0));
+    statics.push_back(&wall);
+  }
+  // Held still in the air, clear of the walls, while the history runs.
+  SceneObject& box = scene.Create("box");
+  box.SetPosition({-0.3f, 1.2f, -0.3f});
+  box.SetRotation(platform::math::Euler(25, 40, 15));
+  RigidBody& body = box.Add<RigidBody>(Floating());
+  box.Add<BoxCollider>(Vec3(0.6f, 0.4f, 0.8f));
+  history(scene, statics);
+  body.SetUseGravity(true);
+  body.SetVelocity({-1, -2, -1.5f});
+  std::vector<Vec3> path;
+  for (int i = 0; i < 120; ++i) {
+    scene.RunFrame();
+    path.push_back(box.Position());
+    path.push_back(platform::math::EulerAngles(box.Rotation()));
+  }
+  return path;
+}
+
+TEST(PhysicsHistory, ABodyMovesTheSameWhicheverOrderTheSceneryWasShownInBefore) {
+  const std::vector<Vec3> plain = FallIntoACorner([](Scene&, std::vector<SceneObject*>&) {});
+  ASSERT_GT(std::abs(plain.back().x - plain.front().x) + std::abs(plain.back().z - plain.front().z), 0.01f)
+      << "it moves";
+  const struct {
+    const char* name;
+    std::function<void(Scene&, std::vector<SceneObject*>&)> history;
+  } kHistories[] = {
+      {"the walls shown again last first",
+       [](Scene& scene, std::vector<SceneObject*>& walls) {
+         for (SceneObject* wall : walls) wall->SetShown(false);
+         scene.RunFrame();
+         for (int i = 2; i >= 0; --i) {
+           walls[static_cast<std::size_t>(i)]->SetShown(true);
+           scene.RunFrame();
+         }
+       }},
+      {"all scenery gone for a step, then back after the body",
+       [](Scene& scene, std::vector<SceneObject*>& walls) {
+         scene.RunFrame();
+         for (SceneObject* wall : walls) wall->SetShown(false);
+         scene.RunFrame();
+         for (SceneObject* wall : walls) wall->SetShown(true);
+       }},
+      {"another place shown and hidden in between",
+       [](Scene& scene, std::vector<SceneObject*>& walls) {
+         walls[0]->SetShown(false);
+         SceneObject& elsewhere = scene.Create("elsewhere");
+         for (int i = 0; i < 20; ++i) elsewhere.AddChild("rock").Add<BoxCollider>(Vec3(1, 1, 1), Vec3(30.0f + i, 0, 0));
+         scene.RunFrame();
+         elsewhere.SetShown(false);
+         walls[0]->SetShown(true);
+       }},
+  };
+  for (const auto& h : kHistories) {
+    SCOPED_TRACE(h.name);
+    const std::vector<Vec3> path = FallIntoACorner(h.history);
+    ASSERT_EQ(path.size(), plain.size());
+    std::size_t firstDifference = path.size();
+    for (std::size_t i = 0; i < path.size() && firstDifference == path.size(); ++i) {
+      if (std::memcmp(&path[i], &plain[i], sizeof(Vec3)) != 0) firstDifference = i;
+    }
+    EXPECT_EQ(firstDifference, path.size()) << "bit for bit";
+  }
+}
