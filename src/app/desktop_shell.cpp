@@ -66,6 +66,12 @@ void DesktopShell::Press(int pointerId, float x, float y) {
 }
 
 void DesktopShell::HandleEvent(const SDL_Event& event) {
+  if (watchOnly_) {
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11) window_.ToggleFullscreen();
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) quit_ = true;
+    if (event.type == SDL_JOYDEVICEADDED || event.type == SDL_JOYDEVICEREMOVED) platform::GameControllers::HandleEvent(event);
+    return;
+  }
   auto& layer = scene_.Service<platform::InterfaceLayer>();
   float x = 0, y = 0;
   switch (event.type) {
@@ -181,7 +187,7 @@ void DesktopShell::UpdateKeyboardSticks() {
 bool DesktopShell::RunFrame() {
   if (!window_.PollEvents() || quit_) return false;
   platform::GameControllers::Update();
-  UpdateKeyboardSticks();
+  if (!watchOnly_) UpdateKeyboardSticks();
   scene_.RunFrame();
   Draw();
   window_.SwapBuffers();

@@ -35,6 +35,10 @@ class DesktopShell {
   bool RunFrame();
   /// Draws the scene as it is now (after RunFrame, or for a screenshot).
   void Draw();
+  /// Shows the game without reading the player (a replay): mouse, touch, text, keys and the
+  /// keyboard sticks reach nothing; F11 still toggles fullscreen, and Escape or closing the
+  /// window ends it.
+  void WatchOnly() { watchOnly_ = true; }
 
  private:
   void HandleEvent(const SDL_Event& event);
@@ -56,6 +60,7 @@ class DesktopShell {
   KeyboardSticks keyboard_;
   platform::Ref<platform::InputField> focused_;
   bool quit_ = false;
+  bool watchOnly_ = false;
 };
 
 }  // namespace app

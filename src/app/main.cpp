@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 #include <memory>
+#include <optional>
 
 #include "app/autopilot_demo.h"
 #include "app/desktop_shell.h"
+#include "app/replay_run.h"
 #include "app/script_driver.h"
 #include "app/utf8_text.h"
 #include "app/window.h"
@@ -36,6 +38,8 @@
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/url_opener.h"
+#include "replay/race_recorder.h"
+#include "replay/replay_file.h"
 
 namespace {
 
@@ -54,6 +58,8 @@ struct Options {
   bool analytics = false;
   std::string placesDir = DRONESIM_ASSET_DIR "/places";
   std::string script;
+  std::string record;
+  std::string replay;
   bool verbose = false;
 };
 
@@ -137,6 +143,15 @@ int main(int argc, char** argv) {
                  "last 1/60 s unless --frame-ms says otherwise")
       ->excludes(framesOption)
       ->check(kNotEmpty);
+  auto* recordOption = app.add_option("--record", options.record,
+                                      "Keep every circuit race flown, step by step, in this file (see --replay)")
+                           ->check(kNotEmpty);
+  app.add_option("--replay", options.replay,
+                 "Fly the races recorded in this file again through the same physics and print each finish "
+                 "report; with a window, show them from the drone's camera")
+      ->excludes(recordOption)
+      ->excludes("--script")
+      ->check(kNotEmpty);
   app.add_flag("--analytics", options.analytics,
                "Print the analytics events recorded on this machine (name, parameter, count) and exit");
   app.add_flag("-v,--verbose", options.verbose, "Write debug lines to the log");
@@ -171,14 +186,24 @@ int main(int argc, char** argv) {
     platform::Log::Error("{}", places.error);
     return 1;
   }
+  // A recording that cannot be replayed is refused before the game starts, as a bad place is.
+  std::optional<ReplayFile> replay;
+  if (!options.replay.empty()) {
+    std::string error;
+    replay = ReplayFile::Read(options.replay, error);
+    if (!replay) {
+      platform::Log::Error("{}", error);
+      return 1;
+    }
+  }
 
   std::signal(SIGINT, RequestQuit);
   std::signal(SIGTERM, RequestQuit);
   const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
                            (std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen");
   // Without a display the game still shows what it does: the autopilot flies a race.
-  const bool demo = !options.headless && !haveDisplay && options.script.empty();
-  if (!options.headless && !haveDisplay && !options.script.empty()) options.headless = true;
+  const bool demo = !options.headless && !haveDisplay && options.script.empty() && !replay;
+  if (!options.headless && !haveDisplay && (!options.script.empty() || replay)) options.headless = true;
   if (demo) {
     std::puts("No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless, "
               "with the autopilot flying the first circuit race.");
@@ -190,8 +215,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::LocalClock::UseDeviceLocale();
-  if (demo && options.dataDir.empty()) {
-    // The demo's transmitter mapping and best time are not the player's: keep them in memory.
+  if ((demo && options.dataDir.empty()) || replay) {
+    // The demo's transmitter mapping and best time are not the player's, nor are a replay's
+    // settings: keep them in memory.
     platform::Preferences::OpenInMemory();
     platform::Analytics::OpenInMemory();
   } else if (options.dataDir.empty()) {
@@ -214,7 +240,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::FrameClock> clock;
   if (options.frameMs > 0) {
     clock = std::make_unique<platform::FixedFrameClock>(options.frameMs / 1000.0);
-  } else if (demo || !options.script.empty()) {
+  } else if (demo || !options.script.empty() || replay) {
     // Frames of 1/60 s one after another: the race is flown in simulated time, at full speed.
     clock = std::make_unique<platform::FixedFrameClock>(1.0 / 60.0);
   } else {
@@ -245,6 +271,12 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<app::DesktopShell> shell;
     if (window) shell = std::make_unique<app::DesktopShell>(*window, scene, main);
+    std::unique_ptr<RaceRecorder> recorder;
+    if (!options.record.empty()) recorder = std::make_unique<RaceRecorder>(scene, main, options.record);
+    if (replay) {
+      status = app::RunReplay(scene, main, *replay, stdout, shell.get(), &quitRequested);
+      frames = static_cast<long long>(scene.FrameCount());
+    }
     if (!options.script.empty()) {
       app::ScriptDriver driver(scene, std::cout, std::cerr, &quitRequested);
       if (shell) {
@@ -260,7 +292,7 @@ int main(int argc, char** argv) {
     // A headless game on the real clock keeps to 60 frames a second instead of spinning a core.
     const bool pace = !shell && options.frameMs <= 0;
     auto nextFrame = std::chrono::steady_clock::now();
-    for (; !demo && options.script.empty() && !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
+    for (; !demo && options.script.empty() && !replay && !quitRequested && (options.frames < 0 || frames < options.frames); ++frames) {
       if (shell) {
         if (!shell->RunFrame()) break;
       } else {
@@ -276,6 +308,7 @@ int main(int argc, char** argv) {
       shell->Draw();
       if (!render::SaveScreenshot(options.screenshot, window->Width(), window->Height())) return 1;
     }
+    recorder.reset();
     shell.reset();
   }
   platform::RoutineScheduler::Main().StopAll();

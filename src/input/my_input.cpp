@@ -1,6 +1,7 @@
 #include "input/my_input.h"
 
 #include "flight/quadrocopter.h"
+#include "input/controls_tap.h"
 #include "game/main_controller.h"
 #include "input/radio_controller_settings.h"
 #include "input/yaw_throttle_joystick.h"
@@ -59,11 +60,15 @@ void MyInput::SwitchController(const std::string& controller) {
 }
 
 void MyInput::OnStep() {
-  if (inputFromRadio_) {
+  if (tap_ && tap_->GivesControls()) {
+    yawThrottle_ = Vec2(0, 0);
+    rollPitch_ = Vec2(0, 0);
+  } else if (inputFromRadio_) {
     ListenRadio();
   } else {
     ListenDisplay();
   }
+  if (tap_) tap_->Controls(yawThrottle_, rollPitch_);
   if (quad_) quad_->ControlQuad(yawThrottle_, rollPitch_);
 }
 

@@ -9,6 +9,7 @@
 namespace platform {
 class OnScreenStick;
 }
+class ControlsTap;
 class Quadrocopter;
 class YawThrottleJoystick;
 
@@ -37,6 +38,10 @@ class MyInput : public platform::Component {
   /// Follows the controller type: "Touchscreen" shows the sticks, "Radio" reads the transmitter.
   void SwitchController(const std::string& controller);
 
+  /// Hands every step's controls to `tap` before the drone gets them (null: none). The tap must
+  /// outlive its use or be taken away again.
+  void SetControlsTap(ControlsTap* tap) { tap_ = tap; }
+
  protected:
   void OnCreate() override;
   void OnStart() override;
@@ -58,4 +63,5 @@ class MyInput : public platform::Component {
   platform::Vec2 rollPitch_{0, 0};
   bool inputFromRadio_ = false;
   float joystickSize_ = 0;  // the stick size last applied
+  ControlsTap* tap_ = nullptr;
 };

@@ -76,6 +76,11 @@ SceneObject* Scene::FindIncludingHidden(std::string_view name) const {
   return nullptr;
 }
 
+std::unique_ptr<FrameClock> Scene::ReplaceClock(std::unique_ptr<FrameClock> clock) {
+  std::swap(clock, clock_);
+  return clock;
+}
+
 void Scene::AddStepSystem(StepSystem& system) { systems_.push_back(&system); }
 
 void Scene::RemoveStepSystem(StepSystem& system) { std::erase(systems_, &system); }

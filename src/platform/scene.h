@@ -101,6 +101,12 @@ class Scene {
   void RunRealSeconds(double seconds);
 
   FrameClock& Clock() { return *clock_; }
+  /// Puts another clock in place (a recording's or a replay's) and hands back the one it replaces.
+  std::unique_ptr<FrameClock> ReplaceClock(std::unique_ptr<FrameClock> clock);
+  /// Game seconds the frames have given that no step has taken yet (less than one step). A
+  /// replay sets it to what the recording found, so that its frames hold the same steps.
+  double StepRemainder() const { return stepAccumulator_; }
+  void SetStepRemainder(double seconds) { stepAccumulator_ = seconds; }
   std::uint64_t FrameCount() const { return frameCount_; }
   std::uint64_t StepCount() const { return stepCount_; }
   bool InFrame() const { return inFrame_; }

@@ -1,0 +1,155 @@
+#include "replay/race_recorder.h"
+
+#include <algorithm>
+
+#include "flight/quadrocopter.h"
+#include "game/main_controller.h"
+#include "input/my_input.h"
+#include "platform/frame_clock.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/rigid_body.h"
+#include "platform/saved_file.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "settings/player_settings.h"
+#include "world/circuit_race.h"
+#include "world/fly_place.h"
+
+/// The scene's clock, told what each frame begins with.
+class RaceRecorder::Clock : public platform::FrameClock {
+ public:
+  Clock(std::unique_ptr<platform::FrameClock> inner, RaceRecorder& owner) : inner_(std::move(inner)), owner_(owner) {}
+
+  double NextFrameSeconds() override {
+    const double seconds = inner_->NextFrameSeconds();
+    // What the frame will count: never less than 0, at most the frame limit, as a float.
+    const float counted = std::min(static_cast<float>(std::max(seconds, 0.0)), platform::Time::kMaxFrameSeconds);
+    owner_.FrameBegins(counted, platform::Time::Scale());
+    return seconds;
+  }
+
+  std::unique_ptr<platform::FrameClock> Release() { return std::move(inner_); }
+
+ private:
+  std::unique_ptr<platform::FrameClock> inner_;
+  RaceRecorder& owner_;
+};
+
+RaceRecorder::RaceRecorder(platform::Scene& scene, MainController& main, std::filesystem::path file)
+    : scene_(scene), main_(main), file_(std::move(file)), input_(MyInput::Instance()) {
+  scene_.ReplaceClock(std::make_unique<Clock>(scene_.ReplaceClock(nullptr), *this));
+  if (input_) input_->SetControlsTap(this);
+  main_.NewGameIsStart.Join(this, [this] { BeginRace(); });
+  // Raised before the drone is moved to the menu or to a new start: where the race left it.
+  main_.ChangedGameState.Join(this, [this](bool on) {
+    NoteEnd();
+    if (!on) EndRace();
+  });
+  PlayerSettings::ChangeFlyMode.Join(this, [this](FlyMode) { settingsChanged_ = true; });
+  PlayerSettings::ChangeSens.Join(this, [this](float) { settingsChanged_ = true; });
+  // Written at once: a run that flies no race still leaves a file that says so.
+  Save();
+}
+
+RaceRecorder::~RaceRecorder() {
+  NoteEnd();
+  EndRace();
+  if (MyInput* input = input_.Get()) input->SetControlsTap(nullptr);
+  auto* clock = dynamic_cast<Clock*>(&scene_.Clock());
+  if (clock) scene_.ReplaceClock(clock->Release());
+}
+
+bool RaceRecorder::Finished() const {
+  const CircuitRace* track = track_.Get();
+  return track && track->Laps() >= CircuitRace::lapsToWin;
+}
+
+void RaceRecorder::BeginRace() {
+  EndRace();
+  track_ = dynamic_cast<CircuitRace*>(main_.SelectedTrack.Get());
+  if (!track_ || !main_.SelectedPlace) return;
+  race_ = std::make_unique<RaceRecording>();
+  RaceRecording& race = *race_;
+  race.placeName = main_.SelectedPlace->placeName;
+  race.trackName = track_->TrackName();
+  race.flyMode = PlayerSettings::CurrentFlyMode();
+  race.sens = PlayerSettings::JoystickSens();
+  race.cameraAngle = PlayerSettings::CameraAngle();
+  platform::Preferences& store = platform::Preferences::Current();
+  if (store.HasKey(track_->TrackInfoSaveName())) race.bestBefore = store.GetFloat(track_->TrackInfoSaveName());
+  // A whole race of frames without growing the lists, for most races.
+  race.frames.reserve(60 * 120);
+  race.steps.reserve(88 * 120);
+  waitingForFrame_ = true;
+  settingsChanged_ = false;
+}
+
+void RaceRecorder::FrameBegins(float seconds, float timeScale) {
+  if (!race_) return;
+  // The frame before finished the race: that frame was its last.
+  if (Finished()) {
+    NoteEnd();
+    EndRace();
+    return;
+  }
+  if (waitingForFrame_) {
+    waitingForFrame_ = false;
+    race_->stepRemainder = scene_.StepRemainder();
+  }
+  race_->frames.push_back({seconds, timeScale, race_->steps.size(), 0});
+}
+
+void RaceRecorder::Controls(platform::Vec2& yawThrottle, platform::Vec2& rollPitch) {
+  if (!race_ || waitingForFrame_ || race_->frames.empty()) return;
+  RaceRecording& race = *race_;
+  const Quadrocopter* drone = main_.GetQuadrocopter();
+  if (race.steps.empty() && drone) {
+    // Where this first step finds the drone, with what it kept from before the start.
+    const platform::RigidBody& body = *drone->Body();
+    race.start = {drone->Object().Position(), drone->Object().Rotation(), body.Velocity(), body.AngularVelocity()};
+  }
+  RaceRecording::Step step;
+  step.yawThrottle = yawThrottle;
+  step.rollPitch = rollPitch;
+  if (settingsChanged_) {
+    settingsChanged_ = false;
+    step.settingsChange = true;
+    step.flyMode = PlayerSettings::CurrentFlyMode();
+    step.sens = PlayerSettings::JoystickSens();
+  }
+  race.steps.push_back(step);
+  ++race.frames.back().stepCount;
+}
+
+void RaceRecorder::EndRace() {
+  if (race_) {
+    RaceRecording& race = *race_;
+    // The frame still open holds no step of the race if the race ended before its steps.
+    while (!race.frames.empty() && race.frames.back().stepCount == 0 && !Finished()) race.frames.pop_back();
+    race.finished = Finished();
+    if (const CircuitRace* track = track_.Get()) {
+      race.raceSeconds = track->MyTimer();
+      if (race.finished) race.finishMessage = track->FinishMessage();
+    }
+    const bool flown = !race.steps.empty();
+    if (flown) replay_.races.push_back(std::move(race));
+    race_.reset();
+    track_ = nullptr;
+    if (flown) Save();
+  }
+}
+
+void RaceRecorder::NoteEnd() {
+  const Quadrocopter* drone = main_.GetQuadrocopter();
+  if (!race_ || !drone) return;
+  race_->endPosition = drone->Object().Position();
+  race_->endRotation = drone->Object().Rotation();
+}
+
+void RaceRecorder::Save() {
+  std::string error;
+  if (!platform::SavedFile::Write(file_, replay_.Encode(), error)) {
+    platform::Log::Warning("the recording of the races is not saved: {}", error);
+  }
+}
