@@ -63,7 +63,7 @@ TEST_F(FinishScreenTest, RestartFliesTheSameTrackAgainFromItsStart) {
   const int games = newGames;
   main->sound->Tap()->Stop();
 
-  Press(*Finish().restartBtn);
+  Tap(*Finish().restartBtn);
   EXPECT_TRUE(main->sound->Tap()->IsPlaying()) << "the click sound";
   EXPECT_EQ(newGames, games + 1);
   EXPECT_EQ(Current(), Screens().game.Get());
@@ -83,7 +83,7 @@ TEST_F(FinishScreenTest, MenuReturnsToTheMainMenuWithTheDroneBeforeTheMenuCamera
   FlyRace(0.5);
   ASSERT_EQ(Current(), Screens().finish.Get());
 
-  Press(*Finish().menuBtn);
+  Tap(*Finish().menuBtn);
   EXPECT_EQ(Current(), Screens().mainMenu.Get());
   EXPECT_FALSE(main->GameIsOn());
   EXPECT_EQ(Drone().Object().Parent(), &main->_camera->Object());
@@ -96,7 +96,7 @@ TEST_F(FinishScreenTest, ASlowerSecondRunReplacesTheMessageWithoutARecord) {
   const std::string first = Finish().finishInfo->text;
   ASSERT_NE(first.find("record"), std::string::npos);
 
-  Press(*Finish().restartBtn);
+  Tap(*Finish().restartBtn);
   Frames(1);
   FlyRace(1.5);
   ASSERT_EQ(Current(), Screens().finish.Get());
@@ -110,10 +110,10 @@ TEST_F(FinishScreenTest, TheStoredBestTimeShowsOnTheTrackSelectionNextTime) {
   const std::string best = TimeText();
   EXPECT_FLOAT_EQ(platform::Preferences::Current().GetFloat(Race().TrackInfoSaveName(), 0), Race().MyTimer());
 
-  Press(*Finish().menuBtn);
+  Tap(*Finish().menuBtn);
   Screens().SelectLocation();
   Frames(1);
-  Press(*ScreenOf<SelectLocationScreen>(Screens().selectLocation).OkBtn);
+  Tap(*ScreenOf<SelectLocationScreen>(Screens().selectLocation).OkBtn);
   EXPECT_EQ(ScreenOf<SelectRacingTrackScreen>(Screens().selectRacingTrack).TrackInfo->text, "best time:\n" + best);
 }
 
