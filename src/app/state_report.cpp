@@ -22,6 +22,7 @@
 #include "platform/slider.h"
 #include "platform/time.h"
 #include "platform/url_opener.h"
+#include "world/circuit_race.h"
 #include "world/fly_place.h"
 #include "world/track.h"
 
@@ -77,6 +78,16 @@ json AnalyticsEvents() {
 }
 
 }  // namespace
+
+json StateReport::Race(const MainController* main) {
+  const auto* race = main && main->GameIsOn() ? dynamic_cast<const CircuitRace*>(main->SelectedTrack.Get()) : nullptr;
+  if (!race) return nullptr;
+  return {
+      {"laps", race->LapTimes()},
+      {"gate", race->Counter() + 1},
+      {"gates", race->gates.size()},
+  };
+}
 
 json StateReport::Describe(const platform::Widget& widget) {
   const platform::SceneObject& object = widget.Object();
@@ -147,6 +158,7 @@ json StateReport::Build(platform::Scene& scene) {
                           : json(nullptr);
   out["selectedPlace"] = place ? json(place->placeName) : json(nullptr);
   out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
+  out["race"] = Race(main);
   out["prefs"] = Preferences();
   out["analytics"] = AnalyticsEvents();
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
