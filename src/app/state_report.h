@@ -21,6 +21,9 @@ class StateReport {
   /// times so far in seconds, the gate to fly through (from 1) and how many gates there are; null
   /// outside one.
   static nlohmann::ordered_json Race(const MainController* main);
+  /// The flight display's texts as shown (speed, height, throttle, gate, lap; null for a line not
+  /// shown); null while the display is not on the screen.
+  static nlohmann::ordered_json Osd(const MainController* main);
   /// One entry per shown widget, in draw order.
   static nlohmann::ordered_json Widgets(const platform::Scene& scene);
   /// One widget's entry: name, type and what applies to its type.

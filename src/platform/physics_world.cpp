@@ -1,6 +1,5 @@
 #include "platform/physics_world.h"
 
-#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
@@ -139,8 +138,6 @@ struct PhysicsWorld::Bullet {
   StaticCompound staticShape;
   btCollisionObject staticObject;
   bool staticInWorld = false;
-  /// The walk of the static compound's tree in CastOnScenery: kept, so a cast allocates nothing.
-  btAlignedObjectArray<const btDbvtNode*> castStack;
   World world;
 
   explicit Bullet(PhysicsWorld& owner) : world(owner, &dispatcher, &broadphase, &solver, &configuration) {}
@@ -363,44 +360,20 @@ void PhysicsWorld::Teleport(RigidBody& body) {
 // --- The step ------------------------------------------------------------------------------
 
 std::optional<float> PhysicsWorld::CastOnScenery(const Vec3& from, const Vec3& to) {
+  // Scenery shown since the last step (a place just chosen) counts already.
+  ApplyChanges();
   Bullet& bt = *bullet_;
-  const btDbvt* tree = bt.staticShape.getDynamicAabbTree();
-  const btVector3 a = ToBt(from);
-  const btVector3 b = ToBt(to);
-  const btScalar length = (b - a).length();
-  if (!bt.staticInWorld || !tree || !(length > 0)) return std::nullopt;
-
-  // Bullet's own world ray test walks a compound's tree with a stack it allocates every time;
-  // this walk keeps its stack, and tries each child shape the ray's bounds reach.
-  struct Children : btDbvt::ICollide {
-    Children(const btCollisionObject& object, const btCompoundShape& compound, const btVector3& a, const btVector3& b)
-        : object(object), compound(compound), result(a, b), from(btQuaternion::getIdentity(), a),
-          to(btQuaternion::getIdentity(), b) {}
-    using btDbvt::ICollide::Process;
-    void Process(const btDbvtNode* leaf) override {
-      const int index = leaf->dataAsInt;
-      // The compound's object stands at the origin: a child's transform is its world pose.
-      const btCollisionObjectWrapper child(nullptr, compound.getChildShape(index), &object,
-                                           compound.getChildTransform(index), -1, index);
-      btCollisionWorld::rayTestSingleInternal(from, to, &child, result);
-    }
-    const btCollisionObject& object;
-    const btCompoundShape& compound;
-    btCollisionWorld::ClosestRayResultCallback result;
-    btTransform from, to;
-  } children(bt.staticObject, bt.staticShape, a, b);
-
-  const btVector3 direction = (b - a) / length;
-  btVector3 inverse;
-  unsigned int signs[3];
-  for (int i = 0; i < 3; ++i) {
-    inverse[i] = direction[i] == 0 ? BT_LARGE_FLOAT : 1 / direction[i];
-    signs[i] = inverse[i] < 0;
-  }
-  const btVector3 point(0, 0, 0);
-  tree->rayTestInternal(tree->m_root, a, b, inverse, signs, length, point, point, bt.castStack, children);
-  if (!children.result.hasHit()) return std::nullopt;
-  return static_cast<float>(children.result.m_closestHitFraction * length);
+  if (!bt.staticInWorld || from == to) return std::nullopt;
+  // Only the static compound: the ray passes through triggers and bodies.
+  struct SceneryOnly : btCollisionWorld::ClosestRayResultCallback {
+    SceneryOnly(const btCollisionObject& scenery, const btVector3& a, const btVector3& b)
+        : ClosestRayResultCallback(a, b), scenery(scenery) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return proxy->m_clientObject == &scenery; }
+    const btCollisionObject& scenery;
+  } result(bt.staticObject, ToBt(from), ToBt(to));
+  bt.world.rayTest(result.m_rayFromWorld, result.m_rayToWorld, result);
+  if (!result.hasHit()) return std::nullopt;
+  return result.m_closestHitFraction * glm::length(to - from);
 }
 
 void PhysicsWorld::Simulate(float dt) {

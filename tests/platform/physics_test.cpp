@@ -853,10 +853,14 @@ TEST_F(PhysicsTest, ACastOnTheSceneryFindsTheFirstStaticColliderAndAllocatesNoth
     }
   }
 
-  // A block shown since the last step is seen once a step has placed it.
+  // A block shown since the last step counts at once; one hidden, no more.
   SceneObject& roof = scene.Create("roof");
   roof.SetPosition({0, 7, 0});
   roof.Add<BoxCollider>(Vec3(4, 1, 4));  // underside at y = 6.5, top at 7.5
+  EXPECT_NEAR(world.CastOnScenery({0, 10, 0}, {0, -100, 0}).value_or(-1), 2.5f, 1e-3f);
+  roof.SetShown(false);
+  EXPECT_NEAR(world.CastOnScenery({0, 10, 0}, {0, -100, 0}).value_or(-1), 10, 1e-3f);
+  roof.SetShown(true);
   scene.RunFrame();
   EXPECT_NEAR(world.CastOnScenery({0, 10, 0}, {0, -100, 0}).value_or(-1), 2.5f, 1e-3f);
 
