@@ -173,17 +173,28 @@ void CircuitRace::TrackCompletedHandler() {
   platform::Analytics::LogEvent("track_CircuitRaceFinish", "", 0);
 }
 
+std::optional<std::size_t> CircuitRace::FastestLap() const {
+  // A lap of no time is no lap flown: with a single gate, the pass that starts the timer also
+  // counts the first lap.
+  std::optional<std::size_t> fastest;
+  for (std::size_t i = 0; i < lapTimes_.size(); ++i) {
+    if (lapTimes_[i] > 0 && (!fastest || lapTimes_[i] < lapTimes_[*fastest])) fastest = i;
+  }
+  return fastest;
+}
+
 void CircuitRace::StoreBestLap() {
-  if (lapTimes_.empty()) return;
-  const float fastest = static_cast<float>(*std::min_element(lapTimes_.begin(), lapTimes_.end()));
-  if (fastest > 0 && fastest < StoredTime(BestLapSaveName()).value_or(FLT_MAX)) {
-    platform::Preferences::Current().SetFloat(BestLapSaveName(), fastest);
+  const std::optional<std::size_t> fastest = FastestLap();
+  if (!fastest) return;
+  const float lap = static_cast<float>(lapTimes_[*fastest]);
+  if (lap < StoredTime(BestLapSaveName()).value_or(FLT_MAX)) {
+    platform::Preferences::Current().SetFloat(BestLapSaveName(), lap);
   }
 }
 
 void CircuitRace::WriteLapReport(std::optional<float> bestBefore) {
   lapReport_.clear();
-  const auto fastest = static_cast<std::size_t>(std::min_element(lapTimes_.begin(), lapTimes_.end()) - lapTimes_.begin());
+  const std::optional<std::size_t> fastest = FastestLap();
   for (std::size_t i = 0; i < lapTimes_.size(); ++i) {
     if (i > 0) lapReport_ += '\n';
     lapReport_ += "Lap ";

@@ -69,6 +69,8 @@ class CircuitRace : public Track {
   std::string GetBestFinishTime() const;
   /// The stored float under `key` when it is a time (above 0), else nothing.
   static std::optional<float> StoredTime(const std::string& key);
+  /// The index of the fastest lap that took any time; nothing before one is completed.
+  std::optional<std::size_t> FastestLap() const;
   /// Keeps the run's fastest lap when it beats the stored one.
   void StoreBestLap();
   void WriteLapReport(std::optional<float> bestBefore);

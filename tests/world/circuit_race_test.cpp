@@ -354,8 +354,9 @@ TEST_F(CircuitRaceTest, ARecordThatCannotBeSavedYetIsAnnouncedKeptAndSavedLater)
                              "Preferences: could not save " + key +
                                  ": database is locked. It is not yet on disk: the game uses it while it runs and "
                                  "saves it with the next change or when it closes"));
-    // The track list shows the new best time, and the next race has to beat it.
-    EXPECT_EQ(race_->TrackInfo(), "best time:\n01:35:25");
+    // The track list shows the new best time (and its one lap that took time as the best lap),
+    // and the next race has to beat it.
+    EXPECT_EQ(race_->TrackInfo(), "best time:\n01:35:25\nbest lap:\n01:35:25");
     race(97);
     EXPECT_EQ(FinishInfo(), "Your time:\n01:37:00");
     other.Exec("ROLLBACK");
@@ -363,7 +364,8 @@ TEST_F(CircuitRaceTest, ARecordThatCannotBeSavedYetIsAnnouncedKeptAndSavedLater)
   EXPECT_EQ(onDisk(), 100);
   PlayerSettings::SetVolume(0.5f);
   EXPECT_EQ(onDisk(), 95.25f);
-  EXPECT_EQ(race_->TrackInfo(), "best time:\n01:35:25");
+  EXPECT_EQ(Preferences(file).GetFloat(key + "_lap", -1), 95.25f) << "the best lap was kept and saved too";
+  EXPECT_EQ(race_->TrackInfo(), "best time:\n01:35:25\nbest lap:\n01:35:25");
 }
 
 TEST_F(CircuitRaceTest, AtTheTimeLimitTheTimerHoldsAndLoseIsRaisedEveryFrame) {
