@@ -396,6 +396,10 @@ TEST_F(ScriptBinary, AtAPersonsPaceTheAutopilotTakesOffFromTheGroundAndFinishesT
   // up to the finish time (shown truncated to the hundredth).
   EXPECT_EQ(states[1]["race"]["laps"], json::array());
   EXPECT_EQ(states[1]["race"]["gate"], 1);
+  // The flight display says the same, on the game screen only.
+  EXPECT_EQ(states[1]["osd"]["gate"], "Gate 1/" + std::to_string(states[1]["race"]["gates"].get<int>()));
+  EXPECT_EQ(states[1]["osd"]["lap"], "Lap 00:00:00");
+  EXPECT_EQ(finish["osd"], nullptr);
   const json& race = finish["race"];
   ASSERT_TRUE(race.is_object()) << finish.dump();
   ASSERT_EQ(race["laps"].size(), 3u) << race.dump();
