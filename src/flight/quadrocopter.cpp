@@ -54,11 +54,6 @@ void Quadrocopter::OnStart() {
   PlayerSettings::ChangeFlyMode.Join(this, &Quadrocopter::OnFlyMode);
 }
 
-void Quadrocopter::OnDestroy() {
-  PlayerSettings::ChangeSens.Leave(this, &Quadrocopter::ChangeSensFactor);
-  PlayerSettings::ChangeCameraAngle.Leave(this, &Quadrocopter::SetCameraAngle);
-}
-
 void Quadrocopter::ChangeSensFactor(float f) { sensFactor_ = constantSensFactor + constantSensFactor * f * sensitivityShare; }
 
 void Quadrocopter::OnGameState(bool on) { rb_->SetUseGravity(on); }

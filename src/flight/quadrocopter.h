@@ -78,7 +78,6 @@ class Quadrocopter : public platform::Component {
   void OnCreate() override;
   void OnStart() override;
   void OnFrame() override;
-  void OnDestroy() override;
 
  private:
   /// Settings listener: the sensitivity factor for stick sensitivity f.

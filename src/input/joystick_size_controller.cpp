@@ -17,10 +17,6 @@ void JoystickSizeController::OnStart() {
   ChangeJoystickSize(PlayerSettings::JoystickSize());
 }
 
-void JoystickSizeController::OnDestroy() {
-  PlayerSettings::ChangeJoystickSize.Leave(this, &JoystickSizeController::ChangeJoystickSize);
-}
-
 void JoystickSizeController::ChangeJoystickSize(float size) {
   size_ = size;
   Layout();

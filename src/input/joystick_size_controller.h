@@ -42,7 +42,6 @@ class JoystickSizeController : public platform::Component {
  protected:
   void OnStart() override;
   void OnFrame() override;
-  void OnDestroy() override;
 
  private:
   /// Places and sizes the stick for the setting and the screen as they are now.

@@ -35,8 +35,6 @@ void MyInput::OnStart() {
 }
 
 void MyInput::OnDestroy() {
-  PlayerSettings::ChangeInputController.Leave(this, &MyInput::SwitchController);
-  PlayerSettings::ChangeJoystickSize.Leave(this, &MyInput::StickSizeChanged);
   if (instance_ == this) instance_ = nullptr;
 }
 

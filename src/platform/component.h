@@ -9,24 +9,8 @@ class Routine;
 class Scene;
 class SceneObject;
 
-/// Base of every behaviour attached to a scene object. Override only the hooks you use.
-///
-/// The order contract, which the game relies on:
-/// - OnCreate runs once, when the object is first shown in hierarchy (a component on a hidden
-///   object is not created until the object is shown). Components added while a scene or a
-///   template is being built (Scene::Batch) are created together when the build ends, in the
-///   order they were added, so every creation of a loaded scene runs before any start.
-/// - OnShow follows OnCreate and every later change of the object to shown in hierarchy;
-///   OnHide follows every change to hidden. A hidden component's routines end for good.
-/// - OnStart runs once, before the component's first step or frame update, in creation order.
-/// - Each frame: every fixed step runs OnStep on all started, shown components, then the
-///   physics; then OnFrame on all started, shown components; then routines. A component that
-///   does not override OnStep or OnFrame leaves that update list after its first call of the
-///   empty default, so the frame costs only what the components do (an override must not call
-///   the base's OnStep or OnFrame).
-/// - Destroy is deferred to the end of the frame; it runs OnHide (if shown) and OnDestroy.
-/// - OnTriggerBegin / OnTriggerStay are called by the physics after a step, only while both
-///   objects are shown.
+/// Base of every behaviour attached to a scene object. Override only the hooks you use; when
+/// each runs is the runtime's contract, written at Scene (platform/scene.h).
 class Component : public Tracked {
  public:
   ~Component() override = default;

@@ -20,8 +20,17 @@ using ListenerId = std::uint64_t;
 /// leave or join during it (the change applies from the next raise). Joining and leaving allocate;
 /// raising does not.
 ///
-/// A listener joined with an owner (a component or any Tracked object) is skipped once the owner
-/// is destroyed, so a static event never calls into a dead component.
+/// A listener joined with an owner (a component's member function, or a callback joined with a
+/// Tracked owner) is skipped once the owner is destroyed, so a long-lived event (a setting's,
+/// the game controller's) never calls into a dead component; the event's next join or leave
+/// drops it, so such an event does not grow with every component that ever listened.
+///
+/// When a listener must leave:
+/// - when it is to stop listening while its owner lives on (a wizard step that is answered, the
+///   race's gate once passed): Leave with the same pair, or with the id Join returned;
+/// - a callback joined without an owner: before anything it captures is gone, unless it lives as
+///   long as the event.
+/// A component need not leave the events it joined with itself as owner when it is destroyed.
 template <typename... Args>
 class Event {
  public:
@@ -68,13 +77,21 @@ class Event {
     const std::shared_ptr<const std::vector<Entry>> snapshot = entries_;
     if (!snapshot) return;
     for (const Entry& entry : *snapshot) {
-      if (entry.hasOwner && entry.life.expired()) continue;
-      entry.callback(args...);
+      if (Live(entry)) entry.callback(args...);
     }
   }
 
-  bool HasListeners() const { return entries_ && !entries_->empty(); }
-  std::size_t ListenerCount() const { return entries_ ? entries_->size() : 0; }
+  /// Some listener would be called: joined, not left, its owner (if any) alive.
+  bool HasListeners() const { return ListenerCount() > 0; }
+  /// The listeners a raise would call.
+  std::size_t ListenerCount() const {
+    if (!entries_) return 0;
+    std::size_t live = 0;
+    for (const Entry& entry : *entries_) live += Live(entry) ? 1 : 0;
+    return live;
+  }
+  /// The entries kept, those of owners destroyed since the last join or leave included.
+  std::size_t HeldCount() const { return entries_ ? entries_->size() : 0; }
   void Clear() { entries_.reset(); }
 
  private:
@@ -101,21 +118,37 @@ class Event {
     return entry;
   }
 
+  static bool Live(const Entry& entry) { return !entry.hasOwner || !entry.life.expired(); }
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  /// A fresh copy of the list for a change: without the entry at `skip`, nor the listeners
+  /// whose owner is gone.
+  std::shared_ptr<std::vector<Entry>> LiveCopy(std::size_t skip = kNone) const {
+    auto next = std::make_shared<std::vector<Entry>>();
+    if (!entries_) return next;
+    next->reserve(entries_->size() + 1);
+    for (std::size_t i = 0; i < entries_->size(); ++i) {
+      if (i != skip && Live((*entries_)[i])) next->push_back((*entries_)[i]);
+    }
+    return next;
+  }
+
   void Append(Entry entry) {
-    auto next = entries_ ? std::make_shared<std::vector<Entry>>(*entries_)
-                         : std::make_shared<std::vector<Entry>>();
+    auto next = LiveCopy();
     next->push_back(std::move(entry));
     entries_ = std::move(next);
   }
 
+  /// Removes the last live entry that matches; a dead one of the same address is a former
+  /// owner's, not the caller's.
   template <typename Match>
   void RemoveLast(Match match) {
     if (!entries_) return;
     for (std::size_t i = entries_->size(); i-- > 0;) {
-      if (match((*entries_)[i])) {
-        auto next = std::make_shared<std::vector<Entry>>(*entries_);
-        next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
-        entries_ = std::move(next);
+      const Entry& entry = (*entries_)[i];
+      if (Live(entry) && match(entry)) {
+        entries_ = LiveCopy(i);
         return;
       }
     }

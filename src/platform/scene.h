@@ -26,14 +26,40 @@ class SceneService {
   virtual ~SceneService() = default;
 };
 
-/// The scene: owns the object tree and runs the frame loop. One frame:
+/// The scene: owns the object tree and runs the frame loop. This is the runtime's contract, which
+/// the game relies on, written once.
+///
+/// A component's life:
+/// - OnCreate runs once, when its object is first shown in hierarchy (a component on a hidden
+///   object is not created until the object is shown). Components added while a scene or a
+///   template is being built (Scene::Batch) are created together when the build ends, in the
+///   order they were added, so every creation of a loaded scene runs before any start.
+/// - OnShow follows OnCreate and every later change of the object to shown in hierarchy; OnHide
+///   follows every change to hidden. A hidden component gets no updates and no trigger calls,
+///   and its routines end for good.
+/// - OnStart runs once, before the component's first step or frame update, in creation order.
+/// - Destroy is deferred to step 6 of the frame; it runs OnHide (if shown), then OnDestroy, and
+///   handles (Ref) to the object and its components read empty once it is done.
+///
+/// One frame:
 ///  1. starts still due;
-///  2. as many fixed steps as the scaled time allows (none at time scale 0): each step runs every
-///     OnStep, then the step systems (physics, then trigger contacts);
-///  3. starts still due, then every OnFrame;
-///  4. routines waiting for the next frame or for real time;
-///  5. routines waiting for the end of the frame;
+///  2. as many fixed steps (Time::kFixedStep of game time) as the scaled time allows, none at time
+///     scale 0; the real frame time counts at most Time::kMaxFrameSeconds. Each step runs every
+///     OnStep, then the step systems: the physics, whose step ends by dispatching the trigger
+///     contacts (OnTriggerBegin, then OnTriggerStay, only while both objects are shown);
+///  3. starts still due, then every OnFrame. A component that does not override OnStep or
+///     OnFrame leaves that update list after its first call of the empty default, so a frame
+///     costs only what the components do (an override must not call the base's);
+///  4. routines waiting for the next frame or for real time (co_await NextFrame{},
+///     WaitRealSeconds{s}), those of components and the process-wide ones alike;
+///  5. routines waiting for the end of the frame (co_await EndOfFrame{});
 ///  6. deferred destroys.
+///
+/// State that is process-wide, not the scene's, so a test or a second scene sees what the last
+/// frame left: Time (deltas, scale, real and game time), the routine scheduler
+/// (RoutineScheduler::Main, which runs the routines of every scene and those of no object), the
+/// interface scale and screen size (InterfaceLayer::ScaleFactor, Screen), and the static events
+/// (AudioMixer::Changed, AudioDevice::Changed, the game's settings events).
 class Scene {
  public:
   explicit Scene(std::unique_ptr<FrameClock> clock = std::make_unique<SteadyFrameClock>());

@@ -24,11 +24,7 @@ SoundSource::SoundSource() {
   if (AudioDevice::IsOpen()) MakeVoice();
 }
 
-SoundSource::~SoundSource() {
-  AudioMixer::Changed().Leave(this, &SoundSource::ApplyGain);
-  AudioDevice::Changed().Leave(this, &SoundSource::OnDeviceChanged);
-  DropVoice(false);
-}
+SoundSource::~SoundSource() { DropVoice(false); }
 
 void SoundSource::SetClip(std::shared_ptr<const SoundClip> clip) {
   Stop();

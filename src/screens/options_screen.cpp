@@ -1,5 +1,7 @@
 #include "screens/options_screen.h"
 
+#include <fmt/format.h>
+
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "platform/button.h"
@@ -15,17 +17,18 @@ float OptionsScreen::TimeScale() const {
 
 void OptionsScreen::OnCreate() {
   ScreenController& screens = *GetScreenController();
-  screens.SetClickSound(
-      {backBtn.Get(), selectTrackBtn.Get(), selectInputController.Get(), calibrateAxis.Get(), ghostBtn.Get()});
+  screens.SetClickSound({backBtn.Get(), selectTrackBtn.Get(), selectInputController.Get(), calibrateAxis.Get(),
+                         flightDisplayBtn.Get(), ghostBtn.Get()});
   backBtn->onClick.Join(this, [this] { PressBack(); });
   selectTrackBtn->onClick.Join(this, [this] { SelectTrack(); });
   selectInputController->onClick.Join(this, [this] { GetScreenController()->SelectInputController(); });
   calibrateAxis->onClick.Join(this, [this] { GetScreenController()->AxesCalibration(); });
+  flightDisplayBtn->onClick.Join(this, &OptionsScreen::SwitchFlightDisplay);
   joystickSensitivitySlider->onValueChanged.Join(this, &OptionsScreen::CangedJoystickSensitivity);
   joystickSizeSlider->onValueChanged.Join(this, &OptionsScreen::CangedJoystickSize);
   cameraAngleSlider->onValueChanged.Join(this, &OptionsScreen::CangedCameraAngle);
   volumeSlider->onValueChanged.Join(this, &OptionsScreen::CangedVolume);
-  ghostBtn->onClick.Join(this, [this] { SwitchGhost(); });
+  ghostBtn->onClick.Join(this, &OptionsScreen::SwitchGhost);
 }
 
 void OptionsScreen::OnShow() {
@@ -35,16 +38,22 @@ void OptionsScreen::OnShow() {
   ShowStored(*cameraAngleSlider, -PlayerSettings::CameraAngle(), &OptionsScreen::CangedCameraAngle);
   ShowStored(*volumeSlider, PlayerSettings::Volume(), &OptionsScreen::CangedVolume);
   calibrateAxis->Object().SetShown(PlayerSettings::InputController() == "Radio");
-  ShowGhostOption();
+  ShowSwitch(*flightDisplayBtn, "Flight display", PlayerSettings::FlightDisplay());
+  ShowSwitch(*ghostBtn, "Ghost", PlayerSettings::Ghost());
+}
+
+void OptionsScreen::ShowSwitch(platform::Button& button, const char* option, bool on) {
+  if (platform::Label* caption = button.Caption()) caption->text = fmt::format("{}: {}", option, on ? "on" : "off");
+}
+
+void OptionsScreen::SwitchFlightDisplay() {
+  PlayerSettings::SetFlightDisplay(!PlayerSettings::FlightDisplay());
+  ShowSwitch(*flightDisplayBtn, "Flight display", PlayerSettings::FlightDisplay());
 }
 
 void OptionsScreen::SwitchGhost() {
   PlayerSettings::SetGhost(!PlayerSettings::Ghost());
-  ShowGhostOption();
-}
-
-void OptionsScreen::ShowGhostOption() {
-  if (platform::Label* caption = ghostBtn->Caption()) caption->text = PlayerSettings::Ghost() ? "On" : "Off";
+  ShowSwitch(*ghostBtn, "Ghost", PlayerSettings::Ghost());
 }
 
 void OptionsScreen::ShowStored(platform::Slider& slider, float stored, void (OptionsScreen::*store)(float)) {

@@ -8,8 +8,9 @@ class Button;
 class Slider;
 }  // namespace platform
 
-/// The four slider settings (stick sensitivity, stick size, camera angle, volume), the ghost of
-/// the best run on or off, the choice of controller, the transmitter's calibration, leaving the game for the track list, and back.
+/// The four slider settings (stick sensitivity, stick size, camera angle, volume), the on/off
+/// options (flight display, ghost), the choice of controller, the transmitter's calibration,
+/// leaving the game for the track list, and back.
 /// Freezes a game in progress. Keeps nothing between shows: every show reads the store again.
 class OptionsScreen : public BasicScreen {
  public:
@@ -27,7 +28,9 @@ class OptionsScreen : public BasicScreen {
   /// Shows the camera angle negated: to the right looks up.
   platform::Ref<platform::Slider> cameraAngleSlider;
   platform::Ref<platform::Slider> volumeSlider;
-  /// Switches the ghost of the best run on and off; its caption says "On" or "Off".
+  /// Switches the flight display on and off; its caption says which ("Flight display: on").
+  platform::Ref<platform::Button> flightDisplayBtn;
+  /// Switches the ghost of the best run on and off; its caption says which ("Ghost: on").
   platform::Ref<platform::Button> ghostBtn;
 
   /// 0 while a game is on, else 1 (computed on every read).
@@ -39,14 +42,19 @@ class OptionsScreen : public BasicScreen {
   void PressBack();
   /// Ends the game and shows the track list of the selected place.
   void SelectTrack();
+  /// Turns the flight display off when it is on, and on when it is off.
+  void SwitchFlightDisplay();
+  /// The same for the ghost of the best run.
+  void SwitchGhost();
+
+  /// Writes an on/off option's state into its button's caption: "Flight display: on".
+  static void ShowSwitch(platform::Button& button, const char* option, bool on);
 
   // Slider listeners: each stores its setting, which raises the setting's event.
   void CangedJoystickSensitivity(float f);
   void CangedJoystickSize(float f);
   void CangedCameraAngle(float f);
   void CangedVolume(float f);
-  /// The ghost button: turns the ghost option over.
-  void SwitchGhost();
 
  protected:
   void OnCreate() override;
@@ -55,5 +63,4 @@ class OptionsScreen : public BasicScreen {
  private:
   /// Sets the slider to the stored value without a report; `store` is the slider's listener.
   void ShowStored(platform::Slider& slider, float stored, void (OptionsScreen::*store)(float));
-  void ShowGhostOption();
 };

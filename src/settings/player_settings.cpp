@@ -12,7 +12,16 @@ constexpr const char* kSens = "Sens";
 constexpr const char* kJoystickSize = "JoystickSize";
 constexpr const char* kInputController = "InputController";
 constexpr const char* kFlyMode = "FlyMode";
+constexpr const char* kFlightDisplay = "FlightDisplay";
 constexpr const char* kGhost = "Ghost";
+
+/// An on/off setting, on by default: any stored number but 0 reads as on.
+bool ReadSwitch(const char* key) { return Preferences::Current().GetInt(key, 1) != 0; }
+
+void StoreSwitch(const char* key, bool on, const platform::Event<bool>& changed) {
+  Preferences::Current().SetInt(key, on ? 1 : 0);
+  changed.Raise(on);
+}
 
 void StoreFloat(const char* key, float value, const platform::Event<float>& changed) {
   Preferences::Current().SetFloat(key, value);
@@ -64,12 +73,11 @@ void PlayerSettings::SetCurrentFlyMode(FlyMode mode) {
   ChangeFlyMode.Raise(mode);
 }
 
-bool PlayerSettings::Ghost() { return Preferences::Current().GetInt(kGhost, 1) != 0; }
+bool PlayerSettings::FlightDisplay() { return ReadSwitch(kFlightDisplay); }
+void PlayerSettings::SetFlightDisplay(bool on) { StoreSwitch(kFlightDisplay, on, ChangeFlightDisplay); }
 
-void PlayerSettings::SetGhost(bool shown) {
-  Preferences::Current().SetInt(kGhost, shown ? 1 : 0);
-  ChangeGhost.Raise(shown);
-}
+bool PlayerSettings::Ghost() { return ReadSwitch(kGhost); }
+void PlayerSettings::SetGhost(bool shown) { StoreSwitch(kGhost, shown, ChangeGhost); }
 
 void PlayerSettings::ClearListeners() {
   ChangeVolume.Clear();
@@ -78,5 +86,6 @@ void PlayerSettings::ClearListeners() {
   ChangeJoystickSize.Clear();
   ChangeInputController.Clear();
   ChangeFlyMode.Clear();
+  ChangeFlightDisplay.Clear();
   ChangeGhost.Clear();
 }

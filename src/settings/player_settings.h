@@ -29,6 +29,10 @@ class PlayerSettings {
   /// Flight mode, stored by name ("FlyMode", default "ANG"); a text naming no mode reads as ACR.
   static FlyMode CurrentFlyMode();
   static void SetCurrentFlyMode(FlyMode mode);
+  /// The flight display on the game screen ("FlightDisplay", stored as 1 or 0, default on); any
+  /// stored number but 0 reads as on.
+  static bool FlightDisplay();
+  static void SetFlightDisplay(bool on);
   /// The see-through drone that flies a circuit race's best run ("Ghost", stored as 1 or 0,
   /// default on).
   static bool Ghost();
@@ -42,6 +46,7 @@ class PlayerSettings {
   static inline platform::Event<float> ChangeJoystickSize;
   static inline platform::Event<const std::string&> ChangeInputController;
   static inline platform::Event<FlyMode> ChangeFlyMode;
+  static inline platform::Event<bool> ChangeFlightDisplay;
   static inline platform::Event<bool> ChangeGhost;
 
   /// Leaves every listener of the events (test teardown).

@@ -16,6 +16,7 @@
 #include "support/raw_db.h"
 #include "support/fresh_process.h"
 #include "support/temp_folder.h"
+#include "support/warned.h"
 
 namespace platform {
 namespace {
@@ -29,14 +30,7 @@ std::int64_t NowMs() {
       .count();
 }
 
-bool Warned(const LogCapture& log, std::initializer_list<std::string> parts) {
-  for (const LogLine& line : log.Lines()) {
-    bool all = line.level == LogLevel::Warning;
-    for (const std::string& part : parts) all = all && line.text.find(part) != std::string::npos;
-    if (all) return true;
-  }
-  return false;
-}
+using testsupport::Warned;
 
 // A private folder per test, and the process-wide log put back afterwards: an empty in-memory
 // log with collection on, and the environment as it was.

@@ -69,4 +69,38 @@ TEST(Event, SkipsListenersWhoseOwnerIsDestroyed) {
   processWide.Clear();
 }
 
+TEST(Event, ALongLivedEventDropsTheListenersOfDestroyedOwnersAtItsNextJoinOrLeave) {
+  struct Owner : platform::Component {
+    int* calls = nullptr;
+    void Count() { ++*calls; }
+  };
+  static Event<> processWide;
+  int calls = 0;
+  // Scenes come and go (a test's game, rebuilt); each of their components joins the event both
+  // ways, as a member function and as a callback it owns.
+  for (int round = 0; round < 50; ++round) {
+    platform::Scene scene;
+    Owner& owner = scene.Create("o").Add<Owner>();
+    owner.calls = &calls;
+    processWide.Join(&owner, &Owner::Count);
+    processWide.Join(&owner, [&calls] { ++calls; });
+    processWide.Raise();
+    EXPECT_EQ(processWide.ListenerCount(), 2u);
+    EXPECT_LE(processWide.HeldCount(), 4u) << "round " << round << ": the former rounds' listeners are dropped";
+  }
+  EXPECT_EQ(calls, 100);
+  EXPECT_EQ(processWide.ListenerCount(), 0u) << "the last owner is gone too";
+  EXPECT_FALSE(processWide.HasListeners());
+  processWide.Raise();
+  EXPECT_EQ(calls, 100) << "a dead owner's listener is not called";
+
+  int survivor = 0;
+  const platform::ListenerId id = processWide.Join([&survivor] { ++survivor; });
+  EXPECT_EQ(processWide.HeldCount(), 1u);
+  processWide.Raise();
+  EXPECT_EQ(survivor, 1);
+  processWide.Leave(id);
+  EXPECT_EQ(processWide.HeldCount(), 0u);
+}
+
 }  // namespace

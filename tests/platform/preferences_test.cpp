@@ -19,6 +19,7 @@
 #include "support/raw_db.h"
 #include "support/fresh_process.h"
 #include "support/temp_folder.h"
+#include "support/warned.h"
 
 namespace platform {
 namespace {
@@ -43,17 +44,8 @@ class PreferencesTest : public testing::Test {
   fs::path file = folder / "preferences.db";
 };
 
-// True when a warning line contains every one of these texts.
-bool Warned(const LogCapture& log, std::initializer_list<std::string> parts) {
-  for (const LogLine& line : log.Lines()) {
-    bool all = line.level == LogLevel::Warning;
-    for (const std::string& part : parts) all = all && line.text.find(part) != std::string::npos;
-    if (all) return true;
-  }
-  return false;
-}
-
 using testsupport::RawDb;
+using testsupport::Warned;
 
 TEST_F(PreferencesTest, ValuesReadBackExactlyAfterReopening) {
   const std::vector<float> floats = {95.25f,  3.4028235e38f,         0.1f, 1.0f / 3.0f, -FLT_MAX,

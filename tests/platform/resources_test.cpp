@@ -10,19 +10,14 @@
 #include <fstream>
 
 #include "platform/log.h"
+#include "support/warned.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// True when a warning line contains this text.
-bool Warned(const LogCapture& log, const std::string& part) {
-  const auto lines = log.Lines();
-  return std::any_of(lines.begin(), lines.end(), [&](const LogLine& line) {
-    return line.level == LogLevel::Warning && line.text.find(part) != std::string::npos;
-  });
-}
+using testsupport::Warned;
 
 int WarningCount(const LogCapture& log) {
   const auto lines = log.Lines();

@@ -198,9 +198,9 @@ TEST_F(GhostRace, TheGhostOptionOnTheOptionsScreenHidesItAndIsStored) {
   OptionsScreen& options = Find<OptionsScreen>("options");
   Screens().Options();
   Frames(1);
-  EXPECT_EQ(options.ghostBtn->Caption()->text, "On");
+  EXPECT_EQ(options.ghostBtn->Caption()->text, "Ghost: on");
   Tap(*options.ghostBtn);
-  EXPECT_EQ(options.ghostBtn->Caption()->text, "Off");
+  EXPECT_EQ(options.ghostBtn->Caption()->text, "Ghost: off");
   EXPECT_EQ(platform::Preferences::Current().GetInt("Ghost", -1), 0);
   Tap(*options.backBtn);
   Frames(1);
@@ -215,7 +215,7 @@ TEST_F(GhostRace, TheGhostOptionOnTheOptionsScreenHidesItAndIsStored) {
   Screens().Options();
   Frames(1);
   OptionsScreen& again = Find<OptionsScreen>("options");
-  EXPECT_EQ(again.ghostBtn->Caption()->text, "Off");
+  EXPECT_EQ(again.ghostBtn->Caption()->text, "Ghost: off");
   Tap(*again.ghostBtn);
   Tap(*again.backBtn);
   Frames(1);

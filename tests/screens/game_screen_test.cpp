@@ -108,11 +108,11 @@ TEST_F(GameScreenTest, TheFlightModeButtonTogglesBetweenRateAndAngleMode) {
   int changes = 0;
   PlayerSettings::ChangeFlyMode.Join([&](FlyMode) { ++changes; });
 
-  Press(*Game().flymodeBtn);
+  Tap(*Game().flymodeBtn);
   EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
   EXPECT_EQ(FlyModeCaption(), "ANG");
   EXPECT_EQ(Drone().CurrentFlyMode(), FlyMode::ANG);
-  Press(*Game().flymodeBtn);
+  Tap(*Game().flymodeBtn);
   EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ACR);
   EXPECT_EQ(FlyModeCaption(), "ACR");
   EXPECT_EQ(changes, 2);
@@ -125,7 +125,7 @@ TEST_F(GameScreenTest, TheFlightModeButtonLeavesHorizonModeAlone) {
   int changes = 0;
   PlayerSettings::ChangeFlyMode.Join([&](FlyMode) { ++changes; });
 
-  Press(*Game().flymodeBtn);
+  Tap(*Game().flymodeBtn);
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(platform::Preferences::Current().GetString("FlyMode"), "HRZ");
   EXPECT_EQ(FlyModeCaption(), "HRZ");
@@ -160,7 +160,7 @@ TEST_F(GameScreenTest, TheGatePointerShowsOnlyOnARace) {
 
 TEST_F(GameScreenTest, MenuOpensTheOptionsAndFreezesTheFlight) {
   StartGame(FreeFlight());
-  Press(*Game().menuBtn);
+  Tap(*Game().menuBtn);
   EXPECT_EQ(Current(), Screens().options.Get());
   EXPECT_EQ(platform::Time::Scale(), 0);
 }
@@ -170,7 +170,7 @@ TEST_F(GameScreenTest, RestartStartsANewGameWhenTheRateScreenIsNotDue) {
   MakeRateScreenDue();
   PlayerStats::SetRateScreenAlreadyShown(1);
   const int games = newGames;
-  Press(*Game().restartBtn);
+  Tap(*Game().restartBtn);
   EXPECT_EQ(newGames, games + 1);
   EXPECT_EQ(Current(), Screens().game.Get());
 }
@@ -179,7 +179,7 @@ TEST_F(GameScreenTest, RestartOpensTheRateScreenInsteadWhenItIsDue) {
   StartGame(FreeFlight());
   MakeRateScreenDue();
   const int games = newGames;
-  Press(*Game().restartBtn);
+  Tap(*Game().restartBtn);
   EXPECT_EQ(Current(), Screens().rate.Get());
   EXPECT_EQ(newGames, games) << "no new game yet";
 }
@@ -275,7 +275,7 @@ TEST_F(GameScreenTest, OpeningTheOptionsDuringTheCountdownCancelsIt) {
   ASSERT_EQ(CountdownNumber(), 4);
   const int games = newGames;
 
-  Press(*Game().menuBtn);
+  Tap(*Game().menuBtn);
   ASSERT_EQ(Current(), Screens().options.Get());
   RealSeconds(7);
   EXPECT_EQ(newGames, games);
@@ -291,7 +291,7 @@ TEST_F(GameScreenTest, OpeningTheOptionsDuringTheCountdownCancelsIt) {
   EXPECT_EQ(newGames, games) << "the player restarts by hand";
   EXPECT_FALSE(MessageShown());
 
-  Press(*Game().restartBtn);
+  Tap(*Game().restartBtn);
   EXPECT_EQ(newGames, games + 1);
   EXPECT_TRUE(Drone().GetPropHealth()->PropsIsActive());
 }

@@ -38,7 +38,7 @@ class RateScreenTest : public ScreensFixture {
   void Open() {
     StartGame(TrackAt(1));
     MakeRateScreenDue();
-    Press(*Game().restartBtn);
+    Tap(*Game().restartBtn);
     ASSERT_EQ(Current(), Screens().rate.Get());
     Frames(1);
   }
@@ -79,8 +79,8 @@ TEST_F(RateScreenTest, OpensWithNoStarsAndTheFeedbackPanelHiddenEveryTime) {
   ExpectOpeningState();
 
   // Choose some stars and type, then postpone; the next showing starts afresh.
-  Press(Star(3));
-  Press(*Rate().LaterBtn);
+  Tap(Star(3));
+  Tap(*Rate().LaterBtn);
   platform::LocalClock::AdvanceFake(std::chrono::days(2));
   Open();
   ExpectOpeningState();
@@ -89,14 +89,14 @@ TEST_F(RateScreenTest, OpensWithNoStarsAndTheFeedbackPanelHiddenEveryTime) {
 TEST_F(RateScreenTest, StarsAreColouredUpToTheChosenOne) {
   Open();
   main->sound->Tap()->Stop();
-  Press(Star(3));
+  Tap(Star(3));
   EXPECT_TRUE(main->sound->Tap()->IsPlaying()) << "the click sound";
   EXPECT_EQ(Stars(), "xxxoo");
   EXPECT_EQ(Rate().SelectedRate(), 3);
   EXPECT_TRUE(Rate().OkBtn->usable);
-  Press(Star(2));
+  Tap(Star(2));
   EXPECT_EQ(Stars(), "xxooo");
-  Press(Star(5));
+  Tap(Star(5));
   EXPECT_EQ(Stars(), "xxxxx");
 }
 
@@ -105,8 +105,8 @@ class RateScreenHighTest : public RateScreenTest, public testing::WithParamInter
 TEST_P(RateScreenHighTest, OkOpensTheStorePageAndStartsANewGame) {
   Open();
   const int games = newGames;
-  Press(Star(GetParam()));
-  Press(*Rate().OkBtn);
+  Tap(Star(GetParam()));
+  Tap(*Rate().OkBtn);
   EXPECT_EQ(platform::UrlOpener::OpenedAddresses(), std::vector<std::string>{GameConfig::kDefaultStorePageAddress});
   EXPECT_EQ(newGames, games + 1);
   EXPECT_EQ(Current(), Screens().game.Get());
@@ -122,8 +122,8 @@ class RateScreenLowTest : public RateScreenTest, public testing::WithParamInterf
 TEST_P(RateScreenLowTest, OkShowsTheFeedbackPanelAndMarksTheGameRated) {
   Open();
   const int games = newGames;
-  Press(Star(GetParam()));
-  Press(*Rate().OkBtn);
+  Tap(Star(GetParam()));
+  Tap(*Rate().OkBtn);
   EXPECT_EQ(Current(), Screens().rate.Get());
   EXPECT_FALSE(Rate().MainScreen->Shown());
   EXPECT_TRUE(Rate().LowRateScreen->Shown());
@@ -132,7 +132,7 @@ TEST_P(RateScreenLowTest, OkShowsTheFeedbackPanelAndMarksTheGameRated) {
   EXPECT_TRUE(Logged("Set_rate_" + std::to_string(GetParam())));
   EXPECT_EQ(PlayerStats::RateScreenAlreadyShown(), 1) << "before the feedback is sent or skipped";
 
-  Press(*Rate().SkipBtn);
+  Tap(*Rate().SkipBtn);
   EXPECT_EQ(newGames, games + 1);
   EXPECT_EQ(Current(), Screens().game.Get());
   EXPECT_FALSE(platform::Preferences::Current().HasKey(RateScreen::kFeedbackKey)) << "skipped, not kept";
@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(OneToThreeStars, RateScreenLowTest, testing::Values(1, 
 
 TEST_F(RateScreenTest, SendIsUsableOnlyWithTextAndKeepsTheFeedback) {
   Open();
-  Press(Star(2));
-  Press(*Rate().OkBtn);
+  Tap(Star(2));
+  Tap(*Rate().OkBtn);
   ASSERT_TRUE(Rate().LowRateScreen->Shown());
   EXPECT_FALSE(Rate().SendBtn->usable);
   Rate().inputField->SetText("a");
@@ -151,12 +151,12 @@ TEST_F(RateScreenTest, SendIsUsableOnlyWithTextAndKeepsTheFeedback) {
   Rate().inputField->SetText("");
   EXPECT_FALSE(Rate().SendBtn->usable);
   const int games = newGames;
-  Press(*Rate().SendBtn);
+  Tap(*Rate().SendBtn);
   EXPECT_EQ(Current(), Screens().rate.Get()) << "Send does nothing without text";
   EXPECT_EQ(newGames, games);
 
   Rate().inputField->SetText("The gates are too narrow");
-  Press(*Rate().SendBtn);
+  Tap(*Rate().SendBtn);
   EXPECT_EQ(newGames, games + 1);
   EXPECT_EQ(Current(), Screens().game.Get());
   EXPECT_FALSE(Rate().SendBtn->usable);
@@ -167,7 +167,7 @@ TEST_F(RateScreenTest, SendIsUsableOnlyWithTextAndKeepsTheFeedback) {
 TEST_F(RateScreenTest, LaterStoresTodayAndPostponesToTheNextDay) {
   Open();
   const int games = newGames;
-  Press(*Rate().LaterBtn);
+  Tap(*Rate().LaterBtn);
   EXPECT_EQ(newGames, games + 1);
   EXPECT_EQ(Current(), Screens().game.Get());
   EXPECT_EQ(platform::Preferences::Current().GetString("FirstOpeningDate"),
@@ -189,8 +189,8 @@ TEST_F(RateScreenTest, TheStorePageAddressIsASetting) {
   platform::Preferences::Current().SetString(GameConfig::kStorePageAddressKey, "https://games.example.org/dronesim");
   Open();
   EXPECT_EQ(Rate().LinkToMyGame(), "https://games.example.org/dronesim");
-  Press(Star(4));
-  Press(*Rate().OkBtn);
+  Tap(Star(4));
+  Tap(*Rate().OkBtn);
   EXPECT_EQ(platform::UrlOpener::OpenedAddresses(), std::vector<std::string>{"https://games.example.org/dronesim"});
 }
 

@@ -57,7 +57,7 @@ TEST_F(ScreenLayoutTest, EveryScreenFitsTheScreenWithItsButtonsApart) {
   Screens().SelectLocation();
   Frames(1);
   ExpectLaidOut("selectLocation");
-  Press(*ScreenOf<SelectLocationScreen>(Screens().selectLocation).OkBtn);
+  Tap(*ScreenOf<SelectLocationScreen>(Screens().selectLocation).OkBtn);
   Frames(1);
   ExpectLaidOut("selectRacingTrack");
   StartGame(TrackAt(0));

@@ -12,6 +12,7 @@
 #include "screens/location_item.h"
 #include "screens/select_location_screen.h"
 #include "support/screens_fixture.h"
+#include "support/warned.h"
 #include "world/fly_place.h"
 
 namespace {
@@ -65,21 +66,21 @@ TEST_F(SelectLocationScreenTest, ListsThePlacesInOrderThenThePlaceholderWithItsP
 
 TEST_F(SelectLocationScreenTest, ThePlaceholderCannotBeConfirmedAndKeepsTheSelectedPlace) {
   Open();
-  Press(Item(1));
+  Tap(Item(1));
   ASSERT_EQ(main->SelectedPlace.Get(), Place(1));
 
-  Press(Item(2));
+  Tap(Item(2));
   EXPECT_EQ(Screen().LocationName->text, "in work...");
   EXPECT_FALSE(Screen().OkBtn->usable);
   EXPECT_EQ(main->SelectedPlace.Get(), Place(1));
-  Press(*Screen().OkBtn);
+  Tap(*Screen().OkBtn);
   EXPECT_EQ(Current(), Screens().selectLocation.Get()) << "OK does nothing while unusable";
 
-  Press(Item(0));
+  Tap(Item(0));
   EXPECT_EQ(Screen().LocationName->text, "Meadow");
   EXPECT_TRUE(Screen().OkBtn->usable);
   EXPECT_EQ(main->SelectedPlace.Get(), Place(0));
-  Press(*Screen().OkBtn);
+  Tap(*Screen().OkBtn);
   EXPECT_EQ(Current(), Screens().selectRacingTrack.Get());
 }
 
@@ -87,7 +88,7 @@ TEST_F(SelectLocationScreenTest, OnlyTheSelectedItemIsLightGrey) {
   Open();
   for (std::size_t selected : {2u, 0u, 1u}) {
     SCOPED_TRACE(selected);
-    Press(Item(selected));
+    Tap(Item(selected));
     for (std::size_t i = 0; i < 3; ++i) {
       const float grey = i == selected ? kLight : kDark;
       EXPECT_EQ(Item(i).Background->color, (platform::Color{grey, grey, grey, 1})) << "item " << i;
@@ -97,9 +98,9 @@ TEST_F(SelectLocationScreenTest, OnlyTheSelectedItemIsLightGrey) {
 
 TEST_F(SelectLocationScreenTest, TheListIsBuiltOnceAndKeepsTheSelectionWhenShownAgain) {
   Open();
-  Press(Item(1));
+  Tap(Item(1));
   const LocationItem* second = &Item(1);
-  Press(*Screen().BackBtn);
+  Tap(*Screen().BackBtn);
   EXPECT_EQ(Current(), Screens().mainMenu.Get());
 
   Open();
@@ -117,7 +118,7 @@ TEST_F(SelectLocationScreenTest, EverySelectionPlaysTheTap) {
   EXPECT_TRUE(main->sound->Tap()->IsPlaying()) << "the first place, selected on the first showing";
   main->sound->Tap()->Stop();
   // Items are no buttons: the tap comes from the selection itself.
-  Press(Item(2));
+  Tap(Item(2));
   EXPECT_TRUE(main->sound->Tap()->IsPlaying());
 }
 
@@ -133,11 +134,7 @@ TEST_F(SelectLocationWithoutPreviewTest, AMissingPreviewLeavesTheItemWithoutAPic
   ASSERT_EQ(Screen().Locations().size(), 2u);
   EXPECT_EQ(Item(0).PreView->picturePath, "PlaceScreen/Atlantis");
   EXPECT_EQ(Item(0).PreView->picture, nullptr);
-  bool warned = false;
-  for (const platform::LogLine& line : log.Lines()) {
-    warned |= line.level == platform::LogLevel::Warning && line.text.find("PlaceScreen/Atlantis") != std::string::npos;
-  }
-  EXPECT_TRUE(warned);
+  EXPECT_TRUE(testsupport::Warned(log, "PlaceScreen/Atlantis"));
   // Nothing else is affected.
   EXPECT_EQ(Screen().LocationName->text, "Atlantis");
   EXPECT_TRUE(Screen().OkBtn->usable);

@@ -41,8 +41,8 @@ class SelectRacingTrackScreenTest : public ScreensFixture {
       Screens().SelectLocation();
       Frames(1);
     }
-    Press(*Locations().Locations().at(place));
-    Press(*Locations().OkBtn);
+    Tap(*Locations().Locations().at(place));
+    Tap(*Locations().OkBtn);
     ASSERT_EQ(Current(), Screens().selectRacingTrack.Get());
     Frames(1);
   }
@@ -83,7 +83,7 @@ TEST_F(SelectRacingTrackScreenTest, SelectingATrackShowsItsInformationAndColours
   } cases[] = {{1, "", true}, {2, "", false}, {0, "best time:\n--:--:--", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
-    Press(Item(c.index));
+    Tap(Item(c.index));
     EXPECT_EQ(main->SelectedTrack.Get(), Place(0).Tracks[c.index]);
     EXPECT_EQ(Screen().TrackInfo->text, c.info);
     EXPECT_EQ(Screen().GoBtn->usable, c.startable);
@@ -96,8 +96,8 @@ TEST_F(SelectRacingTrackScreenTest, SelectingATrackShowsItsInformationAndColours
 
 TEST_F(SelectRacingTrackScreenTest, APlaceholderTrackCannotBeStarted) {
   OpenFor(0);
-  Press(Item(2));
-  Press(*Screen().GoBtn);
+  Tap(Item(2));
+  Tap(*Screen().GoBtn);
   EXPECT_EQ(Current(), Screens().selectRacingTrack.Get());
   EXPECT_EQ(newGames, 0);
   EXPECT_FALSE(main->GameIsOn());
@@ -109,16 +109,29 @@ TEST_F(SelectRacingTrackScreenTest, AStoredBestTimeIsShownForTheRace) {
   EXPECT_EQ(Screen().TrackInfo->text, "best time:\n01:23:50");
 }
 
+// The best lap shows under the best time, on the card that holds the info.
+TEST_F(SelectRacingTrackScreenTest, AStoredBestLapIsShownUnderTheBestTime) {
+  platform::Preferences::Current().SetFloat("Meadow_Circuit race 1", 83.5f);
+  platform::Preferences::Current().SetFloat("Meadow_Circuit race 1_lap", 27.25f);
+  OpenFor(0);
+  EXPECT_EQ(Screen().TrackInfo->text, "best time:\n01:23:50\nbest lap:\n00:27:25");
+  const platform::Rect info = Screen().TrackInfo->ScreenRect();
+  const platform::Rect card = Find<platform::Widget>("TrackInfoCard").ScreenRect();
+  EXPECT_GE(info.y, card.y);
+  EXPECT_LE(info.y + info.height, card.y + card.height);
+  EXPECT_GE(card.height, 4 * 30.0f) << "room for four lines";
+}
+
 TEST_F(SelectRacingTrackScreenTest, TheListIsMadeAnewForThePlaceSelectedAtEachShowing) {
   OpenFor(0);
-  Press(Item(2));
+  Tap(Item(2));
   std::vector<platform::Ref<platform::SceneObject>> old = Screen().ButtonList();
   ASSERT_EQ(old.size(), 3u);
 
-  Press(*Screen().BackToSelectLocationsBtn);
+  Tap(*Screen().BackToSelectLocationsBtn);
   ASSERT_EQ(Current(), Screens().selectLocation.Get());
-  Press(*Locations().Locations().at(1));
-  Press(*Locations().OkBtn);
+  Tap(*Locations().Locations().at(1));
+  Tap(*Locations().OkBtn);
   for (const auto& object : old) {
     ASSERT_TRUE(object);
     EXPECT_FALSE(object->Shown()) << "the old rows take no taps before they go";
@@ -133,7 +146,7 @@ TEST_F(SelectRacingTrackScreenTest, TheListIsMadeAnewForThePlaceSelectedAtEachSh
   EXPECT_EQ(Item(0).background->color, Item(0).selectColor);
 
   // Back to the first place: its list again, with its first track selected, not the one left.
-  Press(*Screen().BackToSelectLocationsBtn);
+  Tap(*Screen().BackToSelectLocationsBtn);
   OpenFor(0);
   ASSERT_EQ(Screen().TrackItems().size(), 3u);
   EXPECT_EQ(Screen().TracksContainer->ChildCount(), 3u);
@@ -144,8 +157,8 @@ TEST_F(SelectRacingTrackScreenTest, TheListIsMadeAnewForThePlaceSelectedAtEachSh
 
 TEST_F(SelectRacingTrackScreenTest, StartBeginsAGameOnTheSelectedTrack) {
   OpenFor(0);
-  Press(Item(1));
-  Press(*Screen().GoBtn);
+  Tap(Item(1));
+  Tap(*Screen().GoBtn);
   EXPECT_EQ(newGames, 1);
   EXPECT_EQ(Current(), Screens().game.Get());
   EXPECT_TRUE(main->GameIsOn());
@@ -155,7 +168,7 @@ TEST_F(SelectRacingTrackScreenTest, StartBeginsAGameOnTheSelectedTrack) {
 
 TEST_F(SelectRacingTrackScreenTest, BackReturnsToTheLocationSelection) {
   OpenFor(1);
-  Press(*Screen().BackToSelectLocationsBtn);
+  Tap(*Screen().BackToSelectLocationsBtn);
   EXPECT_EQ(Current(), Screens().selectLocation.Get());
   EXPECT_EQ(Locations().LocationName->text, "Harbour");
 }

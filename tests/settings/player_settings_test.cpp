@@ -35,21 +35,9 @@ TEST_F(PlayerSettingsTest, AFreshInstallReadsTheDefaults) {
   EXPECT_EQ(PlayerSettings::JoystickSize(), 0.0f);
   EXPECT_EQ(PlayerSettings::InputController(), "Touchscreen");
   EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+  EXPECT_TRUE(PlayerSettings::FlightDisplay());
   EXPECT_TRUE(PlayerSettings::Ghost());
   EXPECT_TRUE(Preferences::Current().Entries().empty()) << "reading writes nothing";
-}
-
-TEST_F(PlayerSettingsTest, TheGhostOptionIsStoredAsOneOrZeroAndAnnounced) {
-  std::vector<std::string> heard;
-  PlayerSettings::ChangeGhost.Join([&](bool shown) { heard.push_back(fmt::format("{} stored {}", shown, PlayerSettings::Ghost())); });
-  PlayerSettings::SetGhost(false);
-  EXPECT_EQ(Preferences::Current().GetInt("Ghost", 99), 0);
-  PlayerSettings::SetGhost(true);
-  EXPECT_EQ(Preferences::Current().GetInt("Ghost", 99), 1);
-  EXPECT_THAT(heard, ElementsAre("false stored false", "true stored true"));
-  // Any other stored number still means on; only 0 hides it.
-  Preferences::Current().SetInt("Ghost", 7);
-  EXPECT_TRUE(PlayerSettings::Ghost());
 }
 
 struct FloatSetting {
@@ -117,6 +105,40 @@ TEST_F(PlayerSettingsTest, TheFlightModeIsStoredByItsName) {
     EXPECT_EQ(PlayerSettings::CurrentFlyMode(), c.mode);
   }
   EXPECT_THAT(heard, ElementsAre(FlyMode::HRZ, FlyMode::ACR, FlyMode::ANG));
+}
+
+struct Switch {
+  const char* key;
+  std::function<bool()> get;
+  std::function<void(bool)> set;
+  platform::Event<bool>* changed;
+};
+
+TEST_F(PlayerSettingsTest, TheOnOffSwitchesAreStoredAsANumberAndAnnounced) {
+  const Switch switches[] = {
+      {"FlightDisplay", PlayerSettings::FlightDisplay, PlayerSettings::SetFlightDisplay,
+       &PlayerSettings::ChangeFlightDisplay},
+      {"Ghost", PlayerSettings::Ghost, PlayerSettings::SetGhost, &PlayerSettings::ChangeGhost},
+  };
+  for (const Switch& option : switches) {
+    SCOPED_TRACE(option.key);
+    std::vector<std::string> heard;
+    option.changed->Join([&](bool on) { heard.push_back(fmt::format("{} stored {}", on, option.get())); });
+    option.set(false);
+    EXPECT_EQ(Preferences::Current().GetInt(option.key, -1), 0);
+    option.set(true);
+    EXPECT_EQ(Preferences::Current().GetInt(option.key, -1), 1);
+    EXPECT_THAT(heard, ElementsAre("false stored false", "true stored true"));
+    // Written by hand or by another version: only 0 is off; what is no number reads as the default.
+    const struct {
+      const char* text;
+      bool on;
+    } stored[] = {{"0", false}, {"2", true}, {"-1", true}, {"off", true}, {"", true}};
+    for (const auto& c : stored) {
+      Preferences::Current().SetString(option.key, c.text);
+      EXPECT_EQ(option.get(), c.on) << '"' << c.text << '"';
+    }
+  }
 }
 
 TEST_F(PlayerSettingsTest, AStoredTextThatNamesNoModeReadsAsRateMode) {

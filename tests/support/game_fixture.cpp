@@ -117,12 +117,10 @@ void GameFixture::StartGame(Track& track) {
   Main().SelectedPlace = track.Object().GetInParents<FlyPlace>();
   Main().SelectedTrack = track;
   Main().StartNewGame();
-}
-
-void GameFixture::StartFreeFlight() {
-  StartGame(FreeFlightTrack());
   SettleFrame();
 }
+
+void GameFixture::StartFreeFlight() { StartGame(FreeFlightTrack()); }
 
 void GameFixture::Frames(int count) {
   for (int i = 0; i < count; ++i) {
@@ -189,9 +187,10 @@ void GameFixture::PlaceAtRest(const Vec3& position, const platform::Quat& rotati
 }
 
 void GameFixture::Tap(const platform::Widget& widget) {
+  ASSERT_TRUE(widget.Shown()) << widget.Object().Name() << " is hidden";
   const Vec2 centre = widget.ScreenRect().Centre();
-  EXPECT_EQ(platform::InterfaceLayer::HitTest(*scene_, centre), &widget)
-      << widget.Object().Name() << " is not what a tap at its centre reaches";
+  const platform::Widget* top = platform::InterfaceLayer::HitTest(*scene_, centre);
+  ASSERT_EQ(top, &widget) << widget.Object().Name() << " is covered by " << (top ? top->Object().Name() : "nothing");
   Layer().PointerDown(1, centre);
   Layer().PointerUp(1, centre);
 }

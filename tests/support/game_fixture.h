@@ -75,10 +75,10 @@ class GameFixture : public testing::Test {
   void Rebuild();
 
   /// Selects the track and its place and starts a game on it, as the track list's start button
-  /// does. Runs no frame.
+  /// does, then runs a frame of no time, so that what the new game showed (the game screen and
+  /// its sticks) has started.
   void StartGame(Track& track);
-  /// Selects the fixture's free-flight track and starts a game on it, then runs a frame of no
-  /// time, so that what the new game showed (the game screen and its sticks) has started.
+  /// StartGame on the fixture's free-flight track.
   void StartFreeFlight();
 
   /// Runs `count` frames of the clock's frame time, reading the controllers before each as the
@@ -121,8 +121,9 @@ class GameFixture : public testing::Test {
     EXPECT_NE(component, nullptr) << name;
     return *component;
   }
-  /// Presses and releases a pointer at the element's centre, as a tap does. The element must be
-  /// the one the pointer reaches there.
+  /// A tap at the centre of the element, pressed and released through the pointer path as a
+  /// player's. Fails the test, and taps nothing, when the element is hidden or something else
+  /// is on top of it there.
   void Tap(const platform::Widget& widget);
   /// Drags a slider's knob to the place of `value` on its track.
   void SlideTo(const platform::Slider& slider, float value);

@@ -9,7 +9,6 @@
 #include "input/my_input.h"
 #include "input/yaw_throttle_joystick.h"
 #include "platform/box_collider.h"
-#include "platform/interface_layer.h"
 #include "platform/local_clock.h"
 #include "platform/scene.h"
 #include "platform/url_opener.h"
@@ -87,7 +86,6 @@ void ScreensFixture::SetUp() {
   if (HasFatalFailure()) return;
   scene = &GetScene();
   main = &Main();
-  layer = &scene->Service<platform::InterfaceLayer>();
   main->NewGameIsStart.Join([this] { ++newGames; });
 }
 
@@ -98,20 +96,6 @@ void ScreensFixture::TearDown() {
 }
 
 Track& ScreensFixture::TrackAt(std::size_t index) { return *main->GetFlyPlaces().front()->Tracks.at(index); }
-
-void ScreensFixture::Press(const platform::Widget& widget) {
-  ASSERT_TRUE(widget.Shown()) << widget.Object().Name() << " is hidden";
-  const platform::Vec2 centre = widget.ScreenRect().Centre();
-  const platform::Widget* top = platform::InterfaceLayer::HitTest(*scene, centre);
-  ASSERT_EQ(top, &widget) << widget.Object().Name() << " is covered by " << (top ? top->Object().Name() : "nothing");
-  layer->PointerDown(1, centre);
-  layer->PointerUp(1, centre);
-}
-
-void ScreensFixture::StartGame(Track& track) {
-  GameFixture::StartGame(track);
-  Frames(1);
-}
 
 void ScreensFixture::PassGate(Gate& gate) {
   SceneObject& drone = Drone().Object();

@@ -11,7 +11,6 @@
 #include "support/game_fixture.h"
 
 namespace platform {
-class InterfaceLayer;
 class Widget;
 }  // namespace platform
 class Gate;
@@ -48,12 +47,6 @@ class ScreensFixture : public GameFixture {
   /// The tracks of the first place, in tree order.
   Track& TrackAt(std::size_t index);
 
-  /// A tap at the centre of the element, pressed and released through the pointer path. Fails
-  /// the test when the element is hidden or something else is on top of it there.
-  void Press(const platform::Widget& widget);
-
-  /// Selects the track and its place and starts a game on it, then runs one frame.
-  void StartGame(Track& track);
   /// Puts the drone into the gate's hole for a frame and back to where it was.
   void PassGate(Gate& gate);
   /// A tall wall touching the drone's right propellers, and full throttle until a propeller
@@ -64,7 +57,6 @@ class ScreensFixture : public GameFixture {
 
   platform::Scene* scene = nullptr;
   MainController* main = nullptr;
-  platform::InterfaceLayer* layer = nullptr;
   /// Number of new games started since SetUp.
   int newGames = 0;
 };

@@ -16,23 +16,11 @@ namespace content {
 
 namespace {
 
-/// A settings row's caption, on the left.
-void RowCaption(SceneObject& screen, const char* name, const char* caption, float y) {
-  kit::AddLabel(screen, (std::string(name) + "Caption").c_str(), {-230, y}, caption, {260, 40}).alignment =
-      Label::Alignment::Right;
-}
-
 /// One settings row: its caption on the left, the slider on the right.
 platform::Slider& SliderRow(SceneObject& screen, const char* name, const char* caption, float y, float min, float max) {
-  RowCaption(screen, name, caption, y);
+  kit::AddLabel(screen, (std::string(name) + "Caption").c_str(), {-230, y}, caption, {260, 40}).alignment =
+      Label::Alignment::Right;
   return kit::AddSlider(screen, name, {110, y}, min, max);
-}
-
-/// A row with a switch: its caption on the left, a button at the start of the sliders' column
-/// that shows "On" or "Off".
-platform::Button& SwitchRow(SceneObject& screen, const char* name, const char* caption, float y) {
-  RowCaption(screen, name, caption, y);
-  return kit::AddButton(screen, name, {-10, y}, "On", {120, 44});
 }
 
 }  // namespace
@@ -44,18 +32,21 @@ platform::Ref<SceneObject> BuildOptionsScreen(SceneObject& canvas) {
   OptionsScreen& options = screen.Add<OptionsScreen>();
 
   kit::AddLabel(screen, "title", {0, 290}, "Options", {600, 60}, 40);
-  options.joystickSensitivitySlider = SliderRow(screen, "joystickSensitivitySlider", "Stick sensitivity", 220, -1, 1);
-  options.joystickSizeSlider = SliderRow(screen, "joystickSizeSlider", "Stick size", 160, -0.5f, 1);
-  options.cameraAngleSlider = SliderRow(screen, "cameraAngleSlider", "Camera angle", 100, -45, 45);
-  options.volumeSlider = SliderRow(screen, "volumeSlider", "Volume", 40, 0, 1);
-  options.ghostBtn = SwitchRow(screen, "ghostBtn", "Ghost", -25);
+  options.joystickSensitivitySlider = SliderRow(screen, "joystickSensitivitySlider", "Stick sensitivity", 200, -1, 1);
+  options.joystickSizeSlider = SliderRow(screen, "joystickSizeSlider", "Stick size", 130, -0.5f, 1);
+  options.cameraAngleSlider = SliderRow(screen, "cameraAngleSlider", "Camera angle", 60, -45, 45);
+  options.volumeSlider = SliderRow(screen, "volumeSlider", "Volume", -10, 0, 1);
 
-  options.selectInputController = kit::AddButton(screen, "selectInputController", {-150, -100}, "Controller type");
-  options.calibrateAxis = kit::AddButton(screen, "calibrateAxis", {150, -100}, "Calibrate axes");
-  options.selectTrackBtn = kit::AddButton(screen, "selectTrackBtn", {-150, -180}, "Select track");
-  options.backBtn = kit::AddButton(screen, "backBtn", {150, -180}, "Back");
+  // The on/off options; their captions say which way each is.
+  options.flightDisplayBtn = kit::AddButton(screen, "flightDisplayBtn", {-150, -90}, "Flight display");
+  options.ghostBtn = kit::AddButton(screen, "ghostBtn", {150, -90}, "Ghost");
 
-  kit::AddLabel(screen, "keyboardHelp", {0, -270}, KeyboardSticks::kHelpText, {900, 36}, 20);
+  options.selectInputController = kit::AddButton(screen, "selectInputController", {-150, -160}, "Controller type");
+  options.calibrateAxis = kit::AddButton(screen, "calibrateAxis", {150, -160}, "Calibrate axes");
+  options.selectTrackBtn = kit::AddButton(screen, "selectTrackBtn", {-150, -230}, "Select track");
+  options.backBtn = kit::AddButton(screen, "backBtn", {150, -230}, "Back");
+
+  kit::AddLabel(screen, "keyboardHelp", {0, -300}, KeyboardSticks::kHelpText, {900, 36}, 20);
   return screen;
 }
 
