@@ -22,6 +22,7 @@
 #include "platform/slider.h"
 #include "platform/time.h"
 #include "platform/url_opener.h"
+#include "replay/ghost_drone.h"
 #include "screens/flight_display.h"
 #include "screens/game_screen.h"
 #include "world/circuit_race.h"
@@ -84,10 +85,12 @@ json AnalyticsEvents() {
 json StateReport::Race(const MainController* main) {
   const auto* race = main && main->GameIsOn() ? dynamic_cast<const CircuitRace*>(main->SelectedTrack.Get()) : nullptr;
   if (!race) return nullptr;
+  const GhostDrone* ghost = main->GetScene().FindComponent<GhostDrone>();
   return {
       {"laps", race->LapTimes()},
       {"gate", race->Counter() + 1},
       {"gates", race->gates.size()},
+      {"ghost", ghost && ghost->Flying()},
   };
 }
 

@@ -18,8 +18,8 @@ class StateReport {
  public:
   static nlohmann::ordered_json Build(platform::Scene& scene);
   /// The circuit race being flown (a game on a circuit race, also on its finish screen): the lap
-  /// times so far in seconds, the gate to fly through (from 1) and how many gates there are; null
-  /// outside one.
+  /// times so far in seconds, the gate to fly through (from 1), how many gates there are and
+  /// whether the ghost of the best run flies; null outside one.
   static nlohmann::ordered_json Race(const MainController* main);
   /// The flight display's texts as shown (speed, height, throttle, gate, lap; null for a line not
   /// shown); null while the display is not on the screen.

@@ -1,12 +1,14 @@
 // --record and --replay through the real game binary, as a person would use them.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,27 @@ TEST_F(RecordAndReplay, WithAWindowTheReplayIsShownAtThePaceItWasFlown) {
   EXPECT_NE(shown.output.find("window"), std::string::npos) << "drawn in a window: " << shown.output;
   EXPECT_NE(shown.output.find("Not finished: left at"), std::string::npos) << shown.output;
   EXPECT_NE(shown.output.find("The replay flew exactly as recorded"), std::string::npos) << shown.output;
+}
+
+TEST_F(RecordAndReplay, TheStateSaysWhenTheGhostOfTheBestRunFlies) {
+  Write(folder_.Path() / "twice.script",
+        "frames 2\npress SinglePlayerBtn\nframes 1\npress OkBtn\nframes 1\npress GoBtn\nframes 1\n"
+        "autopilot on\nframes 1\nstate\nseconds 120\npress restartBtn\nframes 1\nstate\n"
+        "press menuBtn\nframes 1\npress ghostBtn\npress backBtn\nframes 1\nstate\n");
+  const GameRun run = Game("--headless --script '" + (folder_.Path() / "twice.script").string() + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<nlohmann::json> states;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("{")) states.push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_EQ(states.size(), 3u) << run.output;
+  EXPECT_EQ(states[0]["race"]["ghost"], false) << "no best run yet";
+  EXPECT_EQ(states[1]["race"]["ghost"], true) << "the first run is the best";
+  EXPECT_EQ(states[2]["race"]["ghost"], false) << "switched off";
+  EXPECT_EQ(states[2]["prefs"]["Ghost"], "0");
+  // Its file, beside the store.
+  EXPECT_TRUE(std::filesystem::exists(folder_.Path() / "data" / "ghosts" / "Meadow_Circuit%20race%201.ghost"));
 }
 
 TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
