@@ -18,14 +18,14 @@ namespace {
 // A race the pilot has not finished in this much game time is not going to end.
 constexpr double kGiveUpRealSeconds = 600;
 
+}  // namespace
+
 std::string OneLine(std::string text) {
   for (char& c : text) {
     if (c == '\n') c = ' ';
   }
   return text;
 }
-
-}  // namespace
 
 int RunAutopilotDemo(platform::Scene& scene, MainController& main, std::FILE* out) {
   scene.RunFrame();  // the main menu

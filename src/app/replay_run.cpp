@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "app/autopilot_demo.h"
 #include "app/desktop_shell.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
@@ -21,13 +22,6 @@ namespace {
 
 // A race replayed in a window stays on its last picture this long before the next one.
 constexpr double kHoldSeconds = 2;
-
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n') c = ' ';
-  }
-  return text;
-}
 
 /// Runs one frame: in the window at the recorded pace, or headless at once. False once the
 /// window is closed or the run is stopped.

@@ -14,6 +14,7 @@
 
 #include "replay/versioned_file.h"
 #include "support/run_game.h"
+#include "support/script_roads.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -23,14 +24,7 @@ using testsupport::RunGame;
 
 // The first circuit race, flown at a person's pace: a restart in the air, a pause in flight with
 // a new sensitivity, and three laps to the finish.
-constexpr const char* kRace =
-    "frames 2\n"
-    "press SinglePlayerBtn\n"
-    "frames 1\n"
-    "press OkBtn\n"
-    "frames 1\n"
-    "press GoBtn\n"
-    "frames 1\n"
+const std::string kRace = std::string(testsupport::kToTheFirstTrack) +
     "autopilot on human\n"
     "seconds 4\n"
     "press restartBtn\n"
@@ -111,8 +105,7 @@ TEST_F(RecordAndReplay, AHumanPaceRaceReplayedHeadlessFinishesInTheRecordedTime)
 TEST_F(RecordAndReplay, WithAWindowTheReplayIsShownAtThePaceItWasFlown) {
   const std::filesystem::path file = folder_.Path() / "short.replay";
   Write(folder_.Path() / "short.script",
-        "frames 2\npress SinglePlayerBtn\nframes 1\npress OkBtn\nframes 1\npress GoBtn\nframes 1\n"
-        "autopilot on\nseconds 1.5\n");
+        std::string(testsupport::kToTheFirstTrack) + "autopilot on\nseconds 1.5\n");
   const GameRun recorded = Game("--headless --script '" + (folder_.Path() / "short.script").string() +
                                 "' --record '" + file.string() + "'");
   ASSERT_EQ(recorded.status, 0) << recorded.output;
@@ -130,7 +123,7 @@ TEST_F(RecordAndReplay, WithAWindowTheReplayIsShownAtThePaceItWasFlown) {
 
 TEST_F(RecordAndReplay, TheStateSaysWhenTheGhostOfTheBestRunFlies) {
   Write(folder_.Path() / "twice.script",
-        "frames 2\npress SinglePlayerBtn\nframes 1\npress OkBtn\nframes 1\npress GoBtn\nframes 1\n"
+        std::string(testsupport::kToTheFirstTrack) +
         "autopilot on\nframes 1\nstate\nseconds 120\npress restartBtn\nframes 1\nstate\n"
         "press menuBtn\nframes 1\npress ghostBtn\npress backBtn\nframes 1\nstate\n");
   const GameRun run = Game("--headless --script '" + (folder_.Path() / "twice.script").string() + "'");
@@ -152,8 +145,7 @@ TEST_F(RecordAndReplay, TheStateSaysWhenTheGhostOfTheBestRunFlies) {
 TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
   const std::filesystem::path good = folder_.Path() / "good.replay";
   Write(folder_.Path() / "short.script",
-        "frames 2\npress SinglePlayerBtn\nframes 1\npress OkBtn\nframes 1\npress GoBtn\nframes 1\n"
-        "autopilot on\nseconds 1\n");
+        std::string(testsupport::kToTheFirstTrack) + "autopilot on\nseconds 1\n");
   ASSERT_EQ(Game("--headless --script '" + (folder_.Path() / "short.script").string() + "' --record '" +
                  good.string() + "'")
                 .status,

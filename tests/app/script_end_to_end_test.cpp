@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/raw_db.h"
+#include "support/script_roads.h"
 
 using nlohmann::json;
 using testing::HasSubstr;
@@ -209,16 +210,7 @@ TEST_F(ScriptBinary, TheControllerWizardMapsTheAxesMovedOnTheVirtualJoystick) {
   EXPECT_THAT(run.err, HasSubstr("Controller connected: Script radio"));
 }
 
-// From the menu to a flight through button presses; each screen a press brings up starts with
-// the next frame, as it would for a player.
-constexpr const char* kToTheFirstTrack =
-    "frames 2\n"
-    "press SinglePlayerBtn\n"
-    "frames 1\n"
-    "press OkBtn\n"
-    "frames 1\n"
-    "press GoBtn\n"
-    "frames 1\n";
+using testsupport::kToTheFirstTrack;
 
 TEST_F(ScriptBinary, TheTouchSticksFlyTheDroneAndTheMenuFreezesTheFlight) {
   const ScriptRun run = Run(std::string(kToTheFirstTrack) +

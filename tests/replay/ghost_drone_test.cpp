@@ -22,6 +22,7 @@
 #include "replay/ghost_store.h"
 #include "screens/options_screen.h"
 #include "support/game_fixture.h"
+#include "support/rotation_angle.h"
 #include "support/temp_folder.h"
 #include "world/circuit_race.h"
 #include "world/area.h"
@@ -34,12 +35,7 @@ namespace {
 using platform::Quat;
 using platform::Vec3;
 
-/// The angle between two rotations in degrees, worked out in double.
-double Degrees(const Quat& a, const Quat& b) {
-  const glm::dquat da = glm::normalize(glm::dquat(a)), db = glm::normalize(glm::dquat(b));
-  const double chord = glm::length(da - db * (glm::dot(da, db) < 0 ? -1.0 : 1.0));
-  return 4 * std::asin(std::min(1.0, chord / 2)) * 57.29577951308232;
-}
+using testsupport::DegreesBetween;
 
 /// The shipped Meadow race, flown by the autopilot, with the store (and so the ghosts) in a
 /// folder of the test's own.
@@ -61,15 +57,7 @@ class GhostRace : public testsupport::GameFixture {
   }
 
   /// The Meadow's first circuit race, in the game built last.
-  void FindRace() {
-    race_ = nullptr;
-    for (FlyPlace* place : GetArea().FlyPlaces()) {
-      for (Track* track : place->Tracks) {
-        if (!race_ && place->placeName == "Meadow") race_ = dynamic_cast<CircuitRace*>(track);
-      }
-    }
-    ASSERT_NE(race_, nullptr);
-  }
+  void FindRace() { race_ = &TrackOf<CircuitRace>(PlaceIndex("Meadow")); }
 
   /// A fresh program on the same store and ghost folder.
   void Restart() {
@@ -140,7 +128,7 @@ TEST_F(GhostRace, TheBestRunFliesAgainAsASeeThroughDroneInStepWithTheRaceTimer) 
     if (race_->TimerStopped() || seen == first.end() || race_->MyTimer() >= best) continue;
     ASSERT_TRUE(Ghost().Flying()) << "at " << race_->MyTimer();
     worstDistance = std::max(worstDistance, static_cast<double>(glm::length(Model().Position() - seen->second.position)));
-    worstAngle = std::max(worstAngle, Degrees(Model().Rotation(), seen->second.rotation));
+    worstAngle = std::max(worstAngle, DegreesBetween(Model().Rotation(), seen->second.rotation));
     ++compared;
   }
   std::cout << "[ ghost    ] " << compared << " frames compared: worst " << worstDistance << " units, "

@@ -15,6 +15,7 @@
 #include "replay/byte_reader.h"
 #include "replay/byte_writer.h"
 #include "replay/versioned_file.h"
+#include "support/rotation_angle.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -37,13 +38,7 @@ FlightPath Curve(int steps, float turnDegrees = 0.8f) {
   return path;
 }
 
-/// The angle between two rotations, in degrees; worked out in double, as float's acos near 1
-/// alone is off by 0.04 degrees.
-float Degrees(const Quat& a, const Quat& b) {
-  const glm::dquat da(a), db(b);
-  const double sinHalf = glm::length(glm::normalize(da) - glm::normalize(db) * (glm::dot(da, db) < 0 ? -1.0 : 1.0)) / 2;
-  return static_cast<float>(4 * std::asin(std::min(1.0, sinHalf)) * 57.29577951308232);
-}
+using testsupport::DegreesBetween;
 
 TEST(FlightPath, ItReadsBackWithinItsQuantisationAndIsAboutTenBytesAStep) {
   const FlightPath path = Curve(3000);
@@ -54,13 +49,14 @@ TEST(FlightPath, ItReadsBackWithinItsQuantisationAndIsAboutTenBytesAStep) {
   const std::optional<FlightPath> back = FlightPath::Decode(in);
   ASSERT_TRUE(back && in.Ok() && in.AtEnd());
   ASSERT_EQ(back->Size(), path.Size());
-  float worstDistance = 0, worstAngle = 0;
+  float worstDistance = 0;
+  double worstAngle = 0;
   double worstTime = 0;
   for (std::size_t i = 0; i < path.Size(); ++i) {
     const FlightPath::Sample& a = path.Samples()[i];
     const FlightPath::Sample& b = back->Samples()[i];
     worstDistance = std::max(worstDistance, glm::length(a.pose.position - b.pose.position));
-    worstAngle = std::max(worstAngle, Degrees(a.pose.rotation, b.pose.rotation));
+    worstAngle = std::max(worstAngle, DegreesBetween(a.pose.rotation, b.pose.rotation));
     worstTime = std::max(worstTime, std::abs(a.time - b.time));
   }
   EXPECT_LT(worstDistance, 0.004f);
@@ -82,7 +78,7 @@ TEST(FlightPath, APoseBetweenTwoStepsIsInterpolatedAndTheEndsHold) {
   EXPECT_EQ(path.At(0).position, Vec3(0, 1, 0));
   const FlightPath::Pose half = path.At(0.5);
   EXPECT_NEAR(half.position.x, 1, 1e-6);
-  EXPECT_NEAR(Degrees(half.rotation, math::Euler(0, 45, 0)), 0, 0.01f);
+  EXPECT_NEAR(DegreesBetween(half.rotation, math::Euler(0, 45, 0)), 0, 0.01f);
   EXPECT_NEAR(path.At(1.75).position.x, 3.5, 1e-5);
   EXPECT_EQ(path.At(2).position, Vec3(6, 1, 0));
   EXPECT_EQ(path.At(99).position, Vec3(6, 1, 0));

@@ -37,15 +37,7 @@ class Replay : public testsupport::GameFixture {
  protected:
   std::vector<platform::ObjectTemplate> Places() override { return testsupport::ShippedPlaces(); }
 
-  CircuitRace& Race(const std::string& placeName) {
-    for (FlyPlace* place : GetArea().FlyPlaces()) {
-      if (place->placeName != placeName) continue;
-      for (Track* track : place->Tracks) {
-        if (auto* race = dynamic_cast<CircuitRace*>(track)) return *race;
-      }
-    }
-    throw std::runtime_error("no circuit race in " + placeName);
-  }
+  CircuitRace& Race(const std::string& placeName) { return TrackOf<CircuitRace>(PlaceIndex(placeName)); }
 
   /// Frames of uneven length, as a real machine gives them: from a sixth of a step to, now and
   /// then, a stall longer than the frame limit.

@@ -219,6 +219,15 @@ Area& GameFixture::GetArea() { return *main_->_area; }
 FlyPlace& GameFixture::Place() { return *main_->GetFlyPlaces().front(); }
 FlyPlace& GameFixture::Place(std::size_t index) { return *GetArea().FlyPlaces().at(index); }
 
+std::size_t GameFixture::PlaceIndex(const std::string& placeName) {
+  const std::vector<FlyPlace*> places = GetArea().FlyPlaces();
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (places[i]->placeName == placeName) return i;
+  }
+  ADD_FAILURE() << "no place named " << placeName;
+  throw std::runtime_error("no place named " + placeName);
+}
+
 std::vector<Track*> GameFixture::AllTracks() {
   std::vector<Track*> all;
   for (FlyPlace* place : GetArea().FlyPlaces()) all.insert(all.end(), place->Tracks.begin(), place->Tracks.end());

@@ -150,6 +150,8 @@ class GameFixture : public testing::Test {
   FlyPlace& Place(std::size_t index);
   /// Every track of every place.
   std::vector<Track*> AllTracks();
+  /// The index of the place of that name; fails the test when there is none.
+  std::size_t PlaceIndex(const std::string& placeName);
   /// The place's first track of kind T.
   template <typename T>
   T& TrackOf(std::size_t placeIndex) {

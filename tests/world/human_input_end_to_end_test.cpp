@@ -47,13 +47,7 @@ class HumanInputEndToEnd : public testsupport::GameFixture {
   std::vector<platform::ObjectTemplate> Places() override { return testsupport::ShippedPlaces(); }
 
   /// The easy race of the Meadow.
-  CircuitRace& MeadowRace() {
-    const std::vector<FlyPlace*> places = GetArea().FlyPlaces();
-    for (std::size_t i = 0; i < places.size(); ++i) {
-      if (places[i]->placeName == "Meadow") return TrackOf<CircuitRace>(i);
-    }
-    throw std::runtime_error("no Meadow among the shipped places");
-  }
+  CircuitRace& MeadowRace() { return TrackOf<CircuitRace>(PlaceIndex("Meadow")); }
 
   /// Starts the race, and lets the drone, dropped at the start marker, settle on the ground with
   /// the throttle down, as a player who has just started.

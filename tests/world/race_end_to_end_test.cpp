@@ -72,15 +72,7 @@ class RaceEndToEnd : public testsupport::GameFixture {
     transmitter_.reset();
   }
 
-  CircuitRace& RaceOf(const std::string& placeName) {
-    for (FlyPlace* place : GetArea().FlyPlaces()) {
-      if (place->placeName != placeName) continue;
-      for (Track* track : place->Tracks) {
-        if (auto* race = dynamic_cast<CircuitRace*>(track)) return *race;
-      }
-    }
-    throw std::runtime_error("no circuit race in " + placeName);
-  }
+  CircuitRace& RaceOf(const std::string& placeName) { return TrackOf<CircuitRace>(PlaceIndex(placeName)); }
 
   /// Starts a game on the race, with every counted pass checked to be a real flight through the
   /// opening, and the run's record cleared.
