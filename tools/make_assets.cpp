@@ -291,9 +291,9 @@ Palette PaletteFor(const std::string& place) {
   // Another place: colours of its own, picked from its name so they stay the same every build.
   const std::uint32_t h = NameHash(place);
   const double hue = (h % 360) / 360.0;
-  auto fromHue = [](double hue, double light) {
-    const double r = 0.5 + 0.5 * std::cos(kTau * hue), g = 0.5 + 0.5 * std::cos(kTau * (hue - 1 / 3.0)),
-                 b = 0.5 + 0.5 * std::cos(kTau * (hue - 2 / 3.0));
+  auto fromHue = [](double turn, double light) {
+    const double r = 0.5 + 0.5 * std::cos(kTau * turn), g = 0.5 + 0.5 * std::cos(kTau * (turn - 1 / 3.0)),
+                 b = 0.5 + 0.5 * std::cos(kTau * (turn - 2 / 3.0));
     return Colour{r * light, g * light, b * light};
   };
   return {fromHue(hue, 0.6), fromHue(hue, 1.0), fromHue(hue + 0.4, 0.6), fromHue(hue + 0.4, 0.4),

@@ -83,9 +83,9 @@ struct PhysicsWorld::Bullet {
   /// solver sees them. The detection done at the end of one step serves the next one when
   /// nothing was moved from code in between (`detectionCurrent`).
   struct World : btDiscreteDynamicsWorld {
-    World(PhysicsWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+    World(PhysicsWorld& physics, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
           btConstraintSolver* solver, btCollisionConfiguration* configuration)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner(owner) {}
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner(physics) {}
 
     void performDiscreteCollisionDetection() override {
       if (detectionCurrent) {
