@@ -22,6 +22,9 @@
 #include "platform/slider.h"
 #include "platform/time.h"
 #include "platform/url_opener.h"
+#include "screens/flight_display.h"
+#include "screens/game_screen.h"
+#include "world/circuit_race.h"
 #include "world/fly_place.h"
 #include "world/track.h"
 
@@ -77,6 +80,30 @@ json AnalyticsEvents() {
 }
 
 }  // namespace
+
+json StateReport::Race(const MainController* main) {
+  const auto* race = main && main->GameIsOn() ? dynamic_cast<const CircuitRace*>(main->SelectedTrack.Get()) : nullptr;
+  if (!race) return nullptr;
+  return {
+      {"laps", race->LapTimes()},
+      {"gate", race->Counter() + 1},
+      {"gates", race->gates.size()},
+  };
+}
+
+json StateReport::Osd(const MainController* main) {
+  const ScreenController* screens = main ? main->screenController.Get() : nullptr;
+  const GameScreen* game = screens && screens->game ? screens->game->Get<GameScreen>() : nullptr;
+  const FlightDisplay* display = game ? game->flightDisplay.Get() : nullptr;
+  if (!display || !display->PanelShown()) return nullptr;
+  auto text = [](const platform::Ref<platform::Label>& label) {
+    return label && label->Object().Shown() ? json(label->text) : json(nullptr);
+  };
+  return {
+      {"speed", text(display->speed)}, {"height", text(display->height)}, {"throttle", text(display->throttle)},
+      {"gate", text(display->gate)},   {"lap", text(display->lap)},
+  };
+}
 
 json StateReport::Describe(const platform::Widget& widget) {
   const platform::SceneObject& object = widget.Object();
@@ -147,6 +174,8 @@ json StateReport::Build(platform::Scene& scene) {
                           : json(nullptr);
   out["selectedPlace"] = place ? json(place->placeName) : json(nullptr);
   out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
+  out["race"] = Race(main);
+  out["osd"] = Osd(main);
   out["prefs"] = Preferences();
   out["analytics"] = AnalyticsEvents();
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+class MainController;
 namespace platform {
 class Scene;
 class Widget;
@@ -16,6 +17,13 @@ namespace app {
 class StateReport {
  public:
   static nlohmann::ordered_json Build(platform::Scene& scene);
+  /// The circuit race being flown (a game on a circuit race, also on its finish screen): the lap
+  /// times so far in seconds, the gate to fly through (from 1) and how many gates there are; null
+  /// outside one.
+  static nlohmann::ordered_json Race(const MainController* main);
+  /// The flight display's texts as shown (speed, height, throttle, gate, lap; null for a line not
+  /// shown); null while the display is not on the screen.
+  static nlohmann::ordered_json Osd(const MainController* main);
   /// One entry per shown widget, in draw order.
   static nlohmann::ordered_json Widgets(const platform::Scene& scene);
   /// One widget's entry: name, type and what applies to its type.

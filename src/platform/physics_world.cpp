@@ -359,6 +359,23 @@ void PhysicsWorld::Teleport(RigidBody& body) {
 
 // --- The step ------------------------------------------------------------------------------
 
+std::optional<float> PhysicsWorld::CastOnScenery(const Vec3& from, const Vec3& to) {
+  // Scenery shown since the last step (a place just chosen) counts already.
+  ApplyChanges();
+  Bullet& bt = *bullet_;
+  if (!bt.staticInWorld || from == to) return std::nullopt;
+  // Only the static compound: the ray passes through triggers and bodies.
+  struct SceneryOnly : btCollisionWorld::ClosestRayResultCallback {
+    SceneryOnly(const btCollisionObject& scenery, const btVector3& a, const btVector3& b)
+        : ClosestRayResultCallback(a, b), scenery(scenery) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return proxy->m_clientObject == &scenery; }
+    const btCollisionObject& scenery;
+  } result(bt.staticObject, ToBt(from), ToBt(to));
+  bt.world.rayTest(result.m_rayFromWorld, result.m_rayToWorld, result);
+  if (!result.hasHit()) return std::nullopt;
+  return result.m_closestHitFraction * glm::length(to - from);
+}
+
 void PhysicsWorld::Simulate(float dt) {
   ApplyChanges();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/math.h"
@@ -47,6 +48,11 @@ class PhysicsWorld : public SceneService, public StepSystem {
   static PhysicsWorld& Of(Scene& scene);
 
   void Simulate(float dt) override;
+
+  /// The distance from `from` along the segment to `to` at which it first meets the scenery (the
+  /// static colliders: ground, buildings, gate frames; no trigger, no body), or nothing. Scenery
+  /// shown since the last step counts. Allocates nothing: a display may ask every frame.
+  std::optional<float> CastOnScenery(const Vec3& from, const Vec3& to);
 
   /// Bullet's world with the pending changes of shown and hidden colliders and bodies applied
   /// (benchmarks step it raw; tests count its objects).

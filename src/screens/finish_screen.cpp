@@ -4,10 +4,17 @@
 #include "game/screen_controller.h"
 #include "platform/button.h"
 #include "platform/label.h"
+#include "world/circuit_race.h"
 
 void FinishScreen::SetInfo(const std::string& info) { finishInfo->text = info; }
 
 const std::string& FinishScreen::Info() const { return finishInfo->text; }
+
+void FinishScreen::OnShow() {
+  // The race has written its laps before it asked for this screen.
+  const auto* race = dynamic_cast<const CircuitRace*>(MainController::Instance()->SelectedTrack.Get());
+  lapTimes->text = race ? race->LapReport() : std::string();
+}
 
 void FinishScreen::OnStart() {
   GetScreenController()->SetClickSound({restartBtn.Get(), menuBtn.Get()});

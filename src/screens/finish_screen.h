@@ -10,8 +10,9 @@ class Button;
 class Label;
 }  // namespace platform
 
-/// Shows the race time when a race is completed, with a way to fly the track again or to go
-/// back to the main menu; the flight is frozen while it shows.
+/// Shows the race time when a race is completed, and beside it the time of each lap and the run
+/// against the best time, with a way to fly the track again or to go back to the main menu; the
+/// flight is frozen while it shows.
 class FinishScreen : public BasicScreen, public IFinishScreen {
  public:
   FinishScreen() : BasicScreen(0, false, true) {}
@@ -23,6 +24,8 @@ class FinishScreen : public BasicScreen, public IFinishScreen {
   platform::Ref<platform::Label> header;
   /// The finish message.
   platform::Ref<platform::Label> finishInfo;
+  /// One line per lap, the fastest marked, and the run against the best time before it.
+  platform::Ref<platform::Label> lapTimes;
 
   /// Replaces the finish message.
   void SetInfo(const std::string& info) override;
@@ -32,5 +35,6 @@ class FinishScreen : public BasicScreen, public IFinishScreen {
   platform::Button* EscapeButton() const override { return menuBtn.Get(); }
 
  protected:
+  void OnShow() override;
   void OnStart() override;
 };

@@ -13,6 +13,7 @@ class Button;
 class Image;
 class Label;
 }  // namespace platform
+class FlightDisplay;
 class Quadrocopter;
 
 /// The in-flight display: the horizon line moving with the drone's pitch and turning against
@@ -43,6 +44,8 @@ class GameScreen : public BasicScreen {
   platform::Ref<platform::SceneObject> pointer;
   /// "Transmitter not connected": shown while the transmitter is the source and none is there.
   platform::Ref<platform::Label> transmitterNotice;
+  /// Speed, height, throttle, gate and lap; it shows and hides itself with its option.
+  platform::Ref<FlightDisplay> flightDisplay;
 
   /// Alpha of the four propeller images (100/255).
   const float propAlpha = 100 / 255.0f;

@@ -1,8 +1,11 @@
 #include "screens/options_screen.h"
 
+#include <fmt/format.h>
+
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "platform/button.h"
+#include "platform/label.h"
 #include "platform/scene_object.h"
 #include "platform/slider.h"
 #include "settings/player_settings.h"
@@ -14,11 +17,13 @@ float OptionsScreen::TimeScale() const {
 
 void OptionsScreen::OnCreate() {
   ScreenController& screens = *GetScreenController();
-  screens.SetClickSound({backBtn.Get(), selectTrackBtn.Get(), selectInputController.Get(), calibrateAxis.Get()});
+  screens.SetClickSound({backBtn.Get(), selectTrackBtn.Get(), selectInputController.Get(), calibrateAxis.Get(),
+                         flightDisplayBtn.Get()});
   backBtn->onClick.Join(this, [this] { PressBack(); });
   selectTrackBtn->onClick.Join(this, [this] { SelectTrack(); });
   selectInputController->onClick.Join(this, [this] { GetScreenController()->SelectInputController(); });
   calibrateAxis->onClick.Join(this, [this] { GetScreenController()->AxesCalibration(); });
+  flightDisplayBtn->onClick.Join(this, &OptionsScreen::SwitchFlightDisplay);
   joystickSensitivitySlider->onValueChanged.Join(this, &OptionsScreen::CangedJoystickSensitivity);
   joystickSizeSlider->onValueChanged.Join(this, &OptionsScreen::CangedJoystickSize);
   cameraAngleSlider->onValueChanged.Join(this, &OptionsScreen::CangedCameraAngle);
@@ -32,6 +37,16 @@ void OptionsScreen::OnShow() {
   ShowStored(*cameraAngleSlider, -PlayerSettings::CameraAngle(), &OptionsScreen::CangedCameraAngle);
   ShowStored(*volumeSlider, PlayerSettings::Volume(), &OptionsScreen::CangedVolume);
   calibrateAxis->Object().SetShown(PlayerSettings::InputController() == "Radio");
+  ShowSwitch(*flightDisplayBtn, "Flight display", PlayerSettings::FlightDisplay());
+}
+
+void OptionsScreen::ShowSwitch(platform::Button& button, const char* option, bool on) {
+  if (platform::Label* caption = button.Caption()) caption->text = fmt::format("{}: {}", option, on ? "on" : "off");
+}
+
+void OptionsScreen::SwitchFlightDisplay() {
+  PlayerSettings::SetFlightDisplay(!PlayerSettings::FlightDisplay());
+  ShowSwitch(*flightDisplayBtn, "Flight display", PlayerSettings::FlightDisplay());
 }
 
 void OptionsScreen::ShowStored(platform::Slider& slider, float stored, void (OptionsScreen::*store)(float)) {

@@ -27,6 +27,8 @@ class OptionsScreen : public BasicScreen {
   /// Shows the camera angle negated: to the right looks up.
   platform::Ref<platform::Slider> cameraAngleSlider;
   platform::Ref<platform::Slider> volumeSlider;
+  /// Switches the flight display on and off; its caption says which ("Flight display: on").
+  platform::Ref<platform::Button> flightDisplayBtn;
 
   /// 0 while a game is on, else 1 (computed on every read).
   float TimeScale() const override;
@@ -37,6 +39,11 @@ class OptionsScreen : public BasicScreen {
   void PressBack();
   /// Ends the game and shows the track list of the selected place.
   void SelectTrack();
+  /// Turns the flight display off when it is on, and on when it is off.
+  void SwitchFlightDisplay();
+
+  /// Writes an on/off option's state into its button's caption: "Flight display: on".
+  static void ShowSwitch(platform::Button& button, const char* option, bool on);
 
   // Slider listeners: each stores its setting, which raises the setting's event.
   void CangedJoystickSensitivity(float f);

@@ -12,6 +12,7 @@ constexpr const char* kSens = "Sens";
 constexpr const char* kJoystickSize = "JoystickSize";
 constexpr const char* kInputController = "InputController";
 constexpr const char* kFlyMode = "FlyMode";
+constexpr const char* kFlightDisplay = "FlightDisplay";
 
 void StoreFloat(const char* key, float value, const platform::Event<float>& changed) {
   Preferences::Current().SetFloat(key, value);
@@ -63,6 +64,13 @@ void PlayerSettings::SetCurrentFlyMode(FlyMode mode) {
   ChangeFlyMode.Raise(mode);
 }
 
+bool PlayerSettings::FlightDisplay() { return Preferences::Current().GetInt(kFlightDisplay, 1) != 0; }
+
+void PlayerSettings::SetFlightDisplay(bool on) {
+  Preferences::Current().SetInt(kFlightDisplay, on ? 1 : 0);
+  ChangeFlightDisplay.Raise(on);
+}
+
 void PlayerSettings::ClearListeners() {
   ChangeVolume.Clear();
   ChangeCameraAngle.Clear();
@@ -70,4 +78,5 @@ void PlayerSettings::ClearListeners() {
   ChangeJoystickSize.Clear();
   ChangeInputController.Clear();
   ChangeFlyMode.Clear();
+  ChangeFlightDisplay.Clear();
 }

@@ -29,6 +29,10 @@ class PlayerSettings {
   /// Flight mode, stored by name ("FlyMode", default "ANG"); a text naming no mode reads as ACR.
   static FlyMode CurrentFlyMode();
   static void SetCurrentFlyMode(FlyMode mode);
+  /// The flight display on the game screen ("FlightDisplay", stored as 1 or 0, default on); any
+  /// stored number but 0 reads as on.
+  static bool FlightDisplay();
+  static void SetFlightDisplay(bool on);
 
   static const char* FlyModeName(FlyMode mode);
 
@@ -38,8 +42,9 @@ class PlayerSettings {
   static inline platform::Event<float> ChangeJoystickSize;
   static inline platform::Event<const std::string&> ChangeInputController;
   static inline platform::Event<FlyMode> ChangeFlyMode;
+  static inline platform::Event<bool> ChangeFlightDisplay;
 
-  /// Leaves every listener of the six events (test teardown).
+  /// Leaves every listener of the events (test teardown).
   static void ClearListeners();
 };
 

@@ -1,7 +1,9 @@
 #include "world/circuit_race.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
@@ -24,6 +26,10 @@ const std::string& CircuitRace::TrackDescription() const {
 
 const std::string& CircuitRace::TrackInfo() const {
   info_ = "best time:\n" + GetBestFinishTime();
+  if (const std::optional<float> lap = StoredTime(BestLapSaveName())) {
+    info_ += "\nbest lap:\n";
+    info_ += TimerValueToString(*lap);
+  }
   return info_;
 }
 
@@ -55,6 +61,14 @@ void CircuitRace::ResetTrackData() {
   laps_ = 0;
   SetMyTimer(0);
   stopTimer_ = true;
+  lapStart_ = 0;
+  lastPass_ = 0;
+  lapTimes_.clear();
+  gateSplits_.clear();
+  // Room for a whole race, so a pass in flight never has to grow them.
+  lapTimes_.reserve(lapsToWin);
+  gateSplits_.reserve(gates.size() * lapsToWin);
+  lapReport_.clear();
   gates[counter_]->GateIsPassed.Join(this, &CircuitRace::WaitHitInGate);
   SetRaceInfoFromLaps();
 }
@@ -62,6 +76,10 @@ void CircuitRace::ResetTrackData() {
 void CircuitRace::WaitHitInGate() {
   gates[counter_]->GateIsPassed.Leave(this, &CircuitRace::WaitHitInGate);
   stopTimer_ = false;
+  // Passes come in the physics step, before this frame's time is added: the race time now is
+  // the one the timer shows, so the splits and laps add up to it exactly.
+  gateSplits_.push_back(elapsed_ - lastPass_);
+  lastPass_ = elapsed_;
   SetCounter(counter_ + 1);
   gates[counter_]->GateIsPassed.Join(this, &CircuitRace::WaitHitInGate);
 }
@@ -72,6 +90,8 @@ void CircuitRace::SetCounter(std::int32_t v) {
   } else {
     counter_ = 0;
     ++laps_;
+    lapTimes_.push_back(elapsed_ - lapStart_);
+    lapStart_ = elapsed_;
     if (laps_ >= lapsToWin) Finish.Raise();
   }
   targetGate_ = gates[counter_];
@@ -97,40 +117,94 @@ void CircuitRace::SetElapsed(double v) {
   TimerText() = TimerValueToString(timer_);
 }
 
-std::string CircuitRace::TimerValueToString(float v) const {
+int CircuitRace::Hundredths(float v) {
   // The prepared texts cover 99:59:99; a stored time from elsewhere must not index past them.
   v = std::clamp(v, 0.0f, 5999.99f);
   const int s = static_cast<int>(v);
-  const int minutes = s / 60;
-  const int seconds = s - 60 * minutes;
-  const int hundredths = static_cast<int>(std::fmod(v, 1.0f) * 100.0f);
+  return s * 100 + static_cast<int>(std::fmod(v, 1.0f) * 100.0f);
+}
+
+std::string CircuitRace::HundredthsToString(int hundredths) const {
   std::string text;
   text.reserve(8);
-  text += numbers_[minutes];
+  text += numbers_[hundredths / 6000];
   text += dot;
-  text += numbers_[seconds];
+  text += numbers_[hundredths / 100 % 60];
   text += dot;
-  text += numbers_[hundredths];
+  text += numbers_[hundredths % 100];
   return text;
 }
 
+std::string CircuitRace::TimerValueToString(float v) const { return HundredthsToString(Hundredths(v)); }
+
+std::string CircuitRace::TimerDifferenceToString(float seconds, float reference) const {
+  // Of the times as shown, so the difference reads as the two texts differ.
+  const int difference = Hundredths(seconds) - Hundredths(reference);
+  std::string text(1, difference < 0 ? '-' : '+');
+  text += HundredthsToString(std::abs(difference));
+  return text;
+}
+
+std::optional<float> CircuitRace::StoredTime(const std::string& key) {
+  const float stored = platform::Preferences::Current().GetFloat(key, 0);
+  if (stored > 0) return stored;
+  return std::nullopt;
+}
+
 std::string CircuitRace::GetBestFinishTime() const {
-  const float best = platform::Preferences::Current().GetFloat(TrackInfoSaveName(), 0);
-  return best > 0 ? TimerValueToString(best) : "--:--:--";
+  const std::optional<float> best = StoredTime(TrackInfoSaveName());
+  return best ? TimerValueToString(*best) : "--:--:--";
 }
 
 void CircuitRace::TrackCompletedHandler() {
   stopTimer_ = true;
   std::string message = "Your time:\n" + TimerValueToString(timer_);
-  float best = platform::Preferences::Current().GetFloat(TrackInfoSaveName(), FLT_MAX);
   // A stored time that is not positive shows as no best time, so it must not block every later
   // record either: it counts as none.
-  if (!(best > 0)) best = FLT_MAX;
-  if (timer_ < best) {
+  const std::optional<float> best = StoredTime(TrackInfoSaveName());
+  if (timer_ < best.value_or(FLT_MAX)) {
     platform::Preferences::Current().SetFloat(TrackInfoSaveName(), timer_);
     message += "\nThis is a new record!!!";
   }
   SetFinishMessage(message);
+  WriteLapReport(best);
+  StoreBestLap();
   Main()->TrackCompleted();
   platform::Analytics::LogEvent("track_CircuitRaceFinish", "", 0);
+}
+
+std::optional<std::size_t> CircuitRace::FastestLap() const {
+  // A lap of no time is no lap flown: with a single gate, the pass that starts the timer also
+  // counts the first lap.
+  std::optional<std::size_t> fastest;
+  for (std::size_t i = 0; i < lapTimes_.size(); ++i) {
+    if (lapTimes_[i] > 0 && (!fastest || lapTimes_[i] < lapTimes_[*fastest])) fastest = i;
+  }
+  return fastest;
+}
+
+void CircuitRace::StoreBestLap() {
+  const std::optional<std::size_t> fastest = FastestLap();
+  if (!fastest) return;
+  const float lap = static_cast<float>(lapTimes_[*fastest]);
+  if (lap < StoredTime(BestLapSaveName()).value_or(FLT_MAX)) {
+    platform::Preferences::Current().SetFloat(BestLapSaveName(), lap);
+  }
+}
+
+void CircuitRace::WriteLapReport(std::optional<float> bestBefore) {
+  lapReport_.clear();
+  const std::optional<std::size_t> fastest = FastestLap();
+  for (std::size_t i = 0; i < lapTimes_.size(); ++i) {
+    if (i > 0) lapReport_ += '\n';
+    lapReport_ += "Lap ";
+    lapReport_ += std::to_string(i + 1);
+    lapReport_ += "  ";
+    lapReport_ += TimerValueToString(static_cast<float>(lapTimes_[i]));
+    if (i == fastest && lapTimes_.size() > 1) lapReport_ += "  best";
+  }
+  if (bestBefore) {
+    lapReport_ += "\nto best  ";
+    lapReport_ += TimerDifferenceToString(timer_, *bestBefore);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,21 @@ class CircuitRace : public Track {
   float MyTimer() const { return timer_; }
   bool TimerStopped() const { return stopTimer_; }
 
+  /// The time of each lap completed in this race, in seconds of the race clock (real time, as
+  /// the timer), in the order flown. They add up to the race time.
+  const std::vector<double>& LapTimes() const { return lapTimes_; }
+  /// For every pass counted in this race, in the order flown, the race time since the pass
+  /// before it; the first, which starts the timer, is 0. They add up to the race time.
+  const std::vector<double>& GateSplits() const { return gateSplits_; }
+  /// The race time since the current lap began (since the first gate on the first lap).
+  double CurrentLapTime() const { return elapsed_ - lapStart_; }
+  /// The finish panel's lines, written when the race is completed: one per lap ("Lap 1  00:13:41"),
+  /// the fastest marked, then the run against the best time kept before it ("to best  -00:01:20"),
+  /// when there was one. Empty until the race is completed.
+  const std::string& LapReport() const { return lapReport_; }
+  /// Key of the track's best lap in the preference store: the best-time key with "_lap" appended.
+  std::string BestLapSaveName() const { return TrackInfoSaveName() + "_lap"; }
+
   const std::string& TrackName() const override;
   const std::string& TrackDescription() const override;
   const std::string& TrackInfo() const override;
@@ -36,6 +52,9 @@ class CircuitRace : public Track {
   /// text from prepared two-digit strings; the result fits the string's inline buffer, so
   /// nothing is allocated.
   std::string TimerValueToString(float seconds) const;
+  /// The difference `seconds` - `reference` of two times as the timer shows them, with its sign:
+  /// "-00:01:20" or "+00:00:35" (equal times read "+00:00:00").
+  std::string TimerDifferenceToString(float seconds, float reference) const;
 
   /// Moves the target to gate v, counting a lap (and completing the race) past the last gate.
   void SetCounter(std::int32_t v);
@@ -48,10 +67,21 @@ class CircuitRace : public Track {
 
  private:
   std::string GetBestFinishTime() const;
+  /// The stored float under `key` when it is a time (above 0), else nothing.
+  static std::optional<float> StoredTime(const std::string& key);
+  /// The index of the fastest lap that took any time; nothing before one is completed.
+  std::optional<std::size_t> FastestLap() const;
+  /// Keeps the run's fastest lap when it beats the stored one.
+  void StoreBestLap();
+  void WriteLapReport(std::optional<float> bestBefore);
   void ResetTrackData();
   void WaitHitInGate();
   void TrackCompletedHandler();
   void SetRaceInfoFromLaps();
+  /// A time as the timer shows it, in whole hundredths (truncated, as the text is).
+  static int Hundredths(float seconds);
+  /// "mm:ss:hh" of a number of hundredths, 0 to 599999.
+  std::string HundredthsToString(int hundredths) const;
   /// SetMyTimer's work on the exact sum.
   void SetElapsed(double v);
 
@@ -65,5 +95,12 @@ class CircuitRace : public Track {
   // 27 minutes of 1/60 s frames), so they are summed here and timer_ is its float reading.
   double elapsed_ = 0;
   bool stopTimer_ = true;
+  // The race clock's reading when the current lap began.
+  double lapStart_ = 0;
+  std::vector<double> lapTimes_;
+  std::vector<double> gateSplits_;
+  // The race clock's reading at the last counted pass.
+  double lastPass_ = 0;
+  std::string lapReport_;
   mutable std::string name_, description_, info_;
 };

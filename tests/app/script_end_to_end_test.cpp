@@ -337,9 +337,13 @@ TEST_F(ScriptBinary, TheRaceScriptFliesOneRaceToTheFinishAndBackToTheMenu) {
   bool logged = false;
   for (const json& event : finish["analytics"]) logged = logged || event["name"] == "track_CircuitRaceFinish";
   EXPECT_TRUE(logged) << finish["analytics"].dump();
-  std::size_t bestTimes = 0;
-  for (const auto& [key, value] : finish["prefs"].items()) bestTimes += key.starts_with("Meadow_") ? 1 : 0;
-  EXPECT_EQ(bestTimes, 1u) << finish["prefs"].dump();
+  // The best time and the best lap are kept under the track's key.
+  std::vector<std::string> bestKeys;
+  for (const auto& [key, value] : finish["prefs"].items()) {
+    if (key.starts_with("Meadow_")) bestKeys.push_back(key);
+  }
+  const std::string bestKey = "Meadow_" + finish["selectedTrack"].get<std::string>();
+  EXPECT_EQ(bestKeys, (std::vector<std::string>{bestKey, bestKey + "_lap"})) << finish["prefs"].dump();
   EXPECT_EQ(finish["props"], (json{{"fr", 1}, {"fl", 1}, {"br", 1}, {"bl", 1}}));
 
   EXPECT_EQ(states[2]["screen"], "mainMenu");
@@ -388,6 +392,27 @@ TEST_F(ScriptBinary, AtAPersonsPaceTheAutopilotTakesOffFromTheGroundAndFinishesT
   EXPECT_EQ(finish["screen"], "finish");
   EXPECT_EQ(finish["props"], (json{{"fr", 1}, {"fl", 1}, {"br", 1}, {"bl", 1}}));
   EXPECT_THAT(Printed(run), testing::StartsWith("Your time:\n"));
+  // The race as the state shows it: ready before the first gate, then three laps whose times add
+  // up to the finish time (shown truncated to the hundredth).
+  EXPECT_EQ(states[1]["race"]["laps"], json::array());
+  EXPECT_EQ(states[1]["race"]["gate"], 1);
+  // The flight display says the same, on the game screen only.
+  EXPECT_EQ(states[1]["osd"]["gate"], "Gate 1/" + std::to_string(states[1]["race"]["gates"].get<int>()));
+  EXPECT_EQ(states[1]["osd"]["lap"], "Lap 00:00:00");
+  EXPECT_EQ(finish["osd"], nullptr);
+  const json& race = finish["race"];
+  ASSERT_TRUE(race.is_object()) << finish.dump();
+  ASSERT_EQ(race["laps"].size(), 3u) << race.dump();
+  double laps = 0;
+  for (const json& lap : race["laps"]) laps += lap.get<double>();
+  const std::string time = Printed(run).substr(11, 8);
+  const double shown =
+      std::stoi(time.substr(0, 2)) * 60 + std::stoi(time.substr(3, 2)) + std::stoi(time.substr(6, 2)) / 100.0;
+  EXPECT_GE(laps, shown - 1e-4) << time;
+  EXPECT_LT(laps, shown + 0.01) << time;
+  EXPECT_EQ(race["gate"], 1) << "the first gate again once the race is completed";
+  EXPECT_GE(race["gates"].get<int>(), 3);
+  EXPECT_EQ(states[3]["race"], nullptr) << "no race on the main menu";
 
   const ScriptRun twoPaces = Run(std::string(kToTheFirstTrack) + "autopilot on\nautopilot on human\n");
   EXPECT_EQ(twoPaces.status, 1);

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <optional>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -780,13 +780,6 @@ TEST_F(PhysicsTest, HandlersMayHideOrDestroyObjectsDuringTheDispatch) {
 
 // --- Cost --------------------------------------------------------------------------------
 
-std::atomic<long long> bulletAllocations{0};
-void* CountedBulletAlloc(std::size_t size) {
-  bulletAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
-}
-void FreeBulletAlloc(void* p) { std::free(p); }
-
 TEST_F(PhysicsTest, SteadySteppingAllocatesNothing) {
   struct Counter : Component {
     int stays = 0;
@@ -803,22 +796,81 @@ TEST_F(PhysicsTest, SteadySteppingAllocatesNothing) {
   scene.RunFrames(100);  // settled, every container at its size
 
   // Bullet allocates through its own hook, not operator new: count both.
-  btAlignedAllocSetCustom(CountedBulletAlloc, FreeBulletAlloc);
-  const long long bulletBefore = bulletAllocations.load();
+  BulletAllocationCounter bullet;
+  const long long bulletBefore = bullet.Count();
   delete new btSphereShape(1);
-  EXPECT_EQ(bulletAllocations.load(), bulletBefore + 1) << "the Bullet count is live";
+  EXPECT_EQ(bullet.Count(), bulletBefore + 1) << "the Bullet count is live";
 
   const int staysBefore = counter.stays;
   const long long before = AllocationCounter::Count();
-  const long long bulletSteady = bulletAllocations.load();
+  const long long bulletSteady = bullet.Count();
   scene.RunFrames(500);
   const long long after = AllocationCounter::Count();
-  const long long bulletAfter = bulletAllocations.load();
-  btAlignedAllocSetCustom(nullptr, nullptr);
+  const long long bulletAfter = bullet.Count();
 
   EXPECT_EQ(after, before);
   EXPECT_EQ(bulletAfter, bulletSteady);
   EXPECT_EQ(counter.stays - staysBefore, 500) << "the contacts were dispatched every step";
+}
+
+}  // namespace
+
+namespace {
+
+// A ray down finds the first scenery below: the top of a block over the floor, the floor beside
+// it; a trigger and a body in its way are no scenery, and past the floor there is nothing.
+TEST_F(PhysicsTest, ACastOnTheSceneryFindsTheFirstStaticColliderAndAllocatesNothing) {
+  Floor();
+  SceneObject& block = scene.Create("block");
+  block.SetPosition({5, 1, 0});
+  block.Add<BoxCollider>(Vec3(2, 2, 2));  // top at y = 2
+  SceneObject& trigger = scene.Create("trigger");
+  trigger.SetPosition({0, 4, 0});
+  trigger.Add<BoxCollider>(Vec3(20, 1, 20), Vec3{}, true);
+  Ball("ball", {-5, 3, 0}, Floating());
+  scene.RunFrame();
+  PhysicsWorld& world = PhysicsWorld::Of(scene);
+
+  const struct {
+    const char* what;
+    Vec3 from, to;
+    float distance;  // -1: nothing
+  } cases[] = {
+      {"the floor, through the trigger", {0, 10, 0}, {0, -100, 0}, 10},
+      {"the block's top", {5, 10, 0}, {5, -100, 0}, 8},
+      {"the floor, through the body", {-5, 10, 0}, {-5, -100, 0}, 10},
+      {"the block's side, sideways", {0, 1, 0}, {10, 1, 0}, 4},
+      {"short of the floor", {0, 10, 0}, {0, 1, 0}, -1},
+      {"beside the floor", {30, 10, 0}, {30, -100, 0}, -1},
+  };
+  for (const auto& c : cases) {
+    const std::optional<float> hit = world.CastOnScenery(c.from, c.to);
+    if (c.distance < 0) {
+      EXPECT_FALSE(hit.has_value()) << c.what;
+    } else {
+      ASSERT_TRUE(hit.has_value()) << c.what;
+      EXPECT_NEAR(*hit, c.distance, 1e-3f) << c.what;
+    }
+  }
+
+  // A block shown since the last step counts at once; one hidden, no more.
+  SceneObject& roof = scene.Create("roof");
+  roof.SetPosition({0, 7, 0});
+  roof.Add<BoxCollider>(Vec3(4, 1, 4));  // underside at y = 6.5, top at 7.5
+  EXPECT_NEAR(world.CastOnScenery({0, 10, 0}, {0, -100, 0}).value_or(-1), 2.5f, 1e-3f);
+  roof.SetShown(false);
+  EXPECT_NEAR(world.CastOnScenery({0, 10, 0}, {0, -100, 0}).value_or(-1), 10, 1e-3f);
+  roof.SetShown(true);
+  scene.RunFrame();
+  EXPECT_NEAR(world.CastOnScenery({0, 10, 0}, {0, -100, 0}).value_or(-1), 2.5f, 1e-3f);
+
+  world.CastOnScenery({0, 10, 0}, {0, -100, 0});  // warm-up
+  BulletAllocationCounter bullet;
+  const long long before = AllocationCounter::Count();
+  const long long bulletBefore = bullet.Count();
+  for (int i = 0; i < 100; ++i) world.CastOnScenery({static_cast<float>(i % 7), 10, 0}, {0, -100, 0});
+  EXPECT_EQ(AllocationCounter::Count(), before);
+  EXPECT_EQ(bullet.Count(), bulletBefore);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "audio/audio.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
@@ -8,6 +12,8 @@
 #include "platform/camera.h"
 #include "platform/label.h"
 #include "platform/preferences.h"
+#include "platform/rect.h"
+#include "platform/widget.h"
 #include "platform/sound_source.h"
 #include "platform/time.h"
 #include "screens/finish_screen.h"
@@ -54,6 +60,35 @@ TEST_F(FinishScreenTest, CompletingARaceShowsTheTimeWithTheFirstRecordAndFreezes
   const float time = Race().MyTimer();
   RealSeconds(1);
   EXPECT_EQ(Race().MyTimer(), time);
+}
+
+// Beside the finish text, one line per lap and, from the second run on, the run against the
+// best time before it; both inside the screen's panel, apart.
+TEST_F(FinishScreenTest, BesideTheFinishTextTheLapTimesAndTheRunAgainstTheBestShow) {
+  StartGame(Race());
+  FlyRace(0.5);
+  ASSERT_EQ(Current(), Screens().finish.Get());
+  const std::string& laps = Finish().lapTimes->text;
+  EXPECT_EQ(laps, Race().LapReport());
+  EXPECT_EQ(std::count(laps.begin(), laps.end(), '\n'), 2) << laps;
+  EXPECT_EQ(laps.rfind("Lap 1  ", 0), 0u) << laps;
+  EXPECT_EQ(laps.find("to best"), std::string::npos) << "no best time before the first run";
+
+  const platform::Rect panel = Find<platform::Widget>("Panel").ScreenRect();
+  const platform::Rect info = Finish().finishInfo->ScreenRect();
+  const platform::Rect lapsRect = Finish().lapTimes->ScreenRect();
+  for (const platform::Rect& r : {info, lapsRect}) {
+    EXPECT_GE(r.x, panel.x);
+    EXPECT_LE(r.x + r.width, panel.x + panel.width);
+  }
+  EXPECT_LE(info.x + info.width, lapsRect.x) << "side by side";
+
+  Tap(*Finish().restartBtn);
+  Frames(1);
+  FlyRace(1.5);
+  ASSERT_EQ(Current(), Screens().finish.Get());
+  EXPECT_EQ(laps, Race().LapReport());
+  EXPECT_NE(laps.find("\nto best  +00:0"), std::string::npos) << laps;
 }
 
 TEST_F(FinishScreenTest, RestartFliesTheSameTrackAgainFromItsStart) {
@@ -109,12 +144,20 @@ TEST_F(FinishScreenTest, TheStoredBestTimeShowsOnTheTrackSelectionNextTime) {
   FlyRace(0.5);
   const std::string best = TimeText();
   EXPECT_FLOAT_EQ(platform::Preferences::Current().GetFloat(Race().TrackInfoSaveName(), 0), Race().MyTimer());
+  // The only gate: the pass that starts the timer counts the first lap, of no time; the best lap is
+  // the faster of the other two.
+  const std::vector<double>& laps = Race().LapTimes();
+  ASSERT_EQ(laps.size(), 3u);
+  EXPECT_EQ(laps[0], 0);
+  const float lap = static_cast<float>(std::min(laps[1], laps[2]));
+  EXPECT_FLOAT_EQ(platform::Preferences::Current().GetFloat(Race().TrackInfoSaveName() + "_lap", 0), lap);
 
   Tap(*Finish().menuBtn);
   Screens().SelectLocation();
   Frames(1);
   Tap(*ScreenOf<SelectLocationScreen>(Screens().selectLocation).OkBtn);
-  EXPECT_EQ(ScreenOf<SelectRacingTrackScreen>(Screens().selectRacingTrack).TrackInfo->text, "best time:\n" + best);
+  EXPECT_EQ(ScreenOf<SelectRacingTrackScreen>(Screens().selectRacingTrack).TrackInfo->text,
+            "best time:\n" + best + "\nbest lap:\n" + Race().TimerValueToString(lap));
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ TEST_F(MenuScreensLayout, EveryButtonTaps) {
       {[this] { Screens().Options(); }, "backBtn"},
       {[this] { Screens().Options(); }, "selectInputController"},
       {[this] { Screens().Options(); }, "calibrateAxis"},
+      {[this] { Screens().Options(); }, "flightDisplayBtn"},
       {[this] { StartGame(FreeFlightTrack()); Screens().Options(); }, "selectTrackBtn"},
       {[this] { Screens().SelectInputController(); }, "selectDisplay"},
       {[this] { Screens().SelectInputController(); }, "selectRadio"},

@@ -14,10 +14,14 @@
 #include "input/yaw_throttle_joystick.h"
 #include "platform/button.h"
 #include "platform/camera.h"
+#include "platform/label.h"
+#include "platform/preferences.h"
 #include "platform/rigid_body.h"
 #include "platform/slider.h"
 #include "platform/time.h"
+#include "screens/flight_display.h"
 #include "screens/game_screen.h"
+#include "settings/player_settings.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -195,6 +199,39 @@ TEST_F(Options, SliderRangesSuitTheSettings) {
     EXPECT_EQ(Find<Slider>(r.slider).min, r.min) << r.slider;
     EXPECT_EQ(Find<Slider>(r.slider).max, r.max) << r.slider;
   }
+}
+
+TEST_F(Options, TheFlightDisplaySwitchStoresItsSettingAndItsCaptionSaysWhichWayItIs) {
+  OpenFromMenu();
+  const std::string& caption = Screen().flightDisplayBtn->Caption()->text;
+  EXPECT_EQ(caption, "Flight display: on") << "on by default";
+  std::vector<bool> announced;
+  const platform::ListenerId id = PlayerSettings::ChangeFlightDisplay.Join([&](bool on) { announced.push_back(on); });
+  Tap(*Screen().flightDisplayBtn);
+  EXPECT_EQ(caption, "Flight display: off");
+  EXPECT_EQ(platform::Preferences::Current().GetInt("FlightDisplay", -1), 0);
+  Tap(*Screen().flightDisplayBtn);
+  EXPECT_EQ(caption, "Flight display: on");
+  PlayerSettings::ChangeFlightDisplay.Leave(id);
+  EXPECT_EQ(announced, (std::vector<bool>{false, true}));
+
+  // Every show reads the store again.
+  Tap(*Screen().backBtn);
+  platform::Preferences::Current().SetInt("FlightDisplay", 0);
+  OpenFromMenu();
+  EXPECT_EQ(caption, "Flight display: off");
+}
+
+// In flight: switched off in the options, the display is gone when the flight goes on.
+TEST_F(Options, TheFlightDisplaySwitchedOffInFlightIsGoneOnTheWayBack) {
+  StartFreeFlight();
+  const FlightDisplay& display = *Find<GameScreen>("game").flightDisplay;
+  ASSERT_TRUE(display.PanelShown());
+  Tap(*Find<GameScreen>("game").menuBtn);
+  Tap(*Screen().flightDisplayBtn);
+  Tap(*Screen().backBtn);
+  EXPECT_EQ(Current()->Name(), "game");
+  EXPECT_FALSE(display.PanelShown());
 }
 
 TEST_F(Options, ControllerButtonsOpenTheWizardAndCalibrationShowsOnlyForTheRadio) {

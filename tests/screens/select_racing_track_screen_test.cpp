@@ -109,6 +109,19 @@ TEST_F(SelectRacingTrackScreenTest, AStoredBestTimeIsShownForTheRace) {
   EXPECT_EQ(Screen().TrackInfo->text, "best time:\n01:23:50");
 }
 
+// The best lap shows under the best time, on the card that holds the info.
+TEST_F(SelectRacingTrackScreenTest, AStoredBestLapIsShownUnderTheBestTime) {
+  platform::Preferences::Current().SetFloat("Meadow_Circuit race 1", 83.5f);
+  platform::Preferences::Current().SetFloat("Meadow_Circuit race 1_lap", 27.25f);
+  OpenFor(0);
+  EXPECT_EQ(Screen().TrackInfo->text, "best time:\n01:23:50\nbest lap:\n00:27:25");
+  const platform::Rect info = Screen().TrackInfo->ScreenRect();
+  const platform::Rect card = Find<platform::Widget>("TrackInfoCard").ScreenRect();
+  EXPECT_GE(info.y, card.y);
+  EXPECT_LE(info.y + info.height, card.y + card.height);
+  EXPECT_GE(card.height, 4 * 30.0f) << "room for four lines";
+}
+
 TEST_F(SelectRacingTrackScreenTest, TheListIsMadeAnewForThePlaceSelectedAtEachShowing) {
   OpenFor(0);
   Tap(Item(2));

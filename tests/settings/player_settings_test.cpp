@@ -35,6 +35,7 @@ TEST_F(PlayerSettingsTest, AFreshInstallReadsTheDefaults) {
   EXPECT_EQ(PlayerSettings::JoystickSize(), 0.0f);
   EXPECT_EQ(PlayerSettings::InputController(), "Touchscreen");
   EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+  EXPECT_TRUE(PlayerSettings::FlightDisplay());
   EXPECT_TRUE(Preferences::Current().Entries().empty()) << "reading writes nothing";
 }
 
@@ -103,6 +104,26 @@ TEST_F(PlayerSettingsTest, TheFlightModeIsStoredByItsName) {
     EXPECT_EQ(PlayerSettings::CurrentFlyMode(), c.mode);
   }
   EXPECT_THAT(heard, ElementsAre(FlyMode::HRZ, FlyMode::ACR, FlyMode::ANG));
+}
+
+TEST_F(PlayerSettingsTest, TheFlightDisplaySwitchIsStoredAsANumberAndAnnounced) {
+  std::vector<std::string> heard;
+  PlayerSettings::ChangeFlightDisplay.Join(
+      [&](bool on) { heard.push_back(fmt::format("{} stored {}", on, PlayerSettings::FlightDisplay())); });
+  PlayerSettings::SetFlightDisplay(false);
+  EXPECT_EQ(Preferences::Current().GetInt("FlightDisplay", -1), 0);
+  PlayerSettings::SetFlightDisplay(true);
+  EXPECT_EQ(Preferences::Current().GetInt("FlightDisplay", -1), 1);
+  EXPECT_THAT(heard, ElementsAre("false stored false", "true stored true"));
+  // Written by hand or by another version: only 0 is off; what is no number reads as the default.
+  const struct {
+    const char* text;
+    bool on;
+  } stored[] = {{"0", false}, {"2", true}, {"-1", true}, {"off", true}, {"", true}};
+  for (const auto& c : stored) {
+    Preferences::Current().SetString("FlightDisplay", c.text);
+    EXPECT_EQ(PlayerSettings::FlightDisplay(), c.on) << '"' << c.text << '"';
+  }
 }
 
 TEST_F(PlayerSettingsTest, AStoredTextThatNamesNoModeReadsAsRateMode) {

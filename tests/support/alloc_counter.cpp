@@ -3,6 +3,8 @@
 // sanitizers intercept, so leak and use-after-free checks keep working.
 #include "support/alloc_counter.h"
 
+#include <LinearMath/btAlignedAllocator.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -10,6 +12,14 @@
 namespace {
 
 constinit std::atomic<long long> allocations{0};
+constinit std::atomic<long long> bulletAllocations{0};
+
+// Bullet frees what it allocated with whichever hook is installed then: both are malloc's.
+void* BulletAllocate(std::size_t size) {
+  bulletAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
+void BulletFree(void* p) { std::free(p); }
 
 /// The standard's allocation loop: on failure ask the new handler for memory, or give up.
 void* Allocate(std::size_t size, std::size_t alignment) {
@@ -49,6 +59,10 @@ constexpr std::size_t kDefault = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 }  // namespace
 
 long long AllocationCounter::Count() { return allocations.load(std::memory_order_relaxed); }
+
+BulletAllocationCounter::BulletAllocationCounter() { btAlignedAllocSetCustom(BulletAllocate, BulletFree); }
+BulletAllocationCounter::~BulletAllocationCounter() { btAlignedAllocSetCustom(nullptr, nullptr); }
+long long BulletAllocationCounter::Count() const { return bulletAllocations.load(std::memory_order_relaxed); }
 
 // Plain, array and nothrow forms.
 void* operator new(std::size_t size) { return AllocateOrThrow(size, kDefault); }

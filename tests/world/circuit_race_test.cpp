@@ -227,6 +227,108 @@ TEST_F(CircuitRaceTest, ABetterTimeIsStoredAndAnnouncedAndAnEqualOrWorseOneIsNot
   }
 }
 
+// Gate passes at known race times: 0.5 s between passes, with a frozen spell in lap 2 that the
+// race clock does not count.
+TEST_F(CircuitRaceTest, EachLapAndEachGateSplitIsKeptOnTheRaceClockAndTheyAddUpToTheRaceTime) {
+  StartRace();
+  Clock().SetFrameSeconds(0.25);
+  EXPECT_TRUE(race_->LapTimes().empty());
+  EXPECT_DOUBLE_EQ(race_->CurrentLapTime(), 0);
+  auto passAfter = [this](int frames) {
+    GetScene().RunFrames(frames);
+    PassInOrder(1);
+  };
+  passAfter(2);  // the first pass starts the timer: nothing before it counts
+  for (int i = 0; i < 3; ++i) passAfter(2);
+  ASSERT_EQ(race_->LapTimes().size(), 1u);
+  EXPECT_DOUBLE_EQ(race_->LapTimes()[0], 1.5);
+  EXPECT_DOUBLE_EQ(race_->CurrentLapTime(), 0) << "lap 2 begins at the last gate of lap 1";
+  passAfter(4);
+  EXPECT_DOUBLE_EQ(race_->CurrentLapTime(), 1.0);
+  GetScene().RunFrames(2);
+  EXPECT_DOUBLE_EQ(race_->CurrentLapTime(), 1.5);
+  Time::SetScale(0);
+  GetScene().RunFrames(8);  // paused: two real seconds, no race time
+  Time::SetScale(1.75f);
+  PassInOrder(1);
+  for (int i = 0; i < 2; ++i) passAfter(2);
+  for (int i = 0; i < 4; ++i) passAfter(1);
+  ASSERT_TRUE(FinishShown());
+
+  EXPECT_EQ(race_->LapTimes(), (std::vector<double>{1.5, 2.5, 1.0}));
+  EXPECT_EQ(race_->GateSplits(),
+            (std::vector<double>{0, 0.5, 0.5, 0.5, 1.0, 0.5, 0.5, 0.5, 0.25, 0.25, 0.25, 0.25}));
+  double laps = 0, splits = 0;
+  for (double lap : race_->LapTimes()) laps += lap;
+  for (double split : race_->GateSplits()) splits += split;
+  EXPECT_DOUBLE_EQ(laps, race_->MyTimer());
+  EXPECT_DOUBLE_EQ(splits, race_->MyTimer());
+  EXPECT_EQ(race_->Timer(), "00:05:00");
+
+  // A new race starts with none.
+  StartRace();
+  EXPECT_TRUE(race_->LapTimes().empty());
+  EXPECT_TRUE(race_->GateSplits().empty());
+  EXPECT_TRUE(race_->LapReport().empty());
+}
+
+TEST_F(CircuitRaceTest, TheFinishPanelListsTheLapsMarksTheFastestAndComparesTheRunWithTheBestBefore) {
+  const std::string key = "Ring_Circuit race 5";
+  /// Laps of 1.5, 1 and 2.25 s: 4.75 s in all.
+  auto race = [&] {
+    StartRace();
+    Clock().SetFrameSeconds(0.25);
+    PassInOrder(1);
+    const int framesPerLap[] = {6, 4, 9};
+    for (int frames : framesPerLap) {
+      GetScene().RunFrames(frames);
+      PassInOrder(4);
+    }
+    EXPECT_TRUE(FinishShown());
+  };
+  const std::string laps = "Lap 1  00:01:50\nLap 2  00:01:00  best\nLap 3  00:02:25";
+  const struct {
+    const char* what;
+    float storedTime, storedLap;  // 0: nothing stored
+    std::string report;
+    float lapAfter;
+    const char* trackInfoAfter;
+  } cases[] = {
+      {"first run", 0, 0, laps, 1, "best time:\n00:04:75\nbest lap:\n00:01:00"},
+      {"a record", 6.25f, 1.25f, laps + "\nto best  -00:01:50", 1, "best time:\n00:04:75\nbest lap:\n00:01:00"},
+      {"slower, with a better lap kept", 4.4f, 0.5f, laps + "\nto best  +00:00:35", 0.5f,
+       "best time:\n00:04:40\nbest lap:\n00:00:50"},
+      {"equal", 4.75f, 1, laps + "\nto best  +00:00:00", 1, "best time:\n00:04:75\nbest lap:\n00:01:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Preferences::Current().DeleteAll();
+    if (c.storedTime != 0) Preferences::Current().SetFloat(key, c.storedTime);
+    if (c.storedLap != 0) Preferences::Current().SetFloat(key + "_lap", c.storedLap);
+    race();
+    EXPECT_EQ(race_->LapReport(), c.report);
+    EXPECT_EQ(Preferences::Current().GetFloat(key + "_lap", -1), c.lapAfter);
+    EXPECT_EQ(race_->TrackInfo(), c.trackInfoAfter);
+  }
+  // Without a best lap stored the track list shows the best time alone, as before.
+  Preferences::Current().DeleteAll();
+  Preferences::Current().SetFloat(key, 100);
+  EXPECT_EQ(race_->TrackInfo(), "best time:\n01:40:00");
+}
+
+TEST_F(CircuitRaceTest, ADifferenceReadsAsTheTwoTimerTextsDiffer) {
+  const struct {
+    float seconds, reference;
+    const char* text;
+  } cases[] = {
+      {40.25f, 41.5f, "-00:01:25"}, {41.5f, 40.25f, "+00:01:25"}, {61.25f, 61.25f, "+00:00:00"},
+      {0.5f, 125.75f, "-02:05:25"}, {0.07f, 0, "+00:00:07"},   {1800, 0, "+30:00:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(race_->TimerDifferenceToString(c.seconds, c.reference), c.text) << c.seconds << " - " << c.reference;
+  }
+}
+
 // Another program holds the store's write lock for longer than a write waits: the record is
 // still one, shown as one, kept while the game runs and saved once the file is free again.
 TEST_F(CircuitRaceTest, ARecordThatCannotBeSavedYetIsAnnouncedKeptAndSavedLater) {
@@ -252,8 +354,9 @@ TEST_F(CircuitRaceTest, ARecordThatCannotBeSavedYetIsAnnouncedKeptAndSavedLater)
                              "Preferences: could not save " + key +
                                  ": database is locked. It is not yet on disk: the game uses it while it runs and "
                                  "saves it with the next change or when it closes"));
-    // The track list shows the new best time, and the next race has to beat it.
-    EXPECT_EQ(race_->TrackInfo(), "best time:\n01:35:25");
+    // The track list shows the new best time (and its one lap that took time as the best lap),
+    // and the next race has to beat it.
+    EXPECT_EQ(race_->TrackInfo(), "best time:\n01:35:25\nbest lap:\n01:35:25");
     race(97);
     EXPECT_EQ(FinishInfo(), "Your time:\n01:37:00");
     other.Exec("ROLLBACK");
@@ -261,7 +364,8 @@ TEST_F(CircuitRaceTest, ARecordThatCannotBeSavedYetIsAnnouncedKeptAndSavedLater)
   EXPECT_EQ(onDisk(), 100);
   PlayerSettings::SetVolume(0.5f);
   EXPECT_EQ(onDisk(), 95.25f);
-  EXPECT_EQ(race_->TrackInfo(), "best time:\n01:35:25");
+  EXPECT_EQ(Preferences(file).GetFloat(key + "_lap", -1), 95.25f) << "the best lap was kept and saved too";
+  EXPECT_EQ(race_->TrackInfo(), "best time:\n01:35:25\nbest lap:\n01:35:25");
 }
 
 TEST_F(CircuitRaceTest, AtTheTimeLimitTheTimerHoldsAndLoseIsRaisedEveryFrame) {

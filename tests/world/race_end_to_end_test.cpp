@@ -269,6 +269,17 @@ TEST_F(RaceEndToEnd, AtAPersonsPaceThePilotFliesEveryShippedCircuitRaceThroughTh
       EXPECT_GE(run_.passes, 3 * static_cast<int>(race->gates.size()));
       EXPECT_TRUE(run_.passesOutside.empty()) << testing::PrintToString(run_.passesOutside);
       EXPECT_GT(run_.worstPropHealth, 0.9f);
+      // The laps and the gate splits of the flown run add up to its time.
+      ASSERT_EQ(race->LapTimes().size(), static_cast<std::size_t>(CircuitRace::lapsToWin));
+      EXPECT_EQ(race->GateSplits().size(), 3 * race->gates.size());
+      double laps = 0, splits = 0;
+      for (double lap : race->LapTimes()) {
+        EXPECT_GT(lap, 5) << "a lap of a shipped race takes seconds";
+        laps += lap;
+      }
+      for (double split : race->GateSplits()) splits += split;
+      EXPECT_NEAR(laps, race->MyTimer(), 1e-4);
+      EXPECT_NEAR(splits, race->MyTimer(), 1e-4);
     }
   }
 }

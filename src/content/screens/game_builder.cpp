@@ -4,19 +4,47 @@
 #include "platform/image.h"
 #include "platform/label.h"
 #include "platform/scene_object.h"
+#include "screens/flight_display.h"
 #include "screens/game_screen.h"
 #include "world/gate_pointer.h"
 
 using platform::Color;
+using platform::Label;
 using platform::SceneObject;
+using platform::Vec2;
 
 namespace content {
 
 namespace {
 
-// The flight display: timer and race counter at the top centre, the buttons in the top
-// corners, the propeller diagram at the bottom centre (forward up), between the two sticks.
-void BuildFlightDisplay(SceneObject& screen, GameScreen& game) {
+// The speed, height, throttle, gate and lap lines in two columns under the restart button: the
+// one place that neither a button nor a stick reaches, whatever the window's shape and the
+// sticks' size (the largest sticks end a few pixels below it on a 16:9 window).
+FlightDisplay& BuildFlightDisplay(SceneObject& screen) {
+  constexpr Vec2 kLine{160, 24};
+  constexpr float kFont = 20;
+  SceneObject& osd = kit::Group(screen, "osd", {-460, 231});
+  FlightDisplay& display = osd.Add<FlightDisplay>();
+  SceneObject& panel = kit::Group(osd, "osdPanel");
+  kit::AddBackdrop(panel, {340, 80}, {0.03f, 0.04f, 0.06f, 0.55f});
+  auto line = [&](const char* name, Vec2 position) -> Label& {
+    Label& label = kit::AddLabel(panel, name, position, "", kLine, kFont);
+    label.alignment = Label::Alignment::Left;
+    return label;
+  };
+  display.speed = line("osdSpeed", {-78, 25});
+  display.height = line("osdHeight", {88, 25});
+  display.throttle = line("osdThrottle", {-78, 0});
+  display.gate = line("osdGate", {88, 0});
+  display.lap = line("osdLap", {-78, -25});
+  display.panel = panel;
+  return display;
+}
+
+// The game screen's widgets: timer and race counter at the top centre, the buttons in the top
+// corners, the flight display under the restart button, the propeller diagram at the bottom
+// centre (forward up), between the two sticks.
+void BuildGameWidgets(SceneObject& screen, GameScreen& game) {
   // Placed in screen pixels by its GatePointer every frame; first, so every text is drawn over it.
   SceneObject& pointer = kit::Group(screen, "pointer");
   pointer.Add<GatePointer>();
@@ -44,6 +72,7 @@ void BuildFlightDisplay(SceneObject& screen, GameScreen& game) {
   // The caption shows the flight mode's name.
   game.flymodeBtn = kit::AddButton(screen, "flymodeBtn", {360, 310}, "", {140, 64});
   game.menuBtn = kit::AddButton(screen, "menuBtn", {540, 310}, "Menu", {180, 64});
+  game.flightDisplay = BuildFlightDisplay(screen);
 
   // A dark backing under the diagram and a thin rim round each propeller: the see-through
   // white of an intact propeller otherwise vanishes against a bright pad or sky, and the slot
@@ -67,7 +96,7 @@ platform::Ref<platform::SceneObject> BuildGameScreen(platform::SceneObject& canv
   // At the screen centre: the horizon line moves relative to it.
   platform::SceneObject& screen = kit::ScreenObject(canvas, "game");
   GameScreen& game = screen.Add<GameScreen>();
-  BuildFlightDisplay(screen, game);
+  BuildGameWidgets(screen, game);
   return screen;
 }
 

@@ -37,12 +37,15 @@ platform::Ref<SceneObject> BuildOptionsScreen(SceneObject& canvas) {
   options.cameraAngleSlider = SliderRow(screen, "cameraAngleSlider", "Camera angle", 60, -45, 45);
   options.volumeSlider = SliderRow(screen, "volumeSlider", "Volume", -10, 0, 1);
 
-  options.selectInputController = kit::AddButton(screen, "selectInputController", {-150, -100}, "Controller type");
-  options.calibrateAxis = kit::AddButton(screen, "calibrateAxis", {150, -100}, "Calibrate axes");
-  options.selectTrackBtn = kit::AddButton(screen, "selectTrackBtn", {-150, -180}, "Select track");
-  options.backBtn = kit::AddButton(screen, "backBtn", {150, -180}, "Back");
+  // The on/off options; their captions say which way each is.
+  options.flightDisplayBtn = kit::AddButton(screen, "flightDisplayBtn", {-150, -90}, "Flight display");
 
-  kit::AddLabel(screen, "keyboardHelp", {0, -270}, KeyboardSticks::kHelpText, {900, 36}, 20);
+  options.selectInputController = kit::AddButton(screen, "selectInputController", {-150, -160}, "Controller type");
+  options.calibrateAxis = kit::AddButton(screen, "calibrateAxis", {150, -160}, "Calibrate axes");
+  options.selectTrackBtn = kit::AddButton(screen, "selectTrackBtn", {-150, -230}, "Select track");
+  options.backBtn = kit::AddButton(screen, "backBtn", {150, -230}, "Back");
+
+  kit::AddLabel(screen, "keyboardHelp", {0, -300}, KeyboardSticks::kHelpText, {900, 36}, 20);
   return screen;
 }
 

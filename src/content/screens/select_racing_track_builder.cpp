@@ -51,11 +51,11 @@ platform::Ref<SceneObject> BuildSelectRacingTrackScreen(SceneObject& canvas) {
   kit::AddLabel(screen, "header", {0, 300}, "Select track", {700, 60}, 44);
   select.TracksContainer = kit::Group(screen, "TracksContainer", {-130, 210});
   select.TrackItemTemplate = MakeTrackItem;
-  // Two lines for a race: "best time:" and the time.
+  // Up to four lines for a race: "best time:" and the time, "best lap:" and the lap.
   // On a dark card, so that it reads over a bright sky as well as over the ground.
-  SceneObject& infoCard = kit::Group(screen, "TrackInfoCard", {450, 100});
-  kit::AddBackdrop(infoCard, {300, 110}, {0.08f, 0.09f, 0.11f, 0.8f});
-  select.TrackInfo = kit::AddLabel(infoCard, "TrackInfo", {0, 0}, "", {300, 110}, 30);
+  SceneObject& infoCard = kit::Group(screen, "TrackInfoCard", {450, 70});
+  kit::AddBackdrop(infoCard, {300, 170}, {0.08f, 0.09f, 0.11f, 0.8f});
+  select.TrackInfo = kit::AddLabel(infoCard, "TrackInfo", {0, 0}, "", {300, 170}, 30);
   select.BackToSelectLocationsBtn =
       kit::AddButton(screen, "BackToSelectLocationsBtn", {-200, -290}, "Back", {260, 70});
   select.GoBtn = kit::AddButton(screen, "GoBtn", {200, -290}, "Start", {260, 70});
