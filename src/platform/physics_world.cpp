@@ -366,8 +366,8 @@ std::optional<float> PhysicsWorld::CastOnScenery(const Vec3& from, const Vec3& t
   if (!bt.staticInWorld || from == to) return std::nullopt;
   // Only the static compound: the ray passes through triggers and bodies.
   struct SceneryOnly : btCollisionWorld::ClosestRayResultCallback {
-    SceneryOnly(const btCollisionObject& scenery, const btVector3& a, const btVector3& b)
-        : ClosestRayResultCallback(a, b), scenery(scenery) {}
+    SceneryOnly(const btCollisionObject& staticCompound, const btVector3& a, const btVector3& b)
+        : ClosestRayResultCallback(a, b), scenery(staticCompound) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return proxy->m_clientObject == &scenery; }
     const btCollisionObject& scenery;
   } result(bt.staticObject, ToBt(from), ToBt(to));
