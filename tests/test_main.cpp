@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/check.h"
 #include "platform/log.h"
 
 // Every test runs headless: no window, no sound card, no display server.
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
   platform::Log::SetConsoleLevel(platform::LogLevel::Warning);
+  // A wiring fault stops the test where it is, whatever the build type.
+  platform::Check::SetStops(true);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

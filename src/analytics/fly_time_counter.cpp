@@ -2,13 +2,17 @@
 
 #include "game/main_controller.h"
 #include "platform/analytics.h"
+#include "platform/check.h"
 #include "platform/time.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
 
 void FlyTimeCounter::OnStart() {
   PlayerSettings::ChangeInputController.Join(this, [this](const std::string&) { flyTimeSec_ = 0; });
-  MainController::Instance()->NewGameIsStart.Join(this, [] { PlayerStats::SetCurrentFlightTimeSec(0); });
+  if (MainController* main = MainController::Instance();
+      DRONESIM_CHECK(main, "the game controller, for the flight time to start at each new game")) {
+    main->NewGameIsStart.Join(this, [] { PlayerStats::SetCurrentFlightTimeSec(0); });
+  }
 }
 
 void FlyTimeCounter::OnFrame() {

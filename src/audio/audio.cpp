@@ -7,6 +7,7 @@
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "platform/audio_mixer.h"
+#include "platform/check.h"
 #include "platform/resources.h"
 #include "platform/scene_object.h"
 #include "platform/sound_source.h"
@@ -34,15 +35,21 @@ void Audio::OnCreate() {
   tap_ = MakeSource(Object(), "Audio/tap", AudioMixer::Group::Effects, false);
   menuBackgroundMusic_ = MakeSource(Object(), "Audio/background_music", AudioMixer::Group::Music, true);
   menuBackgroundMusic_->SetVolume(0.3f);
-  ScreenController& screens = *MainController::Instance()->screenController;
-  screens.NeedPropSound.Join(this, &Audio::PropsSoundIsActive);
-  screens.NeedBackGroundMusic.Join(this, &Audio::BackgroundMusicIsActive);
+  const MainController* main = MainController::Instance();
+  // Without them the game is silent: a release build plays on without sound.
+  if (DRONESIM_CHECK(main && main->screenController, "the game controller and its screen manager, before the sound")) {
+    main->screenController->NeedPropSound.Join(this, &Audio::PropsSoundIsActive);
+    main->screenController->NeedBackGroundMusic.Join(this, &Audio::BackgroundMusicIsActive);
+  }
   PlayerSettings::ChangeVolume.Join(this, &Audio::SetMasterVolume);
   SetMasterVolume(PlayerSettings::Volume());
 }
 
 void Audio::OnStart() {
-  MainController::Instance()->GetQuadrocopter()->ChangeThrottle.Join(this, &Audio::ChangeThrottle);
+  const MainController* main = MainController::Instance();
+  if (DRONESIM_CHECK(main && main->GetQuadrocopter(), "the game controller and its drone, for the propeller sound")) {
+    main->GetQuadrocopter()->ChangeThrottle.Join(this, &Audio::ChangeThrottle);
+  }
 }
 
 float Audio::ConvertToDecibel(float value) { return 20.0f * std::log10(std::clamp(value, 0.0001f, 1.0f)); }

@@ -47,20 +47,17 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
   SceneObject& menuCamera = scene.Create("MenuCamera");
   main._camera = menuCamera.Add<platform::Camera>();
 
-  // The input router before the screens: the game screen hands it its sticks.
+  // The input router before the screens: the game screen's sticks are handed to it.
   SceneObject& input = scene.Create("Input");
   MyInput& router = input.Add<MyInput>();
 
   SceneObject& canvas = scene.Create("Canvas");
   canvas.Add<CanvasLayout>();
-  screens.mainMenu = BuildMainMenuScreen(canvas);
-  screens.selectLocation = BuildSelectLocationScreen(canvas);
-  screens.selectRacingTrack = BuildSelectRacingTrackScreen(canvas);
-  screens.options = BuildOptionsScreen(canvas);
-  screens.game = BuildGameScreen(canvas, router);
-  screens.selectController = BuildSelectControllerScreen(canvas);
-  screens.rate = BuildRateScreen(canvas);
-  screens.finish = BuildFinishScreen(canvas);
+#define DRONESIM_BUILD_SCREEN(field, Name) screens.field = Build##Name##Screen(canvas);
+  DRONESIM_EVERY_SCREEN(DRONESIM_BUILD_SCREEN)
+#undef DRONESIM_BUILD_SCREEN
+  // The sticks live on the game screen, so they show only in flight.
+  BuildTouchSticks(*screens.game, router);
   return main;
 }
 

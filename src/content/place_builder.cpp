@@ -36,22 +36,23 @@ void SetPose(SceneObject& object, const PlaceData::Pose& pose) {
   object.SetLocalEulerAngles(pose.rotation);
 }
 
-const char* KindName(PlaceData::Primitive::Kind kind) {
+Shape::Kind ShapeOf(PlaceData::Primitive::Kind kind) {
+  using Kind = PlaceData::Primitive::Kind;
   switch (kind) {
-    case PlaceData::Primitive::Kind::Box: return "Box";
-    case PlaceData::Primitive::Kind::Cylinder: return "Cylinder";
-    case PlaceData::Primitive::Kind::Sphere: return "Sphere";
-    case PlaceData::Primitive::Kind::Ground: return "Ground";
+    case Kind::Box: return Shape::Kind::Box;
+    case Kind::Cylinder: return Shape::Kind::Cylinder;
+    case Kind::Sphere: return Shape::Kind::Sphere;
+    case Kind::Ground: return Shape::Kind::Ground;
   }
-  return "Primitive";
+  return Shape::Kind::Box;
 }
 
 void BuildPrimitive(SceneObject& parent, const PlaceData::Primitive& p, std::size_t index) {
-  SceneObject& object = parent.AddChild(p.name.empty() ? fmt::format("{} {}", KindName(p.kind), index + 1) : p.name);
+  const std::string_view kindName = PlaceData::Find(PlaceData::Primitive::kKinds, p.kind).objectName;
+  SceneObject& object = parent.AddChild(p.name.empty() ? fmt::format("{} {}", kindName, index + 1) : p.name);
   SetPose(object, p.pose);
   using Kind = PlaceData::Primitive::Kind;
-  const Shape::Kind shapes[] = {Shape::Kind::Box, Shape::Kind::Cylinder, Shape::Kind::Sphere, Shape::Kind::Ground};
-  object.Add<Shape>(shapes[static_cast<int>(p.kind)], p.size, p.color).soft = p.soft;
+  object.Add<Shape>(ShapeOf(p.kind), p.size, p.color).soft = p.soft;
   if (!p.solid) return;
   switch (p.kind) {
     case Kind::Box: object.Add<platform::BoxCollider>(p.size); break;
@@ -125,8 +126,8 @@ Track& AddTrackComponent(SceneObject& object, const PlaceData::Track& t) {
 }
 
 void BuildTrack(SceneObject& place, const PlaceData::Track& t) {
-  const char* kinds[] = {"Circuit", "FreeFly", "InWork"};
-  SceneObject& object = place.AddChild(fmt::format("{} {}", kinds[static_cast<int>(t.kind)], t.number));
+  const std::string_view kindName = PlaceData::Find(PlaceData::Track::kKinds, t.kind).objectName;
+  SceneObject& object = place.AddChild(fmt::format("{} {}", kindName, t.number));
   Track& track = AddTrackComponent(object, t);
   track.trackNumber = t.number;
   if (t.start) {

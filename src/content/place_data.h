@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math.h"
@@ -11,6 +13,25 @@ namespace content {
 /// A place as a place file describes it, checked and ready to be built into a place template.
 /// Positions are relative to the place's origin; rotations are Euler angles in degrees.
 struct PlaceData {
+  /// One kind of a thing a place file chooses by a word: the word in the file and the name of
+  /// the kind's objects in the scene (followed by their number).
+  template <typename Kind>
+  struct KindWord {
+    Kind kind;
+    std::string_view word;
+    std::string_view objectName;
+  };
+
+  /// The line of `kinds` for `kind`. A kind without a line cannot be read from a file, so only
+  /// a place made in code could miss; it then gets the first line.
+  template <typename Kind, std::size_t N>
+  static constexpr const KindWord<Kind>& Find(const KindWord<Kind> (&kinds)[N], Kind kind) {
+    for (const KindWord<Kind>& line : kinds) {
+      if (line.kind == kind) return line;
+    }
+    return kinds[0];
+  }
+
   struct Pose {
     platform::Vec3 position{0, 0, 0};
     platform::Vec3 rotation{0, 0, 0};
@@ -19,6 +40,14 @@ struct PlaceData {
   /// A visible primitive of the scenery, optionally an obstacle.
   struct Primitive {
     enum class Kind { Box, Cylinder, Sphere, Ground };
+    /// Every kind, once: the reader offers exactly these words for "shape". A new kind is its
+    /// value, its line here and its cases in the builder's switches (which the compiler asks for).
+    static constexpr KindWord<Kind> kKinds[] = {
+        {Kind::Box, "box", "Box"},
+        {Kind::Cylinder, "cylinder", "Cylinder"},
+        {Kind::Sphere, "sphere", "Sphere"},
+        {Kind::Ground, "ground", "Ground"},
+    };
     std::string name;
     Kind kind = Kind::Box;
     Pose pose;
@@ -46,6 +75,13 @@ struct PlaceData {
 
   struct Track {
     enum class Kind { Circuit, Free, Placeholder };
+    /// Every kind, once: the reader offers exactly these words for "kind". A new kind is its value,
+    /// its line here and its case in the builder's switch (which the compiler asks for).
+    static constexpr KindWord<Kind> kKinds[] = {
+        {Kind::Circuit, "circuit", "Circuit"},
+        {Kind::Free, "free", "FreeFly"},
+        {Kind::Placeholder, "placeholder", "InWork"},
+    };
     Kind kind = Kind::Circuit;
     std::string number;
     /// A track hidden in the place is not offered.

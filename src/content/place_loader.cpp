@@ -124,14 +124,16 @@ class ObjectReader {
   }
 
   /// One of the listed words; its position in the list.
-  std::size_t Choice(std::string_view key, std::initializer_list<std::string_view> words) const {
+  template <typename Kind, std::size_t N>
+  Kind Choice(std::string_view key, const PlaceData::KindWord<Kind> (&kinds)[N]) const {
     const json& v = Required(key);
     if (v.is_string()) {
-      const auto it = std::find(words.begin(), words.end(), v.get_ref<const std::string&>());
-      if (it != words.end()) return static_cast<std::size_t>(it - words.begin());
+      for (const PlaceData::KindWord<Kind>& line : kinds) {
+        if (line.word == v.get_ref<const std::string&>()) return line.kind;
+      }
     }
     std::string list;
-    for (std::string_view w : words) list += (list.empty() ? "\"" : ", \"") + std::string(w) + "\"";
+    for (const PlaceData::KindWord<Kind>& line : kinds) list += (list.empty() ? "\"" : ", \"") + std::string(line.word) + "\"";
     Fail(Path(key), "expected one of " + list);
   }
 
@@ -194,7 +196,7 @@ PlaceData::Pose ReadPose(const json& value, const std::string& path) {
 PlaceData::Primitive ReadPrimitive(const json& value, const std::string& path) {
   const ObjectReader r(value, path, {"name", "shape", "position", "rotation", "size", "color", "solid", "soft"});
   PlaceData::Primitive p;
-  p.kind = static_cast<PlaceData::Primitive::Kind>(r.Choice("shape", {"box", "cylinder", "sphere", "ground"}));
+  p.kind = r.Choice("shape", PlaceData::Primitive::kKinds);
   p.name = r.Has("name") ? r.String("name") : std::string();
   p.pose = r.Pose();
   p.size = r.Sizes("size");
@@ -240,7 +242,7 @@ std::string ReadNumber(const ObjectReader& r) {
 PlaceData::Track ReadTrack(const json& value, const std::string& path) {
   const ObjectReader r(value, path, {"kind", "number", "shown", "start", "gates", "scenery"});
   PlaceData::Track t;
-  t.kind = static_cast<PlaceData::Track::Kind>(r.Choice("kind", {"circuit", "free", "placeholder"}));
+  t.kind = r.Choice("kind", PlaceData::Track::kKinds);
   t.number = ReadNumber(r);
   t.shown = r.Bool("shown", true);
   // A placeholder cannot be started, so it needs no start marker; every other kind does.

@@ -3,13 +3,17 @@
 #include "flight/prop_collision.h"
 #include "game/main_controller.h"
 #include "input/my_input.h"
+#include "platform/check.h"
 #include "platform/scene_object.h"
 
 void PropHealth::OnStart() {
   for (PropCollision* volume : Object().GetAllInChildren<PropCollision>()) {
     volume->TriggerEnter.Join(this, &PropHealth::PropellerCollision);
   }
-  MainController::Instance()->NewGameIsStart.Join(this, &PropHealth::Reset);
+  if (MainController* main = MainController::Instance();
+      DRONESIM_CHECK(main, "the game controller, for the propellers to mend at each new game")) {
+    main->NewGameIsStart.Join(this, &PropHealth::Reset);
+  }
   Reset();
 }
 

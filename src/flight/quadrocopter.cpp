@@ -14,7 +14,14 @@ using platform::Vec3;
 namespace math = platform::math;
 
 namespace {
+
 float SignedSquare(float v) { return v * std::abs(v); }
+
+// The menu glide moves this far per second of real time, in scene units, and has arrived when
+// the squared distance left is under kGlideArrivedSquared.
+constexpr float kGlideSpeed = 1;
+constexpr float kGlideArrivedSquared = 9.9999994e-11f;
+
 }  // namespace
 
 MainController* Quadrocopter::Main() const { return MainController::Instance(); }
@@ -39,7 +46,7 @@ void Quadrocopter::OnCreate() {
 }
 
 void Quadrocopter::OnStart() {
-  sensFactor_ = constantSensFactor + PlayerSettings::JoystickSens() * constantSensFactor * 0.75f;
+  ChangeSensFactor(PlayerSettings::JoystickSens());
   SetCameraAngle(PlayerSettings::CameraAngle());
   if (firstPersonCamera) firstPersonCamera->Object().SetShown(false);
   Main()->ChangedGameState.Join(this, &Quadrocopter::OnGameState);
@@ -52,7 +59,7 @@ void Quadrocopter::OnDestroy() {
   PlayerSettings::ChangeCameraAngle.Leave(this, &Quadrocopter::SetCameraAngle);
 }
 
-void Quadrocopter::ChangeSensFactor(float f) { sensFactor_ = constantSensFactor + constantSensFactor * f * 0.75f; }
+void Quadrocopter::ChangeSensFactor(float f) { sensFactor_ = constantSensFactor + constantSensFactor * f * sensitivityShare; }
 
 void Quadrocopter::OnGameState(bool on) { rb_->SetUseGravity(on); }
 
@@ -90,11 +97,11 @@ void Quadrocopter::ControlQuad(const Vec2& yawThrottle, const Vec2& rollPitch) {
     const Vec2 angles = AnglesOf(self.LocalRotation());
     const float ax = math::WrapAngle180(angles.x);
     const float az = math::WrapAngle180(angles.y);
-    body.AddAngularVelocityChange(right * ((ax - pitch * maxAngle) * -1.25f * dt));
-    body.AddAngularVelocityChange(forward * ((roll * maxAngle + az) * -1.25f * dt));
+    body.AddAngularVelocityChange(right * ((ax - pitch * maxAngle) * -angleSpring * dt));
+    body.AddAngularVelocityChange(forward * ((roll * maxAngle + az) * -angleSpring * dt));
   }
   body.AddAngularVelocityChange(up * (SignedSquare(yaw) * k * dt));
-  body.AddForce(height < maxFlyHeight ? up * (throttle * throttle * 250.0f * dt) : Vec3(0, 0, 0));
+  body.AddForce(height < maxFlyHeight ? up * (throttle * throttle * fullThrottleLift * dt) : Vec3(0, 0, 0));
 }
 
 void Quadrocopter::OnFrame() {
@@ -108,8 +115,8 @@ void Quadrocopter::OnFrame() {
 void Quadrocopter::SetActiveDroneCamera(bool value) {
   if (!firstPersonCamera) return;
   firstPersonCamera->Object().SetShown(value);
-  // 100 degrees across at any aspect: the vertical one follows every change of the window's size.
-  firstPersonCamera->SetHorizontalFieldOfView(100);
+  // The same across at any aspect: the vertical one follows every change of the window's size.
+  firstPersonCamera->SetHorizontalFieldOfView(firstPersonFieldOfView);
 }
 
 void Quadrocopter::GoToPosition(const PositionAndRotation& pr) {
@@ -130,8 +137,8 @@ platform::Routine Quadrocopter::MoveAnim(Vec3 targetPos) {
   for (;;) {
     const Vec3 position = Object().LocalPosition();
     const Vec3 toTarget = targetPos - position;
-    if (glm::dot(toTarget, toTarget) < 9.9999994e-11f) co_return;
-    Object().SetLocalPosition(math::MoveTowards(position, targetPos, platform::Time::UnscaledDelta()));
+    if (glm::dot(toTarget, toTarget) < kGlideArrivedSquared) co_return;
+    Object().SetLocalPosition(math::MoveTowards(position, targetPos, kGlideSpeed * platform::Time::UnscaledDelta()));
     co_await platform::EndOfFrame{};
   }
 }

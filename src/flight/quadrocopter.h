@@ -47,13 +47,31 @@ class Quadrocopter : public platform::Component {
   /// math::EulerAnglesXZ gives them.
   platform::Vec2 PitchAndRoll() const;
 
+  /// The gain of the sticks that command a spin, in radians per second squared at full stick:
+  /// each step adds stick x |stick| x this x dt of angular velocity (yaw in every mode, roll and
+  /// pitch in rate mode). Follows the stick sensitivity setting; 0 until the drone's start.
   float SensFactor() const { return sensFactor_; }
   FlyMode CurrentFlyMode() const { return flyMode_; }
   float LastThrottle() const { return lastThrottle_; }
 
+  /// The sensitivity factor at stick sensitivity 0, in radians per second squared.
   static constexpr float constantSensFactor = 60;
+  /// How much of constantSensFactor one unit of stick sensitivity adds: the factor is
+  /// constantSensFactor x (1 + this x sensitivity).
+  static constexpr float sensitivityShare = 0.75f;
+  /// Degrees of tilt that a full roll or pitch stick asks for in angle mode.
   static constexpr float maxAngle = 60;
+  /// Angle mode's spring: radians per second of angular velocity added per second for each
+  /// degree between the tilt asked for and the drone's. The law has no damping of its own.
+  static constexpr float angleSpring = 1.25f;
+  /// Lift at full throttle, in force units per second of step: the push along the drone's up is
+  /// throttle squared x this x dt (5 units of force at the 0.02 s step).
+  static constexpr float fullThrottleLift = 250;
+  /// Speed limit, in scene units per second of game time.
   static constexpr float maxSpeed = 10.5f;
+  /// The first-person camera's horizontal field of view, in degrees.
+  static constexpr float firstPersonFieldOfView = 100;
+  /// Height ceiling in scene units: no lift at or above it.
   float maxFlyHeight = 25;
 
  protected:
@@ -63,6 +81,7 @@ class Quadrocopter : public platform::Component {
   void OnDestroy() override;
 
  private:
+  /// Settings listener: the sensitivity factor for stick sensitivity f.
   void ChangeSensFactor(float f);
   void SetCameraAngle(float f);
   void OnGameState(bool on);
@@ -75,7 +94,7 @@ class Quadrocopter : public platform::Component {
 
   platform::Ref<platform::RigidBody> rb_;
   platform::Ref<PropHealth> propHealth_;
-  float sensFactor_ = 0;
+  float sensFactor_ = 0;  // radians per second squared at full stick, see SensFactor
   FlyMode flyMode_ = FlyMode::ANG;
   float lastThrottle_ = 0;
   // What AnglesOf worked out last, and for which rotation (compared bit for bit).

@@ -4,7 +4,7 @@
 #include "game/position_and_rotation.h"
 #include "game/screen_controller.h"
 #include "platform/camera.h"
-#include "platform/log.h"
+#include "platform/check.h"
 #include "platform/scene.h"
 #include "world/area.h"
 #include "world/fly_place.h"
@@ -20,8 +20,14 @@ void MainController::OnCreate() {
   instance_ = this;
   platform::SceneObject* drone = GetScene().Find("Quadrocopter");
   if (drone) quadrocopter_ = drone->Get<Quadrocopter>();
-  if (!quadrocopter_) platform::Log::Error("the scene has no shown object \"Quadrocopter\" with a drone");
   ChangedGameState.Join(this, &MainController::SetGameIsOn);
+}
+
+bool MainController::Wired() const {
+  return DRONESIM_CHECK(quadrocopter_, "the shown object \"Quadrocopter\" with a drone") &&
+         DRONESIM_CHECK(_camera, "the game controller's menu camera (_camera)") &&
+         DRONESIM_CHECK(_area, "the game controller's area (_area)") &&
+         DRONESIM_CHECK(screenController, "the game controller's screen manager (screenController)");
 }
 
 void MainController::OnDestroy() {
@@ -29,11 +35,16 @@ void MainController::OnDestroy() {
 }
 
 void MainController::OnStart() {
+  // Without its parts the game has nothing to show: a release build stays on an empty window.
+  if (!Wired()) return;
   CreateFlyPlace();
   OpenMainMenu();
 }
 
-std::vector<FlyPlace*> MainController::GetFlyPlaces() const { return _area->FlyPlaces(); }
+std::vector<FlyPlace*> MainController::GetFlyPlaces() const {
+  if (!Wired()) return {};
+  return _area->FlyPlaces();
+}
 
 void MainController::CreateFlyPlace() { _area->LoadFlyPlace(); }
 
@@ -43,6 +54,7 @@ void MainController::SetCameraHorizontalFOV(float angle) {
 }
 
 void MainController::OpenMainMenu() {
+  if (!Wired()) return;
   Quadrocopter& drone = *quadrocopter_;
   ChangedGameState.Raise(false);
   drone.SetActiveDroneCamera(false);
@@ -62,6 +74,7 @@ void MainController::OpenMainMenu() {
 }
 
 void MainController::StartNewGame() {
+  if (!Wired()) return;
   Quadrocopter& drone = *quadrocopter_;
   ChangedGameState.Raise(true);
   _camera->Object().SetShown(false);
@@ -73,4 +86,7 @@ void MainController::StartNewGame() {
   SelectedTrack->StartThisTrack();
 }
 
-void MainController::TrackCompleted() { screenController->Finish(SelectedTrack->FinishMessage()); }
+void MainController::TrackCompleted() {
+  if (!Wired()) return;
+  screenController->Finish(SelectedTrack->FinishMessage());
+}

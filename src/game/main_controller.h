@@ -51,6 +51,8 @@ class MainController : public platform::Component {
   void OnDestroy() override;
 
  private:
+  /// Whether the scene set-up gave every part the transitions use; a failed check otherwise.
+  bool Wired() const;
   void CreateFlyPlace();
   void SetCameraHorizontalFOV(float angle);
   void SetGameIsOn(bool on) { gameIsOn_ = on; }

@@ -10,7 +10,9 @@ using platform::Ref;
 using platform::SceneObject;
 
 void ScreenController::OnCreate() {
-  allScreens = {mainMenu, selectLocation, selectRacingTrack, options, game, selectController, rate, finish};
+#define DRONESIM_SCREEN_ENTRY(field, Name) field,
+  allScreens = {DRONESIM_EVERY_SCREEN(DRONESIM_SCREEN_ENTRY)};
+#undef DRONESIM_SCREEN_ENTRY
   for (const Ref<SceneObject>& screen : allScreens) {
     if (!screen) continue;
     if (IScreen* contract = screen->Get<IScreen>()) contract->SetScreenController(this);

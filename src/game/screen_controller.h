@@ -14,14 +14,30 @@ namespace platform {
 class Button;
 }
 
+/// Every screen of the game, once, in the order of ScreenController::allScreens. Each line
+/// X(field, Name) gives ScreenController its field `field`, which refers to the screen, and the
+/// scene set-up builds the screen with content::BuildNameScreen(canvas) into that field. A new
+/// screen is a line here, its screen class and its builder (and a show method below where the
+/// game opens it).
+#define DRONESIM_EVERY_SCREEN(X)          \
+  X(mainMenu, MainMenu)                   \
+  X(selectLocation, SelectLocation)       \
+  X(selectRacingTrack, SelectRacingTrack) \
+  X(options, Options)                     \
+  X(game, Game)                           \
+  X(selectController, SelectController)   \
+  X(rate, Rate)                           \
+  X(finish, Finish)
+
 /// Shows one screen at a time and applies its time scale and sound wishes. The only way to
 /// switch screens.
 class ScreenController : public platform::Component {
  public:
-  // The screens, set by the scene set-up.
-  platform::Ref<platform::SceneObject> mainMenu, selectLocation, selectRacingTrack, options, game,
-      selectController, rate, finish;
-  /// Every screen, filled at creation in the order above.
+  // The screens, set by the scene set-up: mainMenu, selectLocation, ... finish.
+#define DRONESIM_SCREEN_FIELD(field, Name) platform::Ref<platform::SceneObject> field;
+  DRONESIM_EVERY_SCREEN(DRONESIM_SCREEN_FIELD)
+#undef DRONESIM_SCREEN_FIELD
+  /// Every screen, filled at creation in the order of the list.
   std::vector<platform::Ref<platform::SceneObject>> allScreens;
 
   /// Raised on every screen change that shows a screen, with its PropSoundActive.

@@ -4,6 +4,7 @@
 #include "game/main_controller.h"
 #include "input/radio_controller_settings.h"
 #include "input/yaw_throttle_joystick.h"
+#include "platform/check.h"
 #include "platform/game_controllers.h"
 #include "platform/scene.h"
 #include "settings/player_settings.h"
@@ -16,13 +17,18 @@ void MyInput::OnCreate() {
     return;
   }
   instance_ = this;
+  // Without them the touch controls read as resting; a release build flies on with the others.
+  DRONESIM_CHECK(JL && JR, "the input router's on-screen sticks (JL, JR)");
   RadioControllerSettings::Init();
   PlayerSettings::ChangeInputController.Join(this, &MyInput::SwitchController);
 }
 
 void MyInput::OnStart() {
-  quad_ = MainController::Instance()->GetQuadrocopter();
-  quad_->Restarting.Join(this, &MyInput::ResetLeftStick);
+  const MainController* main = MainController::Instance();
+  if (DRONESIM_CHECK(main && main->GetQuadrocopter(), "the game controller and its drone, for the input router")) {
+    quad_ = main->GetQuadrocopter();
+    quad_->Restarting.Join(this, &MyInput::ResetLeftStick);
+  }
   joystickSize_ = PlayerSettings::JoystickSize();
   PlayerSettings::ChangeJoystickSize.Join(this, &MyInput::StickSizeChanged);
 }
@@ -33,7 +39,9 @@ void MyInput::OnDestroy() {
   if (instance_ == this) instance_ = nullptr;
 }
 
-void MyInput::ResetLeftStick() { JL->SetStikPosition(Vec2(0, -1)); }
+void MyInput::ResetLeftStick() {
+  if (JL) JL->SetStikPosition(Vec2(0, -1));
+}
 
 void MyInput::StickSizeChanged(float size) {
   // The setting is announced also when stored again unchanged; only a new size moves the stick
@@ -45,8 +53,8 @@ void MyInput::StickSizeChanged(float size) {
 
 void MyInput::SwitchController(const std::string& controller) {
   const bool touch = controller == "Touchscreen";
-  JL->Object().SetShown(touch);
-  JR->Object().SetShown(touch);
+  if (JL) JL->Object().SetShown(touch);
+  if (JR) JR->Object().SetShown(touch);
   inputFromRadio_ = controller == "Radio";
 }
 
@@ -56,22 +64,30 @@ void MyInput::OnStep() {
   } else {
     ListenDisplay();
   }
-  quad_->ControlQuad(yawThrottle_, rollPitch_);
+  if (quad_) quad_->ControlQuad(yawThrottle_, rollPitch_);
 }
 
 bool MyInput::TransmitterMissing() const { return inputFromRadio_ && !platform::GameControllers::Reading(); }
 
 void MyInput::ListenRadio() {
   if (!platform::GameControllers::Reading()) {
-    yawThrottle_ = Vec2(0, 0);
-    rollPitch_ = Vec2(0, 0);
+    GiveNoInput();
     return;
   }
   yawThrottle_ = Vec2(RadioControllerSettings::Yaw(), (RadioControllerSettings::Throttle() + 1) * 0.5f);
   rollPitch_ = Vec2(RadioControllerSettings::Roll(), RadioControllerSettings::Pitch());
 }
 
+void MyInput::GiveNoInput() {
+  yawThrottle_ = Vec2(0, 0);
+  rollPitch_ = Vec2(0, 0);
+}
+
 void MyInput::ListenDisplay() {
+  if (!JL || !JR) {
+    GiveNoInput();
+    return;
+  }
   yawThrottle_ = Vec2(JL->Horizontal(), (JL->Vertical() + 1) * 0.5f);
   rollPitch_ = Vec2(JR->Horizontal(), JR->Vertical());
 }

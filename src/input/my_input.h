@@ -49,6 +49,8 @@ class MyInput : public platform::Component {
   void StickSizeChanged(float size);
   void ListenRadio();
   void ListenDisplay();
+  /// Throttle 0, sticks centred.
+  void GiveNoInput();
 
   static inline MyInput* instance_ = nullptr;
   platform::Ref<Quadrocopter> quad_;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,15 @@
 #include "input/my_input.h"
 #include "platform/box_collider.h"
 #include "platform/camera.h"
+#include "platform/frame_clock.h"
+#include "platform/log.h"
 #include "platform/rigid_body.h"
 #include "platform/routine.h"
 #include "platform/screen.h"
 #include "platform/time.h"
+#include "screens/finish_screen.h"
 #include "support/game_fixture.h"
-#include "world/finish_screen.h"
+#include "support/release_checks.h"
 #include "world/fly_place.h"
 #include "world/start_position.h"
 #include "world/track.h"
@@ -352,6 +356,47 @@ TEST_F(MainControllerTest, ASecondControllerRemovesItsOwnObject) {
   EXPECT_EQ(GetScene().FindIncludingHidden("SecondHub"), nullptr);
   EXPECT_EQ(MainController::Instance(), first);
   EXPECT_EQ(Screens().Current(), Screens().mainMenu.Get()) << "the second one opened no menu";
+}
+
+/// The hub as a scene set-up that forgot the drone makes it: the game controller and its screen
+/// manager alone.
+void BuildHubWithoutDrone(platform::Scene& scene) {
+  platform::Scene::Batch batch(scene);
+  platform::SceneObject& hub = scene.Create("Main");
+  hub.Add<MainController>().screenController = hub.Add<ScreenController>();
+}
+
+constexpr char kNoDrone[] = "the shown object \"Quadrocopter\" with a drone is missing: the scene set-up must provide it";
+
+TEST(MainControllerWiringTest, AHubWithoutItsDroneStopsTheTestsAtTheStartSayingWhatIsMissing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        platform::Scene scene{std::make_unique<platform::FixedFrameClock>()};
+        BuildHubWithoutDrone(scene);
+        scene.RunFrame();
+      },
+      std::string("src/game/main_controller.cpp:[0-9]+: ") + kNoDrone);
+}
+
+TEST(MainControllerWiringTest, AReleaseBuildRunsAHubWithoutItsDroneAndSaysWhatIsMissingAtEveryTransition) {
+  testsupport::ReleaseChecks release;
+  platform::LogCapture log;
+  platform::Scene scene{std::make_unique<platform::FixedFrameClock>()};
+  BuildHubWithoutDrone(scene);
+  scene.RunFrames(3);
+  MainController& main = *MainController::Instance();
+  main.StartNewGame();
+  main.TrackCompleted();
+  main.OpenMainMenu();
+  EXPECT_TRUE(main.GetFlyPlaces().empty());
+  EXPECT_EQ(main.screenController->Current(), nullptr) << "no screen was shown";
+
+  ASSERT_FALSE(log.Lines().empty());
+  for (const platform::LogLine& line : log.Lines()) {
+    EXPECT_EQ(line.level, platform::LogLevel::Error);
+    EXPECT_THAT(line.text, testing::EndsWith(kNoDrone));
+  }
 }
 
 }  // namespace

@@ -11,17 +11,17 @@
 
 #include "game/i_screen.h"
 #include "game/main_controller.h"
-#include "input/select_controller_screen.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "screens/finish_screen.h"
 #include "screens/game_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/options_screen.h"
 #include "screens/rate_screen.h"
+#include "screens/select_controller_screen.h"
+#include "screens/select_location_screen.h"
+#include "screens/select_racing_track_screen.h"
 #include "support/game_fixture.h"
-#include "world/finish_screen.h"
-#include "world/select_location_screen.h"
-#include "world/select_racing_track_screen.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "audio/audio.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
-#include "input/select_controller_screen.h"
 #include "platform/button.h"
 #include "platform/slider.h"
 #include "platform/sound_source.h"
+#include "screens/select_controller_screen.h"
 #include "settings/player_settings.h"
 #include "support/game_fixture.h"
 

@@ -10,8 +10,8 @@
 #include "platform/rect.h"
 #include "platform/scene_object.h"
 #include "screens/rate_screen.h"
+#include "screens/select_location_screen.h"
 #include "support/screens_fixture.h"
-#include "world/select_location_screen.h"
 
 namespace {
 

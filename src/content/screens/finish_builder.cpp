@@ -4,7 +4,7 @@
 #include "platform/image.h"
 #include "platform/label.h"
 #include "platform/scene_object.h"
-#include "world/finish_screen.h"
+#include "screens/finish_screen.h"
 
 namespace content {
 

@@ -63,13 +63,11 @@ void BuildFlightDisplay(SceneObject& screen, GameScreen& game) {
 
 }  // namespace
 
-platform::Ref<platform::SceneObject> BuildGameScreen(platform::SceneObject& canvas, MyInput& router) {
+platform::Ref<platform::SceneObject> BuildGameScreen(platform::SceneObject& canvas) {
   // At the screen centre: the horizon line moves relative to it.
   platform::SceneObject& screen = kit::ScreenObject(canvas, "game");
   GameScreen& game = screen.Add<GameScreen>();
   BuildFlightDisplay(screen, game);
-  // The sticks live on the game screen, so they show only in flight.
-  BuildTouchSticks(screen, router);
   return screen;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/screen_controller.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
 
@@ -7,20 +8,17 @@ class MyInput;
 
 namespace content {
 
-// One builder per screen: each makes the screen's object under the canvas (hidden), its screen
-// component and its widgets, with the widgets' objects named after the fields that refer to them.
-// Adding a screen means one builder file and one call in game_scene.cpp.
-platform::Ref<platform::SceneObject> BuildMainMenuScreen(platform::SceneObject& canvas);
-platform::Ref<platform::SceneObject> BuildSelectLocationScreen(platform::SceneObject& canvas);
-platform::Ref<platform::SceneObject> BuildSelectRacingTrackScreen(platform::SceneObject& canvas);
-platform::Ref<platform::SceneObject> BuildOptionsScreen(platform::SceneObject& canvas);
-/// The game screen also carries the two on-screen sticks, which it hands to the input router.
-platform::Ref<platform::SceneObject> BuildGameScreen(platform::SceneObject& canvas, MyInput& router);
+// One builder per screen of DRONESIM_EVERY_SCREEN: each makes the screen's object under the
+// canvas (hidden), its screen component and its widgets, with the widgets' objects named after
+// the fields that refer to them. Adding a screen means its line in that list and one builder
+// file; game_scene.cpp calls every builder of the list.
+#define DRONESIM_SCREEN_BUILDER(field, Name) \
+  platform::Ref<platform::SceneObject> Build##Name##Screen(platform::SceneObject& canvas);
+DRONESIM_EVERY_SCREEN(DRONESIM_SCREEN_BUILDER)
+#undef DRONESIM_SCREEN_BUILDER
+
 /// The two on-screen sticks on the game screen, each with its size controller, handed to the
 /// input router. Place the game screen before calling it.
 void BuildTouchSticks(platform::SceneObject& gameScreen, MyInput& router);
-platform::Ref<platform::SceneObject> BuildSelectControllerScreen(platform::SceneObject& canvas);
-platform::Ref<platform::SceneObject> BuildRateScreen(platform::SceneObject& canvas);
-platform::Ref<platform::SceneObject> BuildFinishScreen(platform::SceneObject& canvas);
 
 }  // namespace content

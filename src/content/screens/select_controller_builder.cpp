@@ -1,11 +1,11 @@
 #include "content/screens/screen_builders.h"
 #include "content/screens/widget_kit.h"
-#include "input/select_controller_screen.h"
 #include "platform/button.h"
 #include "platform/image.h"
 #include "platform/label.h"
 #include "platform/scene_object.h"
 #include "screens/image_pulse.h"
+#include "screens/select_controller_screen.h"
 
 using platform::SceneObject;
 

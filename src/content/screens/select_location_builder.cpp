@@ -6,8 +6,8 @@
 #include "platform/image.h"
 #include "platform/label.h"
 #include "platform/scene_object.h"
-#include "world/location_item.h"
-#include "world/select_location_screen.h"
+#include "screens/location_item.h"
+#include "screens/select_location_screen.h"
 
 using platform::SceneObject;
 using platform::Vec2;

@@ -4,8 +4,8 @@
 #include "platform/image.h"
 #include "platform/label.h"
 #include "platform/scene_object.h"
-#include "world/select_racing_track_screen.h"
-#include "world/track_item.h"
+#include "screens/select_racing_track_screen.h"
+#include "screens/track_item.h"
 
 using platform::Label;
 using platform::SceneObject;

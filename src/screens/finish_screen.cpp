@@ -1,4 +1,4 @@
-#include "world/finish_screen.h"
+#include "screens/finish_screen.h"
 
 #include "game/main_controller.h"
 #include "game/screen_controller.h"

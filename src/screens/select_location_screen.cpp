@@ -1,4 +1,4 @@
-#include "world/select_location_screen.h"
+#include "screens/select_location_screen.h"
 
 #include "audio/audio.h"
 #include "game/main_controller.h"
@@ -8,8 +8,8 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/sound_source.h"
+#include "screens/location_item.h"
 #include "world/fly_place.h"
-#include "world/location_item.h"
 
 void SelectLocationScreen::OnStart() {
   ScreenController& screens = *GetScreenController();

@@ -10,12 +10,12 @@
 #include "platform/preferences.h"
 #include "platform/sound_source.h"
 #include "platform/time.h"
+#include "screens/finish_screen.h"
+#include "screens/select_location_screen.h"
+#include "screens/select_racing_track_screen.h"
 #include "support/screens_fixture.h"
 #include "world/circuit_race.h"
-#include "world/finish_screen.h"
 #include "world/gate.h"
-#include "world/select_location_screen.h"
-#include "world/select_racing_track_screen.h"
 
 namespace {
 

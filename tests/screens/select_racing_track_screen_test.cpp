@@ -7,13 +7,13 @@
 #include "platform/label.h"
 #include "platform/preferences.h"
 #include "platform/scene_object.h"
+#include "screens/location_item.h"
+#include "screens/select_location_screen.h"
+#include "screens/select_racing_track_screen.h"
+#include "screens/track_item.h"
 #include "support/screens_fixture.h"
 #include "world/fly_place.h"
-#include "world/location_item.h"
-#include "world/select_location_screen.h"
-#include "world/select_racing_track_screen.h"
 #include "world/track.h"
-#include "world/track_item.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "world/location_item.h"
+#include "screens/location_item.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "input/select_controller_screen.h"
+#include "screens/select_controller_screen.h"
 
 #include <gtest/gtest.h>
 

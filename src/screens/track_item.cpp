@@ -1,4 +1,4 @@
-#include "world/track_item.h"
+#include "screens/track_item.h"
 
 #include <string>
 

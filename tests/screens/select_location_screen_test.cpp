@@ -9,10 +9,10 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/sound_source.h"
+#include "screens/location_item.h"
+#include "screens/select_location_screen.h"
 #include "support/screens_fixture.h"
 #include "world/fly_place.h"
-#include "world/location_item.h"
-#include "world/select_location_screen.h"
 
 namespace {
 

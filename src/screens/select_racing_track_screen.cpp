@@ -1,4 +1,4 @@
-#include "world/select_racing_track_screen.h"
+#include "screens/select_racing_track_screen.h"
 
 #include "audio/audio.h"
 #include "game/main_controller.h"
@@ -8,9 +8,9 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/sound_source.h"
+#include "screens/track_item.h"
 #include "world/fly_place.h"
 #include "world/track.h"
-#include "world/track_item.h"
 
 void SelectRacingTrackScreen::OnStart() {
   ScreenController& screens = *GetScreenController();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+/// DRONESIM_CHECK(condition, what): something the scene set-up must provide, such as a
+/// reference it sets or an object it makes. Reads true when `condition` holds. When it does
+/// not, the message names the file, the line and `what` is missing; the developer build and the
+/// tests stop there, a release build logs the message as an error and the check reads false, so
+/// the caller takes the safe path it gives:
+///
+///   if (!DRONESIM_CHECK(drone, "the shown object \"Quadrocopter\" with a drone")) return;
+#define DRONESIM_CHECK(condition, what) \
+  (static_cast<bool>(condition) || ::platform::Check::Failed(__FILE__, __LINE__, what))
+
+namespace platform {
+
+/// What a failed DRONESIM_CHECK does.
+class Check {
+ public:
+  /// Reports a failed check and returns false, or stops the process when checks stop.
+  static bool Failed(const char* file, int line, const char* what);
+
+  /// Whether a failed check stops the process (std::abort): by default in a build without
+  /// NDEBUG or with the DRONESIM_DEVELOPER option, which the default build has; the test
+  /// runner turns it on in every build.
+  static bool Stops();
+  static void SetStops(bool stops);
+
+  /// The message of a failed check: "src/game/x.cpp:12: ... is missing: ...". The file is
+  /// given from its src/ or tests/ folder on.
+  static std::string Message(const char* file, int line, const char* what);
+};
+
+}  // namespace platform
