@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs to build, run and test.
+# Installs the Debian packages the game needs to build, run, test and package (the last line:
+# the checks of the menu entry and the metainfo, and what cpack needs for the Debian package).
 # Sourced by scripts/play and scripts/test; uses sudo when not root.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ DRONESIM_PACKAGES=(
   libimgui-dev libbullet-dev libopenal-dev libsqlite3-dev nlohmann-json3-dev libglm-dev
   libstb-dev libspdlog-dev libfmt-dev libcli11-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev fonts-dejavu-core
+  desktop-file-utils appstream dpkg-dev file
 )
 
 dronesim_install_deps() {

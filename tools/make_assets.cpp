@@ -1,9 +1,10 @@
-// Makes the game's sounds and place previews at build time.
+// Makes the game's sounds, place previews and desktop icon at build time.
 //
 //   make_assets <output folder> [place name...]
 //
-// Writes Audio/quad_loop.wav, Audio/tap.wav, Audio/background_music.wav, PlaceScreen/Plug.png
-// and PlaceScreen/<place>.png for every place named. Everything is computed, with no random
+// Writes Audio/quad_loop.wav, Audio/tap.wav, Audio/background_music.wav, PlaceScreen/Plug.png,
+// PlaceScreen/<place>.png for every place named, and the icon in the desktop's sizes as
+// icons/hicolor/<N>x<N>/apps/dronesim.png. Everything is computed, with no random
 // seed from outside, so two builds give the same bytes.
 
 #include <stb_image_write.h>
@@ -227,27 +228,45 @@ Colour Hex(std::uint32_t rgb) {
   return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0};
 }
 
-// Draws a picture from a colour function of the pixel position (u right, v down, both 0 to 1),
-// averaging 2 x 2 samples per pixel to smooth the edges.
-bool WritePicture(const fs::path& file, const std::function<Colour(double u, double v)>& shade) {
-  std::vector<unsigned char> rgba(static_cast<std::size_t>(kPreviewWidth * kPreviewHeight * 4));
-  for (int y = 0; y < kPreviewHeight; ++y) {
-    for (int x = 0; x < kPreviewWidth; ++x) {
+// A colour with its coverage (0 transparent, 1 opaque).
+struct Paint {
+  Colour colour;
+  double alpha;
+};
+
+// Draws a picture of width x height pixels from a paint function of the pixel position (u right,
+// v down, both 0 to 1), averaging samples x samples points per pixel to smooth the edges.
+bool WritePicture(const fs::path& file, int width, int height, int samples,
+                  const std::function<Paint(double u, double v)>& shade) {
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(width * height * 4));
+  const double share = 1.0 / (samples * samples);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // Colours are summed weighted by their coverage, so a soft edge takes no dark fringe.
       Colour sum{0, 0, 0};
-      for (double dy : {0.25, 0.75}) {
-        for (double dx : {0.25, 0.75}) {
-          const Colour c = shade((x + dx) / kPreviewWidth, (y + dy) / kPreviewHeight);
-          sum = {sum.r + c.r / 4, sum.g + c.g / 4, sum.b + c.b / 4};
+      double alpha = 0;
+      for (int sy = 0; sy < samples; ++sy) {
+        for (int sx = 0; sx < samples; ++sx) {
+          const Paint p = shade((x + (sx + 0.5) / samples) / width, (y + (sy + 0.5) / samples) / height);
+          sum = {sum.r + p.colour.r * p.alpha * share, sum.g + p.colour.g * p.alpha * share,
+                 sum.b + p.colour.b * p.alpha * share};
+          alpha += p.alpha * share;
         }
       }
-      unsigned char* p = &rgba[static_cast<std::size_t>((y * kPreviewWidth + x) * 4)];
+      if (alpha > 0) sum = {sum.r / alpha, sum.g / alpha, sum.b / alpha};
+      unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
       p[0] = static_cast<unsigned char>(std::lround(std::clamp(sum.r, 0.0, 1.0) * 255));
       p[1] = static_cast<unsigned char>(std::lround(std::clamp(sum.g, 0.0, 1.0) * 255));
       p[2] = static_cast<unsigned char>(std::lround(std::clamp(sum.b, 0.0, 1.0) * 255));
-      p[3] = 255;
+      p[3] = static_cast<unsigned char>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
     }
   }
-  return stbi_write_png(file.c_str(), kPreviewWidth, kPreviewHeight, 4, rgba.data(), kPreviewWidth * 4) != 0;
+  return stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+// A preview card: opaque, 2 x 2 samples a pixel.
+bool WritePreview(const fs::path& file, const std::function<Colour(double u, double v)>& shade) {
+  return WritePicture(file, kPreviewWidth, kPreviewHeight, 2, [&](double u, double v) { return Paint{shade(u, v), 1}; });
 }
 
 // The card for a place that is not ready yet: dark grey, faint diagonal stripes, and three dots
@@ -291,9 +310,9 @@ Palette PaletteFor(const std::string& place) {
   // Another place: colours of its own, picked from its name so they stay the same every build.
   const std::uint32_t h = NameHash(place);
   const double hue = (h % 360) / 360.0;
-  auto fromHue = [](double hue, double light) {
-    const double r = 0.5 + 0.5 * std::cos(kTau * hue), g = 0.5 + 0.5 * std::cos(kTau * (hue - 1 / 3.0)),
-                 b = 0.5 + 0.5 * std::cos(kTau * (hue - 2 / 3.0));
+  auto fromHue = [](double turn, double light) {
+    const double r = 0.5 + 0.5 * std::cos(kTau * turn), g = 0.5 + 0.5 * std::cos(kTau * (turn - 1 / 3.0)),
+                 b = 0.5 + 0.5 * std::cos(kTau * (turn - 2 / 3.0));
     return Colour{r * light, g * light, b * light};
   };
   return {fromHue(hue, 0.6), fromHue(hue, 1.0), fromHue(hue + 0.4, 0.6), fromHue(hue + 0.4, 0.4),
@@ -338,6 +357,42 @@ std::function<Colour(double, double)> PlaceView(const Palette& p) {
   };
 }
 
+// The desktop icon: a rounded tile of evening sky over a meadow, an orange race gate, and the
+// drone seen from above in front of it (four rotors on an X frame). Drawn in the unit square,
+// so every size is the same picture.
+Paint Icon(double u, double v) {
+  // The rounded tile, with a margin as the desktop's icon guidelines ask.
+  const double margin = 0.06, radius = 0.18;
+  const double qx = std::max(std::abs(u - 0.5) - (0.5 - margin - radius), 0.0);
+  const double qy = std::max(std::abs(v - 0.5) - (0.5 - margin - radius), 0.0);
+  if (std::hypot(qx, qy) > radius) return {Hex(0x000000), 0};
+  Colour c = v < 0.66 ? Mix(Hex(0x2f6fc0), Hex(0xbfe0f5), v / 0.66) : Mix(Hex(0x6a9f45), Hex(0x3f7a2a), (v - 0.66) / 0.28);
+  // The gate: two posts and a top bar standing on the horizon.
+  const double left = 0.24, right = 0.76, top = 0.22, base = 0.70, bar = 0.075;
+  const bool inGate = u > left && u < right && v > top && v < base;
+  if (inGate && (u < left + bar || u > right - bar || v < top + bar)) c = Mix(Hex(0xf28c28), Hex(0xb05a10), (v - top) / (base - top));
+  // The drone: an X of two arms, a body and four rotor discs.
+  const double cx = 0.5, cy = 0.56, arm = 0.17;
+  auto nearSegment = [&](double ax, double ay, double bx, double by, double width) {
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(u - (ax + t * dx), v - (ay + t * dy)) < width;
+  };
+  const Colour frame = Hex(0x1d232b);
+  if (nearSegment(cx - arm, cy - arm, cx + arm, cy + arm, 0.022) || nearSegment(cx - arm, cy + arm, cx + arm, cy - arm, 0.022)) {
+    c = frame;
+  }
+  for (double sx : {-1.0, 1.0}) {
+    for (double sy : {-1.0, 1.0}) {
+      const double d = std::hypot(u - (cx + sx * arm), v - (cy + sy * arm));
+      if (d < 0.085) c = Mix(c, Hex(0xe8eef2), 0.55);
+      if (std::abs(d - 0.085) < 0.008 || d < 0.02) c = frame;
+    }
+  }
+  if (std::hypot((u - cx) / 1.0, (v - cy) / 1.3) < 0.05) c = Hex(0xe23c3c);
+  return {c, 1};
+}
+
 bool ValidPlaceName(const std::string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '-';
@@ -359,14 +414,21 @@ int main(int argc, char** argv) {
   bool ok = WriteWav(out / "Audio/quad_loop.wav", MotorHum());
   ok = WriteWav(out / "Audio/tap.wav", Tap()) && ok;
   ok = WriteWav(out / "Audio/background_music.wav", MenuMusic()) && ok;
-  ok = WritePicture(out / "PlaceScreen/Plug.png", PlugCard) && ok;
+  ok = WritePreview(out / "PlaceScreen/Plug.png", PlugCard) && ok;
+  // The sizes of the desktop's icon theme that menus and launchers ask for.
+  for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+    const fs::path folder = out / "icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+    fs::create_directories(folder, error);
+    // Small icons need more samples a pixel to keep the rotors round.
+    ok = WritePicture(folder / "dronesim.png", size, size, size < 64 ? 8 : 3, Icon) && ok;
+  }
   for (int i = 2; i < argc; ++i) {
     const std::string place = argv[i];
     if (!ValidPlaceName(place)) {
       std::fprintf(stderr, "make_assets: place name '%s' is not a plain name\n", place.c_str());
       return 2;
     }
-    ok = WritePicture(out / "PlaceScreen" / (place + ".png"), PlaceView(PaletteFor(place))) && ok;
+    ok = WritePreview(out / "PlaceScreen" / (place + ".png"), PlaceView(PaletteFor(place))) && ok;
   }
   if (!ok) {
     std::fprintf(stderr, "make_assets: could not write every file into %s\n", out.c_str());

@@ -8,13 +8,12 @@
 /// overridable by a key of the preference store (for a build published elsewhere, or a test).
 class GameConfig {
  public:
-  /// The game's page in the app store, opened by the rate screen for a good rating.
-  static constexpr const char* kDefaultStorePageAddress = "https://dronesim.example/store";
+  /// The game's page in the app store, opened by the rate screen for a good rating. The game
+  /// has no page yet, so there is no default: a build published somewhere stores its address.
   static constexpr const char* kStorePageAddressKey = "StorePageAddress";
 
-  /// The stored "StorePageAddress", or the default when none (or an empty one) is stored.
+  /// The stored "StorePageAddress"; empty while none is configured.
   static std::string StorePageAddress() {
-    std::string address = platform::Preferences::Current().GetString(kStorePageAddressKey, "");
-    return address.empty() ? kDefaultStorePageAddress : address;
+    return platform::Preferences::Current().GetString(kStorePageAddressKey, "");
   }
 };

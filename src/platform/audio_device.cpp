@@ -4,7 +4,12 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "platform/log.h"
@@ -29,6 +34,39 @@ struct DeviceState {
 DeviceState& State() {
   static DeviceState* state = new DeviceState();
   return *state;
+}
+
+// ALSA's error handler (alsa/error.h). The game reaches ALSA only through OpenAL Soft, which
+// loads it when it looks for a device, so it is loaded here the same way rather than linked.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+
+__attribute__((format(printf, 5, 6))) void LogAlsaError(const char* file, int line, const char* function, int error,
+                                                         const char* format, ...) {
+  char message[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  Log::Debug("ALSA lib {}:{}:({}) {}{}{}", file, line, function, message, error ? ": " : "",
+             error ? std::strerror(error < 0 ? -error : error) : "");
+}
+
+// The sound libraries' own lines (nine from ALSA and one from OpenAL Soft on a machine with no
+// sound card) would bury the game's single "running silent" warning: they go to the debug log
+// instead, shown with -v. OpenAL Soft reads its settings when its first function is called.
+void QuietenLibraries() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (Log::ConsoleLevel() != LogLevel::Debug) {
+    // Only when the player has not asked for OpenAL Soft's log themselves.
+    if (!std::getenv("ALSOFT_LOGFILE")) setenv("ALSOFT_LOGLEVEL", "0", 0);
+  }
+  // Kept loaded for good, so the handler stays in place for OpenAL's own loading of it.
+  if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(LogAlsaError);
+  }
 }
 
 bool GoSilent(const std::string& reason) {
@@ -68,6 +106,7 @@ bool Adopt(ALCdevice* device, const ALCint* attributes, bool loopback) {
 }  // namespace
 
 bool AudioDevice::Open(const std::string& deviceName) {
+  QuietenLibraries();
   Close();
   ALCdevice* device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
   if (!device) {
@@ -80,6 +119,7 @@ bool AudioDevice::Open(const std::string& deviceName) {
 }
 
 bool AudioDevice::OpenLoopback(int sampleRate) {
+  QuietenLibraries();
   Close();
   if (sampleRate <= 0) return GoSilent("a loopback device needs a positive sample rate");
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return GoSilent("OpenAL has no loopback devices");

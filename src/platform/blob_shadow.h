@@ -11,7 +11,7 @@ namespace platform {
 class BlobShadow final : public Component {
  public:
   BlobShadow() = default;
-  explicit BlobShadow(const Vec2& size) : size(size) {}
+  explicit BlobShadow(const Vec2& patchSize) : size(patchSize) {}
 
   /// Size of the patch on the surface along the object's own x and z, in scene units, as
   /// seen when the object is close to the surface; it grows a little and fades with height.

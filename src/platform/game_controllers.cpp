@@ -136,11 +136,11 @@ Device* Choose(ControllerState& state) {
   const std::string& guid = state.rememberedGuid;
   const std::string& name = state.rememberedName;
   if (guid.empty() && name.empty()) return FirstInDeviceOrder(state, [](const Device&) { return true; });
-  if (Device* c = FirstInDeviceOrder(state, [&](const Device& c) { return c.guid == guid && c.name == name; })) {
+  if (Device* c = FirstInDeviceOrder(state, [&](const Device& d) { return d.guid == guid && d.name == name; })) {
     return c;
   }
   if (!guid.empty()) {
-    if (Device* c = FirstInDeviceOrder(state, [&](const Device& c) { return c.guid == guid; })) return c;
+    if (Device* c = FirstInDeviceOrder(state, [&](const Device& d) { return d.guid == guid; })) return c;
   }
   if (name.empty()) return nullptr;
   return FirstInDeviceOrder(state, [&](const Device& c) { return c.name == name; });

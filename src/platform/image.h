@@ -21,7 +21,7 @@ class Image : public Widget {
   };
 
   Image() = default;
-  explicit Image(const Color& color) : color(color) {}
+  explicit Image(const Color& fill) : color(fill) {}
 
   Color color{1, 1, 1, 1};
   Form form = Form::Rectangle;

@@ -13,7 +13,7 @@ class Label : public Widget {
   enum class Alignment { Left, Centre, Right };
 
   Label() { size = {200, 40}; }
-  explicit Label(std::string text) : Label() { this->text = std::move(text); }
+  explicit Label(std::string shown) : Label() { text = std::move(shown); }
 
   std::string text;
   Color color{1, 1, 1, 1};

@@ -12,6 +12,7 @@ struct LogState {
   std::shared_ptr<spdlog::logger> console;
   std::mutex mutex;
   std::vector<LogCapture*> captures;
+  LogLevel consoleLevel = LogLevel::Info;
 
   LogState() {
     console = spdlog::stderr_color_mt("dronesim");
@@ -44,7 +45,13 @@ void Log::Write(LogLevel level, const std::string& text) {
   for (LogCapture* capture : state.captures) capture->Add(level, text);
 }
 
-void Log::SetConsoleLevel(LogLevel level) { State().console->set_level(ToSpd(level)); }
+void Log::SetConsoleLevel(LogLevel level) {
+  LogState& state = State();
+  state.console->set_level(ToSpd(level));
+  state.consoleLevel = level;
+}
+
+LogLevel Log::ConsoleLevel() { return State().consoleLevel; }
 
 LogCapture::LogCapture() {
   LogState& state = State();

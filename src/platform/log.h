@@ -35,6 +35,7 @@ class Log {
 
   /// Lowest level written to standard error (Info by default; captures see every level).
   static void SetConsoleLevel(LogLevel level);
+  static LogLevel ConsoleLevel();
 };
 
 struct LogLine {

@@ -84,9 +84,9 @@ struct PhysicsWorld::Bullet {
   /// solver sees them. The detection done at the end of one step serves the next one when
   /// nothing was moved from code in between (`detectionCurrent`).
   struct World : btDiscreteDynamicsWorld {
-    World(PhysicsWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+    World(PhysicsWorld& physics, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
           btConstraintSolver* solver, btCollisionConfiguration* configuration)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner(owner) {}
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner(physics) {}
 
     void performDiscreteCollisionDetection() override {
       if (detectionCurrent) {
@@ -421,8 +421,8 @@ std::optional<float> PhysicsWorld::CastOnScenery(const Vec3& from, const Vec3& t
   if (!bt.staticInWorld || from == to) return std::nullopt;
   // Only the static compound: the ray passes through triggers and bodies.
   struct SceneryOnly : btCollisionWorld::ClosestRayResultCallback {
-    SceneryOnly(const btCollisionObject& scenery, const btVector3& a, const btVector3& b)
-        : ClosestRayResultCallback(a, b), scenery(scenery) {}
+    SceneryOnly(const btCollisionObject& staticCompound, const btVector3& a, const btVector3& b)
+        : ClosestRayResultCallback(a, b), scenery(staticCompound) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return proxy->m_clientObject == &scenery; }
     const btCollisionObject& scenery;
   } result(bt.staticObject, ToBt(from), ToBt(to));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/asset_folder.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -130,7 +131,9 @@ void Resources::SetSearchFolders(std::vector<fs::path> folders) {
 const std::vector<fs::path>& Resources::SearchFolders() { return State().folders; }
 
 std::vector<fs::path> Resources::DefaultSearchFolders() {
-  return {DRONESIM_GENERATED_ASSET_DIR, DRONESIM_ASSET_DIR};
+  const fs::path& data = AssetFolder::Current();
+  if (data.empty()) return {};
+  return {data};
 }
 
 Picture Resources::LoadPicture(const std::string& path) {

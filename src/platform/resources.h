@@ -13,7 +13,7 @@ namespace platform {
 
 /// Finds and loads the game's files by resource path: a relative path with '/' separators and
 /// no extension ("PlaceScreen/Meadow"), looked up in the search folders in order: by default
-/// the assets made at build time, then the source assets. A resource path never leaves the
+/// the game's asset folder. A resource path never leaves the
 /// folders: absolute paths and ".." segments are refused with a warning.
 ///
 /// Loaded pictures and clips are cached by resource path, failures included, so a missing file
@@ -27,7 +27,7 @@ class Resources {
   /// Replaces the search folders (tests) and empties the caches.
   static void SetSearchFolders(std::vector<std::filesystem::path> folders);
   static const std::vector<std::filesystem::path>& SearchFolders();
-  /// The generated asset folder, then the source asset folder.
+  /// The game's asset folder (AssetFolder), or none when the game has none.
   static std::vector<std::filesystem::path> DefaultSearchFolders();
 
   /// A .png picture as RGBA; empty, with a warning naming the path, when missing or unreadable.

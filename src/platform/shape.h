@@ -19,8 +19,8 @@ class Shape final : public Component {
   };
 
   Shape() = default;
-  Shape(Kind kind, const Vec3& size, const Color& color, float thickness = 0.1f)
-      : kind(kind), size(size), color(color), thickness(thickness) {}
+  Shape(Kind shapeKind, const Vec3& shapeSize, const Color& shapeColor, float frameThickness = 0.1f)
+      : kind(shapeKind), size(shapeSize), color(shapeColor), thickness(frameThickness) {}
 
   Kind kind = Kind::Box;
   Vec3 size{1, 1, 1};

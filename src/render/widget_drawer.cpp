@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/button.h"
+#include "platform/asset_folder.h"
 #include "platform/image.h"
 #include "platform/input_field.h"
 #include "platform/interface_layer.h"
@@ -118,7 +119,14 @@ void DrawImage(ImDrawList& list, const platform::Image& image, unsigned texture,
 
 }  // namespace
 
-std::filesystem::path WidgetDrawer::DefaultFont() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+std::filesystem::path WidgetDrawer::DefaultFont() {
+  // The asset folder holds a link to the system's font rather than a copy of it, so the font
+  // package's updates reach the game.
+  const std::filesystem::path& data = platform::AssetFolder::Current();
+  const std::filesystem::path systemFont = DRONESIM_SYSTEM_FONT;
+  if (data.empty()) return systemFont;
+  return data / "fonts" / systemFont.filename();
+}
 
 bool WidgetDrawer::Init(const std::filesystem::path& fontFile) {
   // A missing font file would abort inside ImGui: check first.

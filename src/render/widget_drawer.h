@@ -28,7 +28,8 @@ class WidgetDrawer {
   /// Draws the widgets for a framebuffer of this size in pixels.
   void Draw(const platform::Scene& scene, int width, int height);
 
-  /// The font the game uses: DejaVu Sans from the system's fonts.
+  /// The font the game uses: DejaVu Sans from the system's fonts, through the link in the data
+  /// folder (the system's file itself when the game has none).
   static std::filesystem::path DefaultFont();
 
  private:

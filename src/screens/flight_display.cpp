@@ -34,8 +34,6 @@ void FlightDisplay::OnCreate() {
   PlayerSettings::ChangeFlightDisplay.Join(this, &FlightDisplay::ShowPanel);
 }
 
-void FlightDisplay::OnDestroy() { PlayerSettings::ChangeFlightDisplay.Leave(this, &FlightDisplay::ShowPanel); }
-
 void FlightDisplay::OnShow() {
   MainController* main = MainController::Instance();
   quad_ = main->GetQuadrocopter();

@@ -37,7 +37,6 @@ class FlightDisplay : public platform::Component {
   void OnCreate() override;
   void OnShow() override;
   void OnFrame() override;
-  void OnDestroy() override;
 
  private:
   void ShowPanel(bool on);

@@ -10,6 +10,7 @@
 #include "platform/image.h"
 #include "platform/input_field.h"
 #include "platform/local_clock.h"
+#include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/scene_object.h"
 #include "platform/url_opener.h"
@@ -60,7 +61,13 @@ void RateScreen::SelectRate(std::int32_t rate) {
 
 void RateScreen::PressOk() {
   if (selectRate > 3) {
-    platform::UrlOpener::Open(linkToMyGame);
+    if (!linkToMyGame.empty()) {
+      platform::UrlOpener::Open(linkToMyGame);
+    } else if (!storePageMissingLogged) {
+      platform::Log::Info("no store page to open: its address is not configured (the \"{}\" setting)",
+                          GameConfig::kStorePageAddressKey);
+      storePageMissingLogged = true;
+    }
     MainController::Instance()->StartNewGame();
   } else {
     MainScreen->SetShown(false);

@@ -63,5 +63,7 @@ class RateScreen : public BasicScreen {
   std::int32_t selectRate = 0;
   /// Filled at the first start, star 1 first.
   std::vector<platform::Ref<platform::Button>> starsBtn;
+  /// Empty while no store page address is configured: a good rating then opens nothing.
   std::string linkToMyGame;
+  bool storePageMissingLogged = false;
 };

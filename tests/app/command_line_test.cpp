@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/run_game.h"
@@ -25,6 +26,12 @@ TEST(CommandLine, HelpListsTheOptionsAndAnUnknownOptionPrintsUsageWithStatus2) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("--headless"), std::string::npos);
   EXPECT_NE(help.output.find("--frames"), std::string::npos);
+  // The game may be installed anywhere: no folder of the machine it was built on.
+  EXPECT_EQ(help.output.find(DRONESIM_SOURCE_DIR "/assets"), std::string::npos) << help.output;
+
+  const GameRun version = RunGame("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.output, testing::MatchesRegex("dronesim [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 
   const GameRun bad = RunGame("--no-such-option");
   EXPECT_EQ(bad.status, 2);
@@ -79,6 +86,44 @@ TEST(CommandLine, FramesAreCountedInDecimal) {
   const GameRun run = RunGame("--headless --frames 010 --frame-ms 1 --data-dir " + data.Path().string());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("ran 10 frames"), std::string::npos) << run.output;
+}
+
+// A run that ends early for want of a window still shuts down as every run does.
+TEST(CommandLine, AWindowThatCannotOpenEndsTheRunWithStatus1AfterTheSharedShutDown) {
+  testsupport::TempFolder data("dronesim-no-window");
+  const GameRun run = RunGame("--frames 1 --data-dir " + data.Path().string(),
+                              "env DISPLAY=:0 SDL_VIDEODRIVER=no-such-driver timeout 120");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("ran 0 frames"), std::string::npos) << run.output;
+}
+
+// Without a sound card ALSA and OpenAL Soft each complain in their own words; the player sees
+// the game's one warning, and -v (or OpenAL Soft's own log setting) shows the rest. ALSOFT_DRIVERS
+// and ALSA_CARD give every machine the same missing card.
+TEST(CommandLine, TheSoundLibrariesOwnMessagesShowOnlyWhenAskedFor) {
+  testsupport::TempFolder home("dronesim-chatter");
+  const std::string environment = "env -u ALSOFT_LOGLEVEL -u ALSOFT_LOGFILE HOME=" + home.Path().string() +
+                                  " ALSOFT_DRIVERS=alsa ALSA_CARD=NoSuchCard SDL_VIDEODRIVER=offscreen";
+  const std::string args = "--frames 1 --window-size 64 64 --data-dir " + (home.Path() / "data").string();
+  struct Case {
+    std::string args, environment;
+    bool alsa, openal;
+  };
+  const Case cases[] = {
+      {args, "", false, false},
+      {args + " -v", "", true, true},
+      {args, " ALSOFT_LOGLEVEL=1", false, true},
+  };
+  for (const Case& c : cases) {
+    const GameRun run = RunGame(c.args, environment + c.environment + " timeout 120");
+    const std::string& output = run.output;
+    EXPECT_EQ(run.status, 0) << output;
+    EXPECT_EQ(output.find("ALSA lib") != std::string::npos, c.alsa) << c.args << c.environment << "\n" << output;
+    EXPECT_EQ(output.find("AL lib:") != std::string::npos, c.openal) << c.args << c.environment << "\n" << output;
+    const std::size_t warning = output.find("no sound device: running silent");
+    EXPECT_NE(warning, std::string::npos) << output;
+    EXPECT_EQ(output.find("no sound device", warning + 1), std::string::npos) << "said once\n" << output;
+  }
 }
 
 TEST(CommandLine, AScreenshotWithoutADisplayIsRefused) {

@@ -269,8 +269,9 @@ const std::string kToTheRateScreen = "clock 2024-01-01 10:00\n" + std::string(kT
                                      "frames 1\n"
                                      "state\n";
 
-// OK with four stars opens the store page (only noted, headless) and goes back to the flight.
-TEST_F(ScriptBinary, TheRateScreenComesWhenDueAndFourStarsOpenTheStorePage) {
+// OK with four stars goes back to the flight. The game has no store page address configured, so
+// nothing is opened and the log says why.
+TEST_F(ScriptBinary, TheRateScreenComesWhenDueAndFourStarsGoBackToTheFlight) {
   const ScriptRun run = Run(kToTheRateScreen +
                             "press starBtn4\n"
                             "frames 1\n"
@@ -289,8 +290,8 @@ TEST_F(ScriptBinary, TheRateScreenComesWhenDueAndFourStarsOpenTheStorePage) {
 
   EXPECT_EQ(states[2]["screen"], "game");
   EXPECT_EQ(states[2]["prefs"]["RateScreenAlreadyShown"], "1");
-  ASSERT_EQ(states[2]["openedAddresses"].size(), 1u) << states[2]["openedAddresses"].dump();
-  EXPECT_THAT(states[2]["openedAddresses"][0].get<std::string>(), testing::StartsWith("https://"));
+  EXPECT_THAT(states[2]["openedAddresses"], testing::IsEmpty());
+  EXPECT_THAT(run.err, testing::HasSubstr("no store page to open: its address is not configured (the \"StorePageAddress\" setting)"));
   bool rated = false;
   for (const json& event : states[2]["analytics"]) rated = rated || event["name"] == "Set_rate_4";
   EXPECT_TRUE(rated) << states[2]["analytics"].dump();

@@ -12,13 +12,10 @@ class GameConfigTest : public testing::Test {
   ~GameConfigTest() override { platform::Preferences::OpenInMemory(); }
 };
 
-TEST_F(GameConfigTest, TheStorePageAddressDefaultsToTheGamesOwnAndCanBeOverridden) {
-  EXPECT_EQ(GameConfig::StorePageAddress(), GameConfig::kDefaultStorePageAddress);
+TEST_F(GameConfigTest, TheStorePageAddressIsEmptyUntilOneIsConfigured) {
+  EXPECT_EQ(GameConfig::StorePageAddress(), "");
   platform::Preferences::Current().SetString("StorePageAddress", "https://games.example.org/dronesim");
   EXPECT_EQ(GameConfig::StorePageAddress(), "https://games.example.org/dronesim");
-  // An empty setting opens nothing useful: the default stands.
-  platform::Preferences::Current().SetString("StorePageAddress", "");
-  EXPECT_EQ(GameConfig::StorePageAddress(), GameConfig::kDefaultStorePageAddress);
 }
 
 }  // namespace

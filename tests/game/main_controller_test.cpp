@@ -260,7 +260,7 @@ TEST_P(MainMenuGlideTest, TheDroneGlidesAtOneUnitPerRealSecondAndThenHoversWitho
 
 INSTANTIATE_TEST_SUITE_P(TimeScales, MainMenuGlideTest,
                          testing::Values(GlideCase{"MainMenu", false}, GlideCase{"Frozen", true}),
-                         [](const testing::TestParamInfo<GlideCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<GlideCase>& c) { return std::string(c.param.name); });
 
 TEST_F(MainControllerTest, OpeningTheMenuAgainDuringAGlideRunsASecondGlideAndBothEndAtTheTarget) {
   ASSERT_GT(FramesUntilGlideEnds(), 0);

@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedStoreTest,
                                          DamagedCase{"BrokenSchema", WriteBrokenSchema},
                                          DamagedCase{"OtherTable", WriteOtherTable},
                                          DamagedCase{"IntegerKeyTable", WriteIntegerKeyTable}),
-                         [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DamagedCase>& c) { return c.param.name; });
 
 TEST_F(PreferencesTest, SecondDamagedFileGetsItsOwnName) {
   WriteText(file);

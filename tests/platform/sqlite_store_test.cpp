@@ -518,7 +518,7 @@ TEST_P(StoreDamageTest, NothingReadableIsLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StoreDamageTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DamageCase>& c) { return c.param.name; });
 
 // The disk fills up while the game runs: changes wait in memory until there is room again.
 TEST(StoreOnAFullDisk, ChangesWaitInMemoryUntilThereIsRoom) {

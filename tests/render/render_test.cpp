@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementCase{"CylinderBelow", Kind::Cylinder, {0, -0.5f, 6}, {0.8f, 1, 0.8f}, +1, false},
                     PlacementCase{"GateRightOfAxis", Kind::GateFrame, {2.5f, 1, 8}, {2, 2, 0.2f}, +1, true},
                     PlacementCase{"BoxAhead", Kind::Box, {0, 1, 6}, {1, 1, 1}, 0, true}),
-    [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PlacementCase>& c) { return std::string(c.param.name); });
 
 TEST_F(RenderTest, HiddenShapesAndShapesUnderHiddenParentsAreNotDrawn) {
   auto& holder = scene_.Create("Holder");
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShadingTest,
                                          ShadingCase{"FarLit", 400, false, false, true},
                                          ShadingCase{"NearUnlit", 6, true, true, false},
                                          ShadingCase{"FarUnlit", 400, true, true, false}),
-                         [](const testing::TestParamInfo<ShadingCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ShadingCase>& c) { return std::string(c.param.name); });
 
 TEST_F(RenderTest, ASphereOfThreeSizesIsDrawnAsAnEllipsoidAndASoftOneFadesAtItsOutline) {
   const Image sky = Draw();
@@ -520,8 +520,8 @@ TEST_P(WindowFailureTest, WithoutOpenGlCreateReturnsNullAndLogsWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WindowFailureTest,
                          testing::Values(NoWindowCase{"dummy"}, NoWindowCase{"no-such-driver"}),
-                         [](const testing::TestParamInfo<NoWindowCase>& info) {
-                           return std::string(info.param.driver[0] == 'd' ? "DummyDriver" : "UnknownDriver");
+                         [](const testing::TestParamInfo<NoWindowCase>& c) {
+                           return std::string(c.param.driver[0] == 'd' ? "DummyDriver" : "UnknownDriver");
                          });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/image.h"
 #include "platform/input_field.h"
 #include "platform/local_clock.h"
+#include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/scene_object.h"
 #include "platform/sound_source.h"
@@ -103,16 +104,38 @@ TEST_F(RateScreenTest, StarsAreColouredUpToTheChosenOne) {
 class RateScreenHighTest : public RateScreenTest, public testing::WithParamInterface<int> {};
 
 TEST_P(RateScreenHighTest, OkOpensTheStorePageAndStartsANewGame) {
+  platform::Preferences::Current().SetString(GameConfig::kStorePageAddressKey, "https://games.example.org/dronesim");
   Open();
   const int games = newGames;
   Tap(Star(GetParam()));
   Tap(*Rate().OkBtn);
-  EXPECT_EQ(platform::UrlOpener::OpenedAddresses(), std::vector<std::string>{GameConfig::kDefaultStorePageAddress});
+  EXPECT_EQ(platform::UrlOpener::OpenedAddresses(), std::vector<std::string>{"https://games.example.org/dronesim"});
   EXPECT_EQ(newGames, games + 1);
   EXPECT_EQ(Current(), Screens().game.Get());
   EXPECT_TRUE(Logged("Set_rate_" + std::to_string(GetParam())));
   EXPECT_EQ(PlayerStats::RateScreenAlreadyShown(), 1);
   EXPECT_FALSE(PlayerStats::NeedShowRateScreen()) << "never again";
+}
+
+// The game has no store page yet: a good rating opens nothing, says so once a run, and still
+// starts the new game the screen promises.
+TEST_P(RateScreenHighTest, WithoutAStorePageAddressOkOpensNothingAndStillStartsANewGame) {
+  platform::LogCapture log;
+  for (int round = 0; round < 2; ++round) {
+    Open();
+    const int games = newGames;
+    Tap(Star(GetParam()));
+    Tap(*Rate().OkBtn);
+    EXPECT_TRUE(platform::UrlOpener::OpenedAddresses().empty()) << round;
+    EXPECT_EQ(newGames, games + 1) << round;
+    EXPECT_EQ(Current(), Screens().game.Get()) << round;
+    EXPECT_TRUE(Logged("Set_rate_" + std::to_string(GetParam()))) << round;
+  }
+  int said = 0;
+  for (const platform::LogLine& line : log.Lines()) {
+    if (line.text.find("no store page to open") != std::string::npos) ++said;
+  }
+  EXPECT_EQ(said, 1) << "once a run, not at every rating";
 }
 
 INSTANTIATE_TEST_SUITE_P(FourAndFiveStars, RateScreenHighTest, testing::Values(4, 5));
