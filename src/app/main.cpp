@@ -186,7 +186,10 @@ int Play(Run& run, std::vector<platform::ObjectTemplate> places) {
   if (window) shell = std::make_unique<app::DesktopShell>(*window, scene, main);
   // Gone before the scene: it gives the scene's clock back.
   std::unique_ptr<RaceRecorder> recorder;
-  if (!options.record.empty()) recorder = std::make_unique<RaceRecorder>(scene, main, options.record);
+  if (!options.record.empty()) {
+    recorder = std::make_unique<RaceRecorder>(scene, main, options.record);
+    if (!recorder->SaveError().empty()) return 1;  // the reason is logged
+  }
   int status = 0;
   if (run.demo) {
     status = app::RunAutopilotDemo(scene, main, stdout);

@@ -148,8 +148,8 @@ void RaceRecorder::NoteEnd() {
 }
 
 void RaceRecorder::Save() {
-  std::string error;
-  if (!platform::SavedFile::Write(file_, replay_.Encode(), error)) {
-    platform::Log::Warning("the recording of the races is not saved: {}", error);
+  saveError_.clear();
+  if (!platform::SavedFile::Write(file_, replay_.Encode(), saveError_)) {
+    platform::Log::Warning("the recording of the races is not saved: {}", saveError_);
   }
 }

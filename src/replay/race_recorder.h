@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "input/controls_tap.h"
 #include "platform/ref.h"
@@ -33,6 +34,9 @@ class RaceRecorder : public platform::Tracked, private ControlsTap {
 
   /// The races ended so far.
   const ReplayFile& Recorded() const { return replay_; }
+  /// Why the file could not be written the last time it was (empty while it could). The file is
+  /// first written as the recorder begins, so a name that cannot be written shows at once.
+  const std::string& SaveError() const { return saveError_; }
 
  private:
   class Clock;
@@ -62,4 +66,5 @@ class RaceRecorder : public platform::Tracked, private ControlsTap {
   bool waitingForFrame_ = false;
   /// The settings the next step is flown with, when they changed.
   bool settingsChanged_ = false;
+  std::string saveError_;
 };

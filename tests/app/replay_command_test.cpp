@@ -197,6 +197,23 @@ TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
   const GameRun both = Game("--headless --replay '" + good.string() + "' --record '" + good.string() + "'");
   EXPECT_EQ(both.status, 2) << both.output;
   EXPECT_EQ(Read(good), bytes) << "a refused run writes no recording";
+
+  // A recording of a race the places do not have any more: the Meadow is called otherwise now.
+  std::filesystem::create_directories(folder_.Path() / "places");
+  std::string place = Read(DRONESIM_SOURCE_DIR "/assets/places/meadow.json");
+  place.replace(place.find("\"Meadow\""), 8, "\"Pasture\"");
+  Write(folder_.Path() / "places" / "pasture.json", place);
+  const GameRun elsewhere =
+      Game("--headless --places '" + (folder_.Path() / "places").string() + "' --replay '" + good.string() + "'");
+  EXPECT_EQ(elsewhere.status, 1) << elsewhere.output;
+  EXPECT_NE(elsewhere.output.find("Cannot replay it: the places have no \"Circuit race 1\" at \"Meadow\""),
+            std::string::npos)
+      << elsewhere.output;
+
+  // A recording that cannot be written is refused before anything is flown.
+  const GameRun unwritable = Game("--headless --frames 1 --record '" + folder_.Path().string() + "'");
+  EXPECT_EQ(unwritable.status, 1) << unwritable.output;
+  EXPECT_NE(unwritable.output.find("the recording of the races is not saved"), std::string::npos) << unwritable.output;
 }
 
 }  // namespace
