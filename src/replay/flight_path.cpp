@@ -90,19 +90,21 @@ std::optional<FlightPath> FlightPath::Decode(ByteReader& in) {
   constexpr auto kMaxPosition = static_cast<std::int64_t>(kMaxCoordinate * kPositionSteps);
   constexpr auto kMaxRotation = static_cast<std::int64_t>(2 * kRotationSteps);
   constexpr auto kMaxTime = static_cast<std::int64_t>(kMaxSeconds * kTimeSteps);
+  // Each difference is checked before it is added: a damaged one may be any 64-bit number.
+  auto step = [&in](std::int64_t& value, std::int64_t difference, std::int64_t limit) {
+    if (difference > 2 * limit || difference < -2 * limit) {
+      in.Fail();
+      return;
+    }
+    value += difference;
+    if (value > limit || value < -limit) in.Fail();
+  };
   for (std::uint64_t n = 0; n < count; ++n) {
     const std::uint64_t dt = in.VarU();
     if (dt > static_cast<std::uint64_t>(kMaxTime)) in.Fail();
-    time += static_cast<std::int64_t>(dt);
-    for (auto& c : position) {
-      c += in.VarS();
-      if (c > kMaxPosition || c < -kMaxPosition) in.Fail();
-    }
-    for (auto& c : rotation) {
-      c += in.VarS();
-      if (c > kMaxRotation || c < -kMaxRotation) in.Fail();
-    }
-    if (time > kMaxTime) in.Fail();
+    if (in.Ok()) step(time, static_cast<std::int64_t>(dt), kMaxTime);
+    for (auto& c : position) step(c, in.Ok() ? in.VarS() : 0, kMaxPosition);
+    for (auto& c : rotation) step(c, in.Ok() ? in.VarS() : 0, kMaxRotation);
     if (!in.Ok()) return std::nullopt;
     const Vec3 p(static_cast<float>(position[0] / kPositionSteps), static_cast<float>(position[1] / kPositionSteps),
                  static_cast<float>(position[2] / kPositionSteps));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 
@@ -149,6 +150,17 @@ TEST_F(GhostFiles, ADamagedTruncatedOrForeignFileIsIgnoredWithOneWarning) {
   nonsense.Text(kKey);
   nonsense.F32(12.5f);
   nonsense.VarU(1'000'000'000);  // samples that are not there
+  ByteWriter leap;
+  leap.Text(kKey);
+  leap.F32(12.5f);
+  leap.VarU(2);
+  for (const std::int64_t v : {5, 0, 0, 0, 0, 0, 8192}) {
+    if (v == 5) leap.VarU(0);  // the first step's time
+    leap.VarS(v);
+  }
+  leap.VarU(0);
+  leap.VarS(INT64_MAX - 2);  // a step that would carry the position past any number
+  for (int i = 0; i < 6; ++i) leap.VarS(0);
   ByteWriter otherRace;
   otherRace.Text("Harbour_Circuit race 1");
   otherRace.F32(12.5f);
@@ -174,6 +186,7 @@ TEST_F(GhostFiles, ADamagedTruncatedOrForeignFileIsIgnoredWithOneWarning) {
       {"format 0", packed(0, {1, 2, 3}), "format version 0"},
       {"a count beyond its bytes", packed(1, nonsense.Bytes()), "does not hold a flight path"},
       {"bytes after the path", packed(1, trailing.Bytes()), "does not hold a flight path"},
+      {"a step past any place", packed(1, leap.Bytes()), "does not hold a flight path"},
       {"another race's ghost", packed(1, otherRace.Bytes()), "is the ghost of \"Harbour_Circuit race 1\""},
   };
   for (const auto& c : kCases) {
