@@ -27,8 +27,6 @@ void GhostDrone::OnShow() {
   if (started_) StartRoutine(FollowEveryFrame());
 }
 
-void GhostDrone::OnDestroy() { PlayerSettings::ChangeGhost.Leave(this, &GhostDrone::OptionChanged); }
-
 bool GhostDrone::Flying() const { return model_ && model_->ShownSelf(); }
 
 void GhostDrone::Arm() {

@@ -30,7 +30,6 @@ class GhostDrone : public platform::Component {
   void OnCreate() override;
   void OnStart() override;
   void OnShow() override;
-  void OnDestroy() override;
 
  private:
   /// A new game: the ghost of its race, if any.
