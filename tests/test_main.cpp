@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/check.h"
-#include "platform/log.h"
+#include "platform/core/check.h"
+#include "platform/core/log.h"
 
 // Every test runs headless: no window, no sound card, no display server.
 int main(int argc, char** argv) {

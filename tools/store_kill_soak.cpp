@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/store_kill.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "analytics/analytics_init.h"
 
-#include "platform/analytics.h"
+#include "platform/io/analytics.h"
 
 void AnalyticsInit::OnStart() {
   // Completes on the check's worker thread; enabling collection is all it does there.

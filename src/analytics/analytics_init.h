@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 /// Starts the analytics service at start-up: once its dependency check completes, whatever it
 /// reports, collection is enabled.

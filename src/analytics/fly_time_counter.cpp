@@ -1,9 +1,9 @@
 #include "analytics/fly_time_counter.h"
 
 #include "game/main_controller.h"
-#include "platform/analytics.h"
-#include "platform/check.h"
-#include "platform/time.h"
+#include "platform/io/analytics.h"
+#include "platform/core/check.h"
+#include "platform/scene/time.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 /// Measures real flying time: reports each full minute flown with the current controller type,
 /// and accumulates the current game's flight time for the rate rule.

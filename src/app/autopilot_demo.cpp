@@ -5,9 +5,9 @@
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "pilot/autopilot.h"
-#include "platform/game_controllers.h"
-#include "platform/scene.h"
-#include "platform/time.h"
+#include "platform/io/game_controllers.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/time.h"
 #include "world/circuit_race.h"
 #include "world/fly_place.h"
 

@@ -5,7 +5,7 @@
 #include <SDL.h>
 
 #include "input/keyboard_sticks.h"
-#include "platform/ref.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class Button;

@@ -10,8 +10,8 @@
 #include <link.h>
 #endif
 
-#include "platform/log.h"
-#include "platform/screen.h"
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
 
 namespace app {
 namespace {

@@ -6,11 +6,11 @@
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
-#include "platform/audio_mixer.h"
-#include "platform/check.h"
-#include "platform/resources.h"
-#include "platform/scene_object.h"
-#include "platform/sound_source.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/core/check.h"
+#include "platform/io/resources.h"
+#include "platform/scene/scene_object.h"
+#include "platform/audio/sound_source.h"
 #include "settings/player_settings.h"
 
 using platform::AudioMixer;

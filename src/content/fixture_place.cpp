@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/box_collider.h"
-#include "platform/scene.h"
-#include "platform/shape.h"
+#include "platform/physics/box_collider.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/shape.h"
 #include "world/fly_place.h"
 #include "world/free_fly.h"
 #include "world/start_position.h"

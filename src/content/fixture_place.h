@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/object_template.h"
+#include "platform/scene/object_template.h"
 
 namespace content {
 

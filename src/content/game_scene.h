@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/object_template.h"
+#include "platform/scene/object_template.h"
 
 namespace platform {
 class Scene;

@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "platform/blob_shadow.h"
-#include "platform/box_collider.h"
-#include "platform/capsule_collider.h"
-#include "platform/scene_object.h"
-#include "platform/shape.h"
-#include "platform/sphere_collider.h"
+#include "platform/scene/blob_shadow.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/capsule_collider.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/shape.h"
+#include "platform/physics/sphere_collider.h"
 #include "world/circuit_race.h"
 #include "world/target_gate_highlight.h"
 #include "world/fly_place.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "content/place_data.h"
-#include "platform/object_template.h"
+#include "platform/scene/object_template.h"
 
 namespace content {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "content/place_data.h"
-#include "platform/object_template.h"
+#include "platform/scene/object_template.h"
 
 namespace content {
 

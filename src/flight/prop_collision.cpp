@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "platform/collider.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
+#include "platform/physics/collider.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene_object.h"
 
 void PropCollision::OnCreate() {
   static constexpr std::array<std::pair<std::string_view, PropPosition>, 4> kNames{{

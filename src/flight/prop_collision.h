@@ -1,8 +1,8 @@
 #pragma once
 
 #include "flight/prop_position.h"
-#include "platform/component.h"
-#include "platform/event.h"
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
 
 /// On a propeller's contact volume: reports every physics step of contact with anything but a
 /// gate. Which propeller it is comes from the object's name.

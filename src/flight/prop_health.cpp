@@ -3,8 +3,8 @@
 #include "flight/prop_collision.h"
 #include "game/main_controller.h"
 #include "input/my_input.h"
-#include "platform/check.h"
-#include "platform/scene_object.h"
+#include "platform/core/check.h"
+#include "platform/scene/scene_object.h"
 
 void PropHealth::OnStart() {
   for (PropCollision* volume : Object().GetAllInChildren<PropCollision>()) {

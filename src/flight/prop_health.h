@@ -1,8 +1,8 @@
 #pragma once
 
 #include "flight/prop_position.h"
-#include "platform/component.h"
-#include "platform/event.h"
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
 
 /// The health of the drone's four propellers (1 intact, 0 broken) and whether it can fly.
 class PropHealth : public platform::Component {

@@ -5,9 +5,9 @@
 #include "flight/prop_health.h"
 #include "game/main_controller.h"
 #include "game/position_and_rotation.h"
-#include "platform/camera.h"
-#include "platform/rigid_body.h"
-#include "platform/time.h"
+#include "platform/scene/camera.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/time.h"
 
 using platform::Vec2;
 using platform::Vec3;

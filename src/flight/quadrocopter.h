@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
+#include "platform/core/math.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/routine.h"
 #include "settings/player_settings.h"
 
 namespace platform {

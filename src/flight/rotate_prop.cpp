@@ -1,7 +1,7 @@
 #include "flight/rotate_prop.h"
 
-#include "platform/scene_object.h"
-#include "platform/time.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 
 void RotateProp::OnStart() { delta_ = platform::math::Euler(0, 30.0f * platform::Time::Delta(), 0); }
 

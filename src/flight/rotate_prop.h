@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/scene/component.h"
+#include "platform/core/math.h"
 
 /// Spins a propeller model by a fixed angle every frame (fixed at start from that frame's time).
 class RotateProp : public platform::Component {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/preferences.h"
+#include "platform/io/preferences.h"
 
 /// The game's own settings that are not the player's choices: constants of the code, each
 /// overridable by a key of the preference store (for a build published elsewhere, or a test).

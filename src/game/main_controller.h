@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/ref.h"
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class Camera;

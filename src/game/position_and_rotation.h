@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/math.h"
-#include "platform/scene_object.h"
+#include "platform/core/math.h"
+#include "platform/scene/scene_object.h"
 
 /// A pose that tracks, places and the drone exchange (copied by value).
 class PositionAndRotation {

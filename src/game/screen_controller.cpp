@@ -3,8 +3,8 @@
 #include "audio/audio.h"
 #include "game/i_screen.h"
 #include "game/main_controller.h"
-#include "platform/button.h"
-#include "platform/time.h"
+#include "platform/ui/button.h"
+#include "platform/scene/time.h"
 
 using platform::Ref;
 using platform::SceneObject;

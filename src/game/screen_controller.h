@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/ref.h"
-#include "platform/scene_object.h"
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/scene_object.h"
 
 class MainController;
 namespace platform {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 /// Sees, and may give, the controls the input router hands to the drone every physics step: a
 /// recording keeps them, a replay gives the recorded ones in their place.

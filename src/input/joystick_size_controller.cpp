@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/interface_layer.h"
-#include "platform/on_screen_stick.h"
-#include "platform/scene_object.h"
+#include "platform/ui/interface_layer.h"
+#include "platform/ui/on_screen_stick.h"
+#include "platform/scene/scene_object.h"
 #include "settings/player_settings.h"
 
 using platform::Vec2;

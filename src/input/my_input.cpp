@@ -5,9 +5,9 @@
 #include "game/main_controller.h"
 #include "input/radio_controller_settings.h"
 #include "input/yaw_throttle_joystick.h"
-#include "platform/check.h"
-#include "platform/game_controllers.h"
-#include "platform/scene.h"
+#include "platform/core/check.h"
+#include "platform/io/game_controllers.h"
+#include "platform/scene/scene.h"
 #include "settings/player_settings.h"
 
 using platform::Vec2;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/ref.h"
+#include "platform/scene/component.h"
+#include "platform/core/math.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class OnScreenStick;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/game_controllers.h"
-#include "platform/preferences.h"
+#include "platform/io/game_controllers.h"
+#include "platform/io/preferences.h"
 
 using platform::GameControllers;
 using platform::Preferences;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/game_controllers.h"
-#include "platform/routine.h"
+#include "platform/scene/event.h"
+#include "platform/io/game_controllers.h"
+#include "platform/scene/routine.h"
 
 /// The transmitter's axis mapping: for each control function an axis name ("Axis 1".."Axis 16")
 /// and a sign factor, kept in the preference store with the controller it was made on, and the

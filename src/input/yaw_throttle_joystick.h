@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/on_screen_stick.h"
+#include "platform/ui/on_screen_stick.h"
 
 /// The left stick: horizontal = yaw, vertical = throttle. The throttle holds where the thumb
 /// leaves it; only yaw springs back. Starts at bottom centre (throttle 0).

@@ -3,7 +3,7 @@
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "input/radio_controller_settings.h"
-#include "platform/game_controllers.h"
+#include "platform/io/game_controllers.h"
 #include "settings/player_settings.h"
 #include "world/circuit_race.h"
 

@@ -4,7 +4,7 @@
 
 #include "pilot/test_pilot.h"
 #include "pilot/virtual_transmitter.h"
-#include "platform/ref.h"
+#include "platform/scene/ref.h"
 
 class CircuitRace;
 class MainController;

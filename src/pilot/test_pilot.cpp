@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "flight/quadrocopter.h"
-#include "platform/box_collider.h"
-#include "platform/rigid_body.h"
-#include "platform/scene_object.h"
-#include "platform/time.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 #include "world/circuit_race.h"
 #include "world/gate.h"
 

@@ -2,7 +2,7 @@
 
 #include "pilot/human_hands.h"
 #include "pilot/pilot_sticks.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 class CircuitRace;
 class Gate;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/game_controllers.h"
-#include "platform/preferences.h"
+#include "platform/io/game_controllers.h"
+#include "platform/io/preferences.h"
 
 using platform::GameControllers;
 

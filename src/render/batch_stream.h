@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 #include "render/mesh_data.h"
 #include "render/visible_set.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/scene_object.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene_object.h"
 #include "render/batch_stream.h"
 #include "render/mesh.h"
 #include "render/shader_program.h"

@@ -4,9 +4,9 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/camera.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/scene/camera.h"
+#include "platform/core/math.h"
+#include "platform/scene/scene.h"
 #include "render/visible_set.h"
 
 namespace render {

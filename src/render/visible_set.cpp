@@ -6,11 +6,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <typeinfo>
 
-#include "platform/blob_shadow.h"
-#include "platform/camera.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
-#include "platform/shape.h"
+#include "platform/scene/blob_shadow.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/shape.h"
 
 namespace render {
 

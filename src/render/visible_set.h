@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/plane.h"
+#include "platform/core/math.h"
+#include "platform/core/plane.h"
 
 namespace platform {
 class BlobShadow;

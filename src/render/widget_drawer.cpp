@@ -6,18 +6,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/button.h"
-#include "platform/asset_folder.h"
-#include "platform/image.h"
-#include "platform/input_field.h"
-#include "platform/interface_layer.h"
-#include "platform/label.h"
-#include "platform/log.h"
-#include "platform/on_screen_stick.h"
-#include "platform/picture.h"
-#include "platform/resources.h"
-#include "platform/scene_object.h"
-#include "platform/slider.h"
+#include "platform/ui/button.h"
+#include "platform/io/asset_folder.h"
+#include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/interface_layer.h"
+#include "platform/ui/label.h"
+#include "platform/core/log.h"
+#include "platform/ui/on_screen_stick.h"
+#include "platform/io/picture.h"
+#include "platform/io/resources.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/slider.h"
 #include "render/draw_data_renderer.h"
 
 namespace render {

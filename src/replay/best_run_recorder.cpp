@@ -4,8 +4,8 @@
 
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
-#include "platform/physics_world.h"
-#include "platform/preferences.h"
+#include "platform/physics/physics_world.h"
+#include "platform/io/preferences.h"
 #include "replay/ghost_store.h"
 #include "world/circuit_race.h"
 

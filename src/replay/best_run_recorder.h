@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/scene/component.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/scene.h"
 #include "replay/flight_path.h"
 
 class CircuitRace;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 class ByteReader;
 class ByteWriter;

@@ -1,7 +1,7 @@
 #include "replay/ghost_drone.h"
 
 #include "game/main_controller.h"
-#include "platform/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "settings/player_settings.h"
 #include "world/circuit_race.h"
 

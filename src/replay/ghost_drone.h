@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/component.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "platform/scene/component.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/routine.h"
 #include "replay/ghost_store.h"
 
 namespace platform {

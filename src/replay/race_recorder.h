@@ -5,7 +5,7 @@
 #include <string>
 
 #include "input/controls_tap.h"
-#include "platform/ref.h"
+#include "platform/scene/ref.h"
 #include "replay/replay_file.h"
 
 namespace platform {

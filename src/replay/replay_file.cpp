@@ -1,6 +1,6 @@
 #include "replay/replay_file.h"
 
-#include "platform/saved_file.h"
+#include "platform/io/saved_file.h"
 #include "replay/byte_reader.h"
 #include "replay/byte_writer.h"
 #include "replay/versioned_file.h"

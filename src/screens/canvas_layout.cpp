@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/scene_object.h"
-#include "platform/screen.h"
+#include "platform/scene/scene_object.h"
+#include "platform/core/screen.h"
 
 float CanvasLayout::FitScale() {
   return std::min(static_cast<float>(platform::Screen::Width()) / kDesignWidth,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 /// Fits the screens, laid out for a 1280 x 720 screen around its centre, to the window's size:
 /// each screen is centred and scaled by the largest factor at which the whole layout fits, so

@@ -2,8 +2,8 @@
 
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
-#include "platform/button.h"
-#include "platform/label.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "world/circuit_race.h"
 
 void FinishScreen::SetInfo(const std::string& info) { finishInfo->text = info; }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/i_screen.h"
-#include "platform/ref.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class Button;

@@ -6,10 +6,10 @@
 
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
-#include "platform/label.h"
-#include "platform/physics_world.h"
-#include "platform/rigid_body.h"
-#include "platform/scene_object.h"
+#include "platform/ui/label.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene_object.h"
 #include "settings/player_settings.h"
 #include "world/circuit_race.h"
 

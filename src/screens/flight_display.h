@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "platform/scene/component.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class Label;

@@ -1,6 +1,6 @@
 #include "screens/fps_counter.h"
 
-#include "platform/time.h"
+#include "platform/scene/time.h"
 
 void FpsCounter::OnFrame() {
   if (fpsBuffer_.empty() || static_cast<std::int32_t>(fpsBuffer_.size()) != _frameRange) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 /// Averages the frame rate over a ring of the last _frameRange frames, by real frame time. Slots
 /// not yet written count as 0, so the average rises towards the true rate over the first

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/label.h"
-#include "platform/scene_object.h"
+#include "platform/ui/label.h"
+#include "platform/scene/scene_object.h"
 #include "screens/fps_counter.h"
 
 FpsDisplay::FpsDisplay() {

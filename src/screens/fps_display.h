@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "platform/scene/component.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class Label;

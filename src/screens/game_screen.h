@@ -4,9 +4,9 @@
 #include <string>
 
 #include "game/i_screen.h"
-#include "platform/math.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "platform/core/math.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/routine.h"
 
 namespace platform {
 class Button;

@@ -1,8 +1,8 @@
 #include "screens/image_pulse.h"
 
-#include "platform/image.h"
-#include "platform/scene_object.h"
-#include "platform/time.h"
+#include "platform/ui/image.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 
 using platform::Color;
 

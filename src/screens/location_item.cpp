@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/image.h"
-#include "platform/resources.h"
+#include "platform/ui/image.h"
+#include "platform/io/resources.h"
 #include "world/fly_place.h"
 
 void LocationItem::OnCreate() { ItemIsSelect(false); }

@@ -1,9 +1,9 @@
 #include "screens/main_menu_screen.h"
 
 #include "game/screen_controller.h"
-#include "platform/button.h"
-#include "platform/label.h"
-#include "platform/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/scene/scene_object.h"
 
 void MainMenuScreen::OnStart() {
   ScreenController& screens = *GetScreenController();

@@ -1,7 +1,7 @@
 #include "screens/message_hiding.h"
 
-#include "platform/scene_object.h"
-#include "platform/time.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 
 void MessageHiding::OnShow() { showTime_ = kShowSeconds; }
 

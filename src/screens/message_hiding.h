@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 /// Hides its own object about five seconds of game time after it was last shown: a notice that
 /// goes away by itself. The countdown stops while the object is hidden and starts anew from 5

@@ -4,10 +4,10 @@
 
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
-#include "platform/button.h"
-#include "platform/label.h"
-#include "platform/scene_object.h"
-#include "platform/slider.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/slider.h"
 #include "settings/player_settings.h"
 
 float OptionsScreen::TimeScale() const {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/i_screen.h"
-#include "platform/ref.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class Button;

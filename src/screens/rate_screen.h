@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "game/i_screen.h"
-#include "platform/math.h"
-#include "platform/ref.h"
+#include "platform/core/math.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class Button;

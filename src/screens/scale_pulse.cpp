@@ -1,7 +1,7 @@
 #include "screens/scale_pulse.h"
 
-#include "platform/scene_object.h"
-#include "platform/time.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 
 using platform::Vec3;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/scene/component.h"
+#include "platform/core/math.h"
 
 /// Makes its object grow and shrink in x and y between minScale and maxScale (turning on the x
 /// scale) at scaleSpeed per second of game time: it stops while the game is frozen. Showing the

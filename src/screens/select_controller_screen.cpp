@@ -3,11 +3,11 @@
 #include <string>
 
 #include "game/screen_controller.h"
-#include "platform/button.h"
-#include "platform/game_controllers.h"
-#include "platform/label.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/io/game_controllers.h"
+#include "platform/ui/label.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene_object.h"
 #include "settings/player_settings.h"
 
 using platform::GameControllers;

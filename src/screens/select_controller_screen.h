@@ -4,7 +4,7 @@
 
 #include "game/i_screen.h"
 #include "input/radio_controller_settings.h"
-#include "platform/ref.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class Button;

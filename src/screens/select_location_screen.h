@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "game/i_screen.h"
-#include "platform/object_template.h"
-#include "platform/ref.h"
+#include "platform/scene/object_template.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class Button;

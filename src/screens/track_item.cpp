@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/image.h"
-#include "platform/label.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
 #include "world/track.h"
 
 void TrackItem::OnCreate() { ItemIsSelect(false); }

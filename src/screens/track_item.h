@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "platform/math.h"
-#include "platform/ref.h"
-#include "platform/widget.h"
+#include "platform/core/math.h"
+#include "platform/scene/ref.h"
+#include "platform/ui/widget.h"
 
 namespace platform {
 class Image;

@@ -1,6 +1,6 @@
 #include "settings/player_settings.h"
 
-#include "platform/preferences.h"
+#include "platform/io/preferences.h"
 
 using platform::Preferences;
 

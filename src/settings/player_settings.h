@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/event.h"
+#include "platform/scene/event.h"
 
 /// The player's settings, kept in the preference store. Every read goes to the store (nothing
 /// is cached); every setter writes the store and then raises the setting's event with the value

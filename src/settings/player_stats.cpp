@@ -1,8 +1,8 @@
 #include "settings/player_stats.h"
 
-#include "platform/local_clock.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "platform/core/local_clock.h"
+#include "platform/core/log.h"
+#include "platform/io/preferences.h"
 
 using platform::DateTime;
 using platform::LocalClock;

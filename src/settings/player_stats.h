@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/date_time.h"
+#include "platform/core/date_time.h"
 
 /// The little the game counts about its use, and the rule that decides when the rate screen is due.
 class PlayerStats {

@@ -1,6 +1,6 @@
 #include "world/area.h"
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 #include "world/fly_place.h"
 
 void Area::OnStart() {

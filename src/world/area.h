@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/object_template.h"
+#include "platform/scene/component.h"
+#include "platform/scene/object_template.h"
 
 class FlyPlace;
 

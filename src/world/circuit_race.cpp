@@ -8,10 +8,10 @@
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
-#include "platform/analytics.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/time.h"
+#include "platform/io/analytics.h"
+#include "platform/core/log.h"
+#include "platform/io/preferences.h"
+#include "platform/scene/time.h"
 #include "world/gate.h"
 
 const std::string& CircuitRace::TrackName() const {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ref.h"
+#include "platform/scene/ref.h"
 #include "world/track.h"
 
 class Gate;

@@ -1,7 +1,7 @@
 #include "world/fly_place.h"
 
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene.h"
 #include "world/track.h"
 
 void FlyPlace::ReadTracks() {

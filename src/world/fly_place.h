@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/position_and_rotation.h"
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 class Track;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/component.h"
-#include "platform/event.h"
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
 
 /// A gate of a circuit race; its hole tells it when the drone flies through.
 class Gate : public platform::Component {

@@ -4,8 +4,8 @@
 
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
-#include "platform/camera.h"
-#include "platform/scene_object.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/scene_object.h"
 #include "world/circuit_race.h"
 #include "world/gate.h"
 

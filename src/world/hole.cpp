@@ -1,7 +1,7 @@
 #include "world/hole.h"
 
-#include "platform/collider.h"
-#include "platform/scene_object.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/scene_object.h"
 #include "world/gate.h"
 
 void Hole::OnTriggerBegin(platform::Collider& other) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/position_and_rotation.h"
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 /// Marks where the drone starts on a track and which way it faces.
 class StartPosition : public platform::Component {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "game/main_controller.h"
-#include "platform/scene_object.h"
-#include "platform/shape.h"
-#include "platform/time.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/shape.h"
+#include "platform/scene/time.h"
 #include "world/circuit_race.h"
 #include "world/gate.h"
 

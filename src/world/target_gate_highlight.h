@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/ref.h"
+#include "platform/scene/component.h"
+#include "platform/core/math.h"
+#include "platform/scene/ref.h"
 
 class CircuitRace;
 namespace platform {

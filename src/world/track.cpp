@@ -1,8 +1,8 @@
 #include "world/track.h"
 
 #include "game/main_controller.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene_object.h"
 #include "world/fly_place.h"
 #include "world/start_position.h"
 

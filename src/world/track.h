@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/position_and_rotation.h"
-#include "platform/component.h"
-#include "platform/event.h"
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
 
 class MainController;
 

@@ -6,9 +6,9 @@
 
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
-#include "platform/audio_device.h"
-#include "platform/audio_mixer.h"
-#include "platform/sound_source.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/audio/sound_source.h"
 #include "settings/player_settings.h"
 #include "support/game_fixture.h"
 

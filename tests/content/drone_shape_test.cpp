@@ -8,11 +8,11 @@
 #include "flight/quadrocopter.h"
 #include "pilot/human_hands.h"
 #include "pilot/test_pilot.h"
-#include "platform/box_collider.h"
-#include "platform/capsule_collider.h"
-#include "platform/rigid_body.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/capsule_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_object.h"
 #include "support/game_fixture.h"
 
 namespace {

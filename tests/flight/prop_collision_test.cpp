@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene.h"
 
 namespace {
 

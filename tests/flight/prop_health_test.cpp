@@ -11,8 +11,8 @@
 #include "game/main_controller.h"
 #include "game/position_and_rotation.h"
 #include "input/my_input.h"
-#include "platform/rigid_body.h"
-#include "platform/scene.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/scene.h"
-#include "platform/time.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/time.h"
 
 namespace {
 

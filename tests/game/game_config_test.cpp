@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/preferences.h"
+#include "platform/io/preferences.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "game/i_screen.h"
 #include "game/main_controller.h"
-#include "platform/scene.h"
-#include "platform/time.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/time.h"
 #include "screens/finish_screen.h"
 #include "screens/game_screen.h"
 #include "screens/main_menu_screen.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "input/yaw_throttle_joystick.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "game/screen_controller.h"
-#include "platform/game_controllers.h"
-#include "platform/preferences.h"
-#include "platform/routine.h"
-#include "platform/time.h"
+#include "platform/io/game_controllers.h"
+#include "platform/io/preferences.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/time.h"
 #include "support/game_fixture.h"
 
 namespace {

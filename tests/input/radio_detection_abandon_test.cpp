@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "input/radio_controller_settings.h"
-#include "platform/frame_clock.h"
-#include "platform/game_controllers.h"
-#include "platform/preferences.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/scene/frame_clock.h"
+#include "platform/io/game_controllers.h"
+#include "platform/io/preferences.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/scene.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "flight/quadrocopter.h"
 #include "input/my_input.h"
 #include "pilot/test_pilot.h"
-#include "platform/rigid_body.h"
-#include "platform/scene_object.h"
-#include "platform/time.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 #include "support/game_fixture.h"
 
 namespace {

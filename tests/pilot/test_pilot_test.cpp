@@ -6,8 +6,8 @@
 
 #include "input/radio_controller_settings.h"
 #include "pilot/virtual_transmitter.h"
-#include "platform/game_controllers.h"
-#include "platform/preferences.h"
+#include "platform/io/game_controllers.h"
+#include "platform/io/preferences.h"
 
 using platform::Vec3;
 namespace math = platform::math;

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "platform/blob_shadow.h"
-#include "platform/camera.h"
-#include "platform/scene.h"
-#include "platform/shape.h"
+#include "platform/scene/blob_shadow.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/shape.h"
 #include "support/alloc_counter.h"
 
 namespace {

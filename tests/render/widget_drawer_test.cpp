@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "platform/image.h"
-#include "platform/label.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
 #include "support/alloc_counter.h"
 #include "render/screenshot.h"
 #include "support/interface_fixture.h"

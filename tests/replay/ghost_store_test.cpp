@@ -10,9 +10,9 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/saved_file.h"
+#include "platform/core/log.h"
+#include "platform/io/preferences.h"
+#include "platform/io/saved_file.h"
 #include "replay/byte_reader.h"
 #include "replay/byte_writer.h"
 #include "replay/versioned_file.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/label.h"
-#include "platform/scene.h"
-#include "platform/screen.h"
+#include "platform/ui/label.h"
+#include "platform/scene/scene.h"
+#include "platform/core/screen.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/frame_clock.h"
-#include "platform/image.h"
-#include "platform/label.h"
-#include "platform/time.h"
+#include "platform/scene/frame_clock.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/scene/time.h"
 #include "screens/fps_counter.h"
 #include "screens/fps_display.h"
 #include "screens/image_pulse.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/screen_controller.h"
-#include "platform/button.h"
-#include "platform/label.h"
-#include "platform/time.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/scene/time.h"
 #include "screens/message_hiding.h"
 #include "support/game_fixture.h"
 

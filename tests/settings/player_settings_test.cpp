@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/preferences.h"
+#include "platform/io/preferences.h"
 
 namespace {
 

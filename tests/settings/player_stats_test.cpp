@@ -6,8 +6,8 @@
 #include <clocale>
 #include <string>
 
-#include "platform/local_clock.h"
-#include "platform/preferences.h"
+#include "platform/core/local_clock.h"
+#include "platform/io/preferences.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/date_time.h"
-#include "platform/frame_clock.h"
-#include "platform/math.h"
-#include "platform/object_template.h"
-#include "platform/scene.h"
+#include "platform/core/date_time.h"
+#include "platform/scene/frame_clock.h"
+#include "platform/core/math.h"
+#include "platform/scene/object_template.h"
+#include "platform/scene/scene.h"
 #include "support/step_probe.h"
 #include "world/fly_place.h"
 #include "world/track.h"

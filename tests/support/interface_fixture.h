@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "platform/frame_clock.h"
-#include "platform/interface_layer.h"
-#include "platform/scene.h"
-#include "platform/screen.h"
+#include "platform/scene/frame_clock.h"
+#include "platform/ui/interface_layer.h"
+#include "platform/scene/scene.h"
+#include "platform/core/screen.h"
 
 namespace testsupport {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/window.h"
-#include "platform/screen.h"
+#include "platform/core/screen.h"
 
 namespace testsupport {
 

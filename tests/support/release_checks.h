@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/check.h"
+#include "platform/core/check.h"
 
 namespace testsupport {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/object_template.h"
-#include "platform/ref.h"
-#include "platform/scene_object.h"
+#include "platform/scene/object_template.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/scene_object.h"
 #include "support/game_fixture.h"
 
 namespace platform {

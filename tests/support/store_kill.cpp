@@ -15,7 +15,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/preferences.h"
+#include "platform/io/preferences.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace testsupport {
 

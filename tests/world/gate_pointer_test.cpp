@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "flight/quadrocopter.h"
-#include "platform/camera.h"
-#include "platform/time.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/time.h"
 #include "support/game_fixture.h"
 #include "world/circuit_race.h"
 #include "world/free_fly.h"

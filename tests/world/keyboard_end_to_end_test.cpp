@@ -12,7 +12,7 @@
 #include "input/yaw_throttle_joystick.h"
 #include "pilot/keyboard_pilot.h"
 #include "pilot/test_pilot.h"
-#include "platform/rigid_body.h"
+#include "platform/physics/rigid_body.h"
 #include "support/game_fixture.h"
 #include "world/circuit_race.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/main_controller.h"
-#include "platform/shape.h"
+#include "platform/scene/shape.h"
 #include "support/game_fixture.h"
 #include "world/circuit_race.h"
 #include "world/fly_place.h"

@@ -3,10 +3,10 @@
 #include "content/screens/screen_builders.h"
 #include "content/screens/widget_kit.h"
 #include "input/keyboard_sticks.h"
-#include "platform/button.h"
-#include "platform/label.h"
-#include "platform/scene_object.h"
-#include "platform/slider.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/slider.h"
 #include "screens/options_screen.h"
 
 using platform::Label;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "game/screen_controller.h"
-#include "platform/ref.h"
-#include "platform/scene_object.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/scene_object.h"
 
 class MyInput;
 

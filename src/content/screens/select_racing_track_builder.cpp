@@ -1,9 +1,9 @@
 #include "content/screens/screen_builders.h"
 #include "content/screens/widget_kit.h"
-#include "platform/button.h"
-#include "platform/image.h"
-#include "platform/label.h"
-#include "platform/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/scene/scene_object.h"
 #include "screens/select_racing_track_screen.h"
 #include "screens/track_item.h"
 

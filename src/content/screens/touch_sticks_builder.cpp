@@ -2,8 +2,8 @@
 #include "input/joystick_size_controller.h"
 #include "input/my_input.h"
 #include "input/yaw_throttle_joystick.h"
-#include "platform/on_screen_stick.h"
-#include "platform/scene_object.h"
+#include "platform/ui/on_screen_stick.h"
+#include "platform/scene/scene_object.h"
 
 using platform::OnScreenStick;
 using platform::SceneObject;

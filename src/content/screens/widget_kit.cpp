@@ -1,10 +1,10 @@
 #include "content/screens/widget_kit.h"
 
-#include "platform/button.h"
-#include "platform/image.h"
-#include "platform/label.h"
-#include "platform/scene_object.h"
-#include "platform/slider.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/slider.h"
 
 using platform::SceneObject;
 using platform::Vec2;

@@ -1,4 +1,4 @@
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/log.h"
-#include "platform/sound_clip.h"
+#include "platform/core/log.h"
+#include "platform/audio/sound_clip.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
+#include "platform/scene/event.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/event.h"
+#include "platform/scene/event.h"
 
 namespace platform {
 

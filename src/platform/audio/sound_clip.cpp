@@ -1,8 +1,8 @@
-#include "platform/sound_clip.h"
+#include "platform/audio/sound_clip.h"
 
 #include <stdexcept>
 
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 
 namespace platform {
 

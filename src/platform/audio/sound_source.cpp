@@ -1,14 +1,14 @@
-#include "platform/sound_source.h"
+#include "platform/audio/sound_source.h"
 
 #include <AL/al.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/audio_device.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/time.h"
+#include "platform/audio/audio_device.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/time.h"
 
 namespace platform {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/audio_mixer.h"
-#include "platform/component.h"
-#include "platform/sound_clip.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/scene/component.h"
+#include "platform/audio/sound_clip.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/local_clock.h"
+#include "platform/core/local_clock.h"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace platform {
 namespace {

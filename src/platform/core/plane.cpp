@@ -1,4 +1,4 @@
-#include "platform/plane.h"
+#include "platform/core/plane.h"
 
 #include <cmath>
 

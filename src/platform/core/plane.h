@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/math.h"
-#include "platform/ray.h"
+#include "platform/core/math.h"
+#include "platform/core/ray.h"
 
 namespace platform {
 

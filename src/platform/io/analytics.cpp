@@ -1,4 +1,4 @@
-#include "platform/analytics.h"
+#include "platform/io/analytics.h"
 
 #include <sqlite3.h>
 
@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/data_folder.h"
-#include "platform/log.h"
-#include "platform/sqlite_store.h"
+#include "platform/io/data_folder.h"
+#include "platform/core/log.h"
+#include "platform/io/sqlite_store.h"
 
 namespace platform {
 namespace {

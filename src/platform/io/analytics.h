@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/analytics_event.h"
+#include "platform/io/analytics_event.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/asset_folder.h"
+#include "platform/io/asset_folder.h"
 
 #include <SDL.h>
 

@@ -1,11 +1,11 @@
-#include "platform/game_controllers.h"
+#include "platform/io/game_controllers.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/preferences.h"
+#include "platform/io/preferences.h"
 
 #include <sqlite3.h>
 
@@ -9,9 +9,9 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/data_folder.h"
-#include "platform/log.h"
-#include "platform/sqlite_store.h"
+#include "platform/io/data_folder.h"
+#include "platform/core/log.h"
+#include "platform/io/sqlite_store.h"
 
 namespace platform {
 namespace {

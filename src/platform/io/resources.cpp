@@ -1,4 +1,4 @@
-#include "platform/resources.h"
+#include "platform/io/resources.h"
 
 #include <SDL.h>
 #include <stb_image.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/asset_folder.h"
-#include "platform/log.h"
+#include "platform/io/asset_folder.h"
+#include "platform/core/log.h"
 
 namespace platform {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/sound_clip.h"
+#include "platform/io/picture.h"
+#include "platform/audio/sound_clip.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/saved_file.h"
+#include "platform/io/saved_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/sqlite_store.h"
+#include "platform/io/sqlite_store.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/url_opener.h"
+#include "platform/io/url_opener.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/box_collider.h"
+#include "platform/physics/box_collider.h"
 
 #include <btBulletCollisionCommon.h>
 

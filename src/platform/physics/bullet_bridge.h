@@ -5,7 +5,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace platform::bullet {
 

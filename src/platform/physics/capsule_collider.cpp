@@ -1,4 +1,4 @@
-#include "platform/capsule_collider.h"
+#include "platform/physics/capsule_collider.h"
 
 #include <btBulletCollisionCommon.h>
 

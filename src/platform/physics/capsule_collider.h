@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/upright_collider.h"
+#include "platform/physics/upright_collider.h"
 
 namespace platform {
 

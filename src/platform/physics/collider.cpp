@@ -1,10 +1,10 @@
-#include "platform/collider.h"
+#include "platform/physics/collider.h"
 
 #include <btBulletCollisionCommon.h>
 
-#include "platform/physics_world.h"
-#include "platform/rigid_body.h"
-#include "platform/scene_object.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene_object.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/scene/component.h"
+#include "platform/core/math.h"
 
 class btCollisionObject;
 class btCollisionShape;

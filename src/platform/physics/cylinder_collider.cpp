@@ -1,4 +1,4 @@
-#include "platform/cylinder_collider.h"
+#include "platform/physics/cylinder_collider.h"
 
 #include <btBulletCollisionCommon.h>
 

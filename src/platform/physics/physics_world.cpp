@@ -1,4 +1,4 @@
-#include "platform/physics_world.h"
+#include "platform/physics/physics_world.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 
@@ -6,10 +6,10 @@
 #include <functional>
 #include <unordered_map>
 
-#include "platform/bullet_bridge.h"
-#include "platform/collider.h"
-#include "platform/rigid_body.h"
-#include "platform/scene_object.h"
+#include "platform/physics/bullet_bridge.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene_object.h"
 
 namespace platform {
 

@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/ref.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/scene.h"
 
 class btCollisionObject;
 class btDiscreteDynamicsWorld;

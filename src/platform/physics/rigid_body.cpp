@@ -1,11 +1,11 @@
-#include "platform/rigid_body.h"
+#include "platform/physics/rigid_body.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/bullet_bridge.h"
-#include "platform/log.h"
-#include "platform/physics_world.h"
+#include "platform/physics/bullet_bridge.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics_world.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/scene/component.h"
+#include "platform/core/math.h"
 
 class btCompoundShape;
 class btRigidBody;

@@ -1,4 +1,4 @@
-#include "platform/sphere_collider.h"
+#include "platform/physics/sphere_collider.h"
 
 #include <btBulletCollisionCommon.h>
 

@@ -1,4 +1,4 @@
-#include "platform/upright_collider.h"
+#include "platform/physics/upright_collider.h"
 
 #include <algorithm>
 #include <cmath>

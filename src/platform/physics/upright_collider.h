@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/collider.h"
+#include "platform/physics/collider.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/screen.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene_object.h"
+#include "platform/core/screen.h"
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/plane.h"
+#include "platform/scene/component.h"
+#include "platform/core/math.h"
+#include "platform/core/plane.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
-#include "platform/log.h"
-#include "platform/routine.h"
-#include "platform/scene_object.h"
+#include "platform/core/log.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/scene_object.h"
 
 namespace platform {
 

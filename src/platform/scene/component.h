@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ref.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 
@@ -10,7 +10,7 @@ class Scene;
 class SceneObject;
 
 /// Base of every behaviour attached to a scene object. Override only the hooks you use; when
-/// each runs is the runtime's contract, written at Scene (platform/scene.h).
+/// each runs is the runtime's contract, written at Scene (platform/scene/scene.h).
 class Component : public Tracked {
  public:
   ~Component() override = default;

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/ref.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 

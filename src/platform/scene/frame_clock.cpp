@@ -1,4 +1,4 @@
-#include "platform/frame_clock.h"
+#include "platform/scene/frame_clock.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/routine.h"
+#include "platform/scene/routine.h"
 
 #include <algorithm>
 
-#include "platform/time.h"
+#include "platform/scene/time.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 #include <algorithm>
 
-#include "platform/routine.h"
-#include "platform/time.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/time.h"
 
 namespace platform {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/frame_clock.h"
-#include "platform/object_template.h"
-#include "platform/scene_object.h"
+#include "platform/scene/frame_clock.h"
+#include "platform/scene/object_template.h"
+#include "platform/scene/scene_object.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/scene_object.h"
+#include "platform/scene/scene_object.h"
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene.h"
 
 namespace platform {
 

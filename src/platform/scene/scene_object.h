@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/ref.h"
+#include "platform/scene/component.h"
+#include "platform/core/math.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 

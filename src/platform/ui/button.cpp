@@ -1,7 +1,7 @@
-#include "platform/button.h"
+#include "platform/ui/button.h"
 
-#include "platform/label.h"
-#include "platform/scene_object.h"
+#include "platform/ui/label.h"
+#include "platform/scene/scene_object.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/math.h"
-#include "platform/widget.h"
+#include "platform/core/math.h"
+#include "platform/ui/widget.h"
 
 namespace platform {
 

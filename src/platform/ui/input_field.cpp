@@ -1,4 +1,4 @@
-#include "platform/input_field.h"
+#include "platform/ui/input_field.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/interface_layer.h"
+#include "platform/ui/interface_layer.h"
 
 #include <cmath>
 
-#include "platform/log.h"
-#include "platform/screen.h"
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
 
 namespace platform {
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/ref.h"
-#include "platform/scene.h"
-#include "platform/widget.h"
+#include "platform/core/math.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/widget.h"
 
 namespace platform {
 

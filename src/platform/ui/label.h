@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/math.h"
-#include "platform/widget.h"
+#include "platform/core/math.h"
+#include "platform/ui/widget.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/on_screen_stick.h"
+#include "platform/ui/on_screen_stick.h"
 
 #include <cmath>
 
-#include "platform/interface_layer.h"
-#include "platform/scene_object.h"
+#include "platform/ui/interface_layer.h"
+#include "platform/scene/scene_object.h"
 
 namespace platform {
 

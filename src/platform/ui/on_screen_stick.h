@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/math.h"
-#include "platform/rect.h"
-#include "platform/widget.h"
+#include "platform/core/math.h"
+#include "platform/core/rect.h"
+#include "platform/ui/widget.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/slider.h"
+#include "platform/ui/slider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/widget.h"
+#include "platform/scene/event.h"
+#include "platform/core/math.h"
+#include "platform/ui/widget.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/widget.h"
+#include "platform/ui/widget.h"
 
 #include <cmath>
 
-#include "platform/interface_layer.h"
-#include "platform/scene_object.h"
+#include "platform/ui/interface_layer.h"
+#include "platform/scene/scene_object.h"
 
 namespace platform {
 

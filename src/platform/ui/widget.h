@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/rect.h"
+#include "platform/scene/component.h"
+#include "platform/core/math.h"
+#include "platform/core/rect.h"
 
 namespace platform {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/audio_device.h"
-#include "platform/audio_mixer.h"
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/sound_source.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene.h"
+#include "platform/audio/sound_source.h"
 
 namespace platform {
 namespace {

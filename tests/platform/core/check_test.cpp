@@ -1,11 +1,11 @@
-#include "platform/check.h"
+#include "platform/core/check.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/release_checks.h"
 
 namespace {
@@ -17,7 +17,7 @@ TEST(CheckTest, TheTestsStopAtAFailedCheckNamingTheFileTheLineAndWhatIsMissing) 
   ASSERT_TRUE(platform::Check::Stops()) << "the test runner makes every failed check stop";
   const int line = __LINE__ + 1;
   EXPECT_DEATH(DRONESIM_CHECK(false, "the thing"),
-               fmt::format("tests/platform/check_test.cpp:{}: the thing is missing: the scene set-up must provide it", line));
+               fmt::format("tests/platform/core/check_test.cpp:{}: the thing is missing: the scene set-up must provide it", line));
   EXPECT_TRUE(DRONESIM_CHECK(true, "nothing")) << "a check that holds lets the caller on";
 }
 
@@ -27,7 +27,7 @@ TEST(CheckTest, AReleaseBuildLogsTheFailedCheckAsAnErrorAndReadsFalse) {
   const int* missing = nullptr;
   const int line = __LINE__ + 1;
   EXPECT_FALSE(DRONESIM_CHECK(missing, "the pointer"));
-  EXPECT_TRUE(log.Contains(LogLevel::Error, fmt::format("tests/platform/check_test.cpp:{}: the pointer is missing: "
+  EXPECT_TRUE(log.Contains(LogLevel::Error, fmt::format("tests/platform/core/check_test.cpp:{}: the pointer is missing: "
                                                         "the scene set-up must provide it", line)));
 }
 

@@ -1,4 +1,4 @@
-#include "platform/local_clock.h"
+#include "platform/core/local_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/analytics.h"
+#include "platform/io/analytics.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/raw_db.h"
 #include "support/fresh_process.h"
 #include "support/temp_folder.h"

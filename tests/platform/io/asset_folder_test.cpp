@@ -1,4 +1,4 @@
-#include "platform/asset_folder.h"
+#include "platform/io/asset_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/io/resources.h"
 #include "support/temp_folder.h"
 
 namespace {

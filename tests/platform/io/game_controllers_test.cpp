@@ -1,4 +1,4 @@
-#include "platform/game_controllers.h"
+#include "platform/io/game_controllers.h"
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/alloc_counter.h"
 
 namespace platform {

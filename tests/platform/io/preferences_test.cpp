@@ -1,4 +1,4 @@
-#include "platform/preferences.h"
+#include "platform/io/preferences.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include <optional>
 #include <random>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/raw_db.h"
 #include "support/fresh_process.h"
 #include "support/temp_folder.h"

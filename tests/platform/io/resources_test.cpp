@@ -1,4 +1,4 @@
-#include "platform/resources.h"
+#include "platform/io/resources.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/warned.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/sqlite_store.h"
+#include "platform/io/sqlite_store.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "platform/core/log.h"
+#include "platform/io/preferences.h"
 #include "support/raw_db.h"
 #include "support/temp_folder.h"
 

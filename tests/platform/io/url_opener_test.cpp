@@ -1,11 +1,11 @@
-#include "platform/url_opener.h"
+#include "platform/io/url_opener.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/physics_world.h"
+#include "platform/physics/physics_world.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <gmock/gmock.h>
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/box_collider.h"
-#include "platform/capsule_collider.h"
-#include "platform/rigid_body.h"
-#include "platform/sphere_collider.h"
-#include "platform/time.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/capsule_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/sphere_collider.h"
+#include "platform/scene/time.h"
 #include "support/alloc_counter.h"
 
 using platform::BoxCollider;

@@ -1,4 +1,4 @@
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <limits>
 #include <random>
 
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/screen.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene.h"
+#include "platform/core/screen.h"
 
 namespace platform {
 namespace {

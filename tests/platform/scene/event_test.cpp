@@ -1,9 +1,9 @@
-#include "platform/event.h"
+#include "platform/scene/event.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 using platform::Event;
 using testing::ElementsAre;

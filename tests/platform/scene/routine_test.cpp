@@ -1,9 +1,9 @@
-#include "platform/routine.h"
+#include "platform/scene/routine.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/scene.h"
-#include "platform/time.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/time.h"
 
 using platform::Component;
 using platform::FixedFrameClock;

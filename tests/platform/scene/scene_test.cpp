@@ -1,4 +1,4 @@
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/routine.h"
-#include "platform/time.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/time.h"
 #include "support/recorder.h"
 
 using platform::Component;

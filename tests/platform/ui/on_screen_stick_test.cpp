@@ -1,10 +1,10 @@
-#include "platform/on_screen_stick.h"
+#include "platform/ui/on_screen_stick.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/interface_layer.h"
+#include "platform/ui/interface_layer.h"
 #include "support/interface_fixture.h"
 
 using platform::InterfaceLayer;

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/button.h"
-#include "platform/image.h"
-#include "platform/input_field.h"
-#include "platform/interface_layer.h"
-#include "platform/label.h"
-#include "platform/on_screen_stick.h"
-#include "platform/slider.h"
-#include "platform/widget.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/interface_layer.h"
+#include "platform/ui/label.h"
+#include "platform/ui/on_screen_stick.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/widget.h"
 #include "support/alloc_counter.h"
 #include "support/interface_fixture.h"
 
