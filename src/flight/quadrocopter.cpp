@@ -64,12 +64,12 @@ void Quadrocopter::SetCameraAngle(float f) {
   if (firstPersonCamera) firstPersonCamera->Object().SetLocalRotation(math::Euler(f, 0, 0));
 }
 
-void Quadrocopter::ControlQuad(const Vec2& yawThrottle, const Vec2& rollPitch) {
+void Quadrocopter::Fly(const Controls& controls) {
   if (!Main() || !Main()->GameIsOn()) return;
-  const float yaw = yawThrottle.x;
-  const float throttle = yawThrottle.y;
-  const float roll = rollPitch.x;
-  const float pitch = rollPitch.y;
+  const float yaw = controls.yaw;
+  const float throttle = controls.throttle;
+  const float roll = controls.roll;
+  const float pitch = controls.pitch;
   if (throttle != lastThrottle_) ChangeThrottle.Raise(throttle * throttle);
   lastThrottle_ = throttle;
   if (!propHealth_->PropsIsActive()) return;

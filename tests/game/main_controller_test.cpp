@@ -22,6 +22,7 @@
 #include "platform/core/screen.h"
 #include "platform/scene/time.h"
 #include "screens/finish_screen.h"
+#include "support/control_pairs.h"
 #include "support/game_fixture.h"
 #include "support/release_checks.h"
 #include "world/fly_place.h"
@@ -345,7 +346,7 @@ TEST_F(MainControllerTest, ARestartRepeatsEveryStepOfANewGame) {
   EXPECT_TRUE(Props().PropsIsActive());
   EXPECT_EQ(Body().AngularVelocity(), spin) << "placing the drone does not stop its spin";
   Step(1);
-  EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0)) << "the left stick is back at zero throttle";
+  EXPECT_EQ(testsupport::YawThrottle(Router().Current()), Vec2(0, 0)) << "the left stick is back at zero throttle";
 }
 
 TEST_F(MainControllerTest, ASecondControllerRemovesItsOwnObject) {
