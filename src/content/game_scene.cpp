@@ -14,6 +14,7 @@
 #include "platform/scene/scene.h"
 #include "replay/ghost_store.h"
 #include "screens/canvas_layout.h"
+#include "settings/flight_settings.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
 #include "world/area.h"
@@ -66,6 +67,7 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
 void ForgetGame() {
   platform::RoutineScheduler::Main().StopAll();
   PlayerSettings::ClearListeners();
+  FlightSettings::ClearListeners();
   RadioControllerSettings::Reset();
   PlayerStats::SetCurrentFlightTimeSec(0);
   GhostStore::Forget();
