@@ -72,6 +72,8 @@ class RealisticFlight {
   /// Roll (banking right), pitch (nose down) and yaw (turning right) rates in the drone's own
   /// axes, degrees per second, at the end of the last step.
   platform::Vec3 BodyRates() const;
+  /// A step has run since the last reset (BodyRates tells of it).
+  bool HasStepped() const { return stepped_; }
   /// The rates the controller aimed at in the last substep (the same axes and units).
   platform::Vec3 TargetRates() const;
   /// The throttle stick (0 to 1) that holds the drone still in the air, with a full battery.
