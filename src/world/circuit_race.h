@@ -49,6 +49,10 @@ class CircuitRace : public Track {
   /// logs how many.
   static void DropOpeningLapBests();
 
+  using Track::AsRace;
+  CircuitRace* AsRace() override { return this; }
+  RaceFinish FinishReport() const override { return {FinishMessage(), lapReport_, lapTimes_}; }
+
   const std::string& TrackName() const override;
   const std::string& TrackDescription() const override;
   const std::string& TrackInfo() const override;
