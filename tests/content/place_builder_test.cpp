@@ -14,6 +14,7 @@
 #include "platform/scene/shape.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/scene/time.h"
+#include "pilot/test_pilot.h"
 #include "support/game_fixture.h"
 #include "world/circuit_race.h"
 #include "world/free_fly.h"
@@ -283,6 +284,26 @@ TEST_F(GateInFlight, OnlyTheCentreThroughTheOpeningForwardsPassesTheGate) {
     EXPECT_EQ(passes_, c.passes);
     EXPECT_EQ(race_->Counter(), c.passes) << "the target moved on only with a pass";
   }
+}
+
+// From the gate's far side the test pilot, at a person's pace, goes round the frame and through
+// the opening forwards, the only way that counts, touching nothing on the way.
+TEST_F(GateInFlight, FromTheFarSideThePilotGoesRoundAndThroughForwards) {
+  Drone().Body()->SetUseGravity(true);
+  PlaceAtRest({0.5f, 3, 5}, platform::math::Euler(0, 180, 0));
+  TestPilot pilot(TestPilot::HumanPace());
+  pilot.TakeOff();
+  int frames = 0;
+  for (; frames < 60 * 30 && passes_ == 0; ++frames) {
+    const TestPilot::Sticks sticks = pilot.Fly(Drone(), *race_, static_cast<float>(kFrameSeconds));
+    SetSticks({sticks.yaw, StickForThrottle(sticks.throttle)}, {sticks.roll, sticks.pitch});
+    Frames(1);
+  }
+  ASSERT_EQ(passes_, 1) << "no pass in " << frames << " frames";
+  const platform::Vec3 local = Drone().Object().Position() - race_->gates[0]->Object().Position();
+  EXPECT_GE(local.z, 0) << "through to the front";
+  EXPECT_LT(std::abs(local.x), 1.5f) << "through the opening";
+  EXPECT_EQ(propContacts_, 0);
 }
 
 TEST_F(GateInFlight, AtTopSpeedNoPassIsSkippedWhateverTheStepPhase) {
