@@ -23,6 +23,7 @@
 #include "platform/scene/time.h"
 #include "platform/io/url_opener.h"
 #include "replay/ghost_drone.h"
+#include "settings/flight_settings.h"
 #include "screens/flight_display.h"
 #include "screens/game_screen.h"
 #include "world/circuit_race.h"
@@ -56,6 +57,14 @@ json Drone(const Quadrocopter* drone) {
   if (const platform::RigidBody* body = drone->Body()) {
     out["velocity"] = Array(body->Velocity());
     out["angularVelocity"] = Array(body->AngularVelocity());
+    out["bodyRates"] = Array(drone->BodyRates());
+  } else {
+    out["bodyRates"] = nullptr;
+  }
+  out["motors"] = nullptr;
+  if (const RealisticFlight* realistic = drone->Realistic()) {
+    const std::array<float, 4>& m = realistic->MotorCommands();
+    out["motors"] = json::array({Clean(m[0]), Clean(m[1]), Clean(m[2]), Clean(m[3])});
   }
   return out;
 }
@@ -170,6 +179,9 @@ json StateReport::Build(platform::Scene& scene) {
   out["gameIsOn"] = main ? json(main->GameIsOn()) : json(nullptr);
   out["frame"] = scene.FrameCount();
   out["realTime"] = Clean(platform::Time::RealTime());
+  // The model of the flight under way; with none, the one the next flight takes.
+  const bool flying = main && main->GameIsOn() && drone;
+  out["flightModel"] = FlightSettings::ModelKey(flying ? drone->FlightModel() : FlightSettings::FlightModel());
   out["drone"] = Drone(drone);
   out["props"] = Props(drone);
   out["propsActive"] = props ? json(props->PropsIsActive()) : json(nullptr);

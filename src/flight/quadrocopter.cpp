@@ -81,6 +81,7 @@ void Quadrocopter::ChooseFlightModel(bool gameOn) {
     rb_->SetDrag(arcadeLinearDrag_, arcadeAngularDrag_);
   }
   realistic_ = realistic;
+  FlightSettings::SetFlying(gameOn, realistic ? FlightSettings::Model::Realistic : FlightSettings::Model::Arcade);
 }
 
 float Quadrocopter::HoverThrottle() const {

@@ -13,7 +13,7 @@
 /// the order they were flown, in the game's versioned envelope.
 class ReplayFile {
  public:
-  static constexpr std::uint16_t kVersion = 1;
+  static constexpr std::uint16_t kVersion = 2;
 
   std::vector<RaceRecording> races;
 

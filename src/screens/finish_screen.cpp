@@ -1,5 +1,8 @@
 #include "screens/finish_screen.h"
 
+#include <fmt/format.h>
+
+#include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "platform/ui/button.h"
@@ -8,6 +11,14 @@
 
 void FinishScreen::SetFinish(const RaceFinish& finish) {
   finishInfo->text = finish.message;
+  if (flightModel) {
+    // Which model flew it: the times of the two are kept apart.
+    const MainController* main = MainController::Instance();
+    const Quadrocopter* drone = main ? main->GetQuadrocopter() : nullptr;
+    const RealisticFlight* realistic = drone ? drone->Realistic() : nullptr;
+    flightModel->text = realistic ? fmt::format("Flown in the realistic model ({})", realistic->Setup().airframe.name)
+                                  : std::string("Flown in the arcade model");
+  }
   lapTimes->text = finish.lapReport;
 }
 

@@ -26,6 +26,8 @@ class FinishScreen : public BasicScreen, public IFinishScreen {
   platform::Ref<platform::Label> finishInfo;
   /// One line per lap, the fastest marked, and the run against the best time before it.
   platform::Ref<platform::Label> lapTimes;
+  /// Which flight model flew the race.
+  platform::Ref<platform::Label> flightModel;
 
   /// Replaces the finish message.
   void SetFinish(const RaceFinish& finish) override;

@@ -121,7 +121,17 @@ void FlightSettings::SetFieldOfView(float degrees) {
   ChangeFieldOfView.Raise(degrees);
 }
 
+FlightSettings::Model FlightSettings::ActiveModel() { return flying_ ? flyingModel_ : FlightModel(); }
+
+void FlightSettings::SetFlying(bool flying, Model model) {
+  flying_ = flying;
+  flyingModel_ = model;
+}
+
+const char* FlightSettings::RecordSuffix() { return ActiveModel() == Model::Realistic ? "_realistic" : ""; }
+
 void FlightSettings::ClearListeners() {
+  SetFlying(false);
   ChangeFlightModel.Clear();
   ChangeFieldOfView.Clear();
   ChangeRealisticSetup.Clear();

@@ -41,11 +41,22 @@ class FlightSettings {
   static constexpr float kMinFieldOfView = 80;
   static constexpr float kMaxFieldOfView = 150;
 
+  /// The model of the flight under way (the drone says so at each start, and when a game ends);
+  /// with none, the setting's. Best times and ghosts are kept per model by it.
+  static Model ActiveModel();
+  static void SetFlying(bool flying, Model model = Model::Arcade);
+  /// The text a best-time key takes for the active model: "" in arcade, "_realistic".
+  static const char* RecordSuffix();
+
   static inline platform::Event<Model> ChangeFlightModel;
   static inline platform::Event<float> ChangeFieldOfView;
   /// Raised after any of the realistic model's settings (airframe, rates, tilt, battery) changed.
   static inline platform::Event<> ChangeRealisticSetup;
 
-  /// Leaves every listener of the events (test teardown).
+  /// Leaves every listener of the events, and forgets the flight under way (test teardown).
   static void ClearListeners();
+
+ private:
+  static inline bool flying_ = false;
+  static inline Model flyingModel_ = Model::Arcade;
 };

@@ -173,10 +173,16 @@ TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
       {"cut short", bytes.substr(0, bytes.size() - 9), "checksum does not match"},
       {"one byte changed", changed([](std::string& b) { b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 0x04); }),
        "checksum does not match"},
-      {"from a newer game", packed(2, payload), "has format version 2"},
-      {"its races cut short", packed(1, std::vector<std::uint8_t>(payload.begin(), payload.end() - 30)),
+      {"from a newer game", packed(3, payload), "has format version 3"},
+      {"its races cut short", packed(2, std::vector<std::uint8_t>(payload.begin(), payload.end() - 30)),
        "does not hold races the game can replay"},
-      {"a race more than it holds", packed(1, OneMoreRace(payload)), "does not hold races the game can replay"},
+      {"a race more than it holds", packed(2, OneMoreRace(payload)), "does not hold races the game can replay"},
+      {"a flight model that names none", packed(2, [&] {
+         std::vector<std::uint8_t> p = payload;
+         p.back() = 7;
+         return p;
+       }()),
+       "its flight model is damaged"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -187,6 +193,15 @@ TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
     EXPECT_NE(run.output.find("replay file " + file.string() + " "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(c.why), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Race 1"), std::string::npos) << "nothing was flown: " << run.output;
+  }
+  // A file of the first version, from before the flight model was kept: the same race without
+  // its last byte (the arcade model's), which reads as arcade and flies as recorded.
+  {
+    const std::filesystem::path file = folder_.Path() / "first.replay";
+    Write(file, packed(1, std::vector<std::uint8_t>(payload.begin(), payload.end() - 1)));
+    const GameRun run = Game("--headless --replay '" + file.string() + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("The replay flew exactly as recorded."), std::string::npos) << run.output;
   }
   const GameRun missing = Game("--headless --replay '" + (folder_.Path() / "none.replay").string() + "'");
   EXPECT_EQ(missing.status, 1);

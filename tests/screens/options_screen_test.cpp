@@ -181,8 +181,9 @@ TEST_F(Options, EveryShowReadsTheStoreAndLimitsValuesToTheSliderRanges) {
   OpenFromMenu();
   EXPECT_FLOAT_EQ(Screen().volumeSlider->Value(), 1);
   EXPECT_FLOAT_EQ(PlayerSettings::Volume(), 1);
-  EXPECT_FLOAT_EQ(Screen().cameraAngleSlider->Value(), -45);
-  EXPECT_FLOAT_EQ(PlayerSettings::CameraAngle(), 45);
+  // Looking down, the uptilt slider goes to 30 degrees.
+  EXPECT_FLOAT_EQ(Screen().cameraAngleSlider->Value(), -30);
+  EXPECT_FLOAT_EQ(PlayerSettings::CameraAngle(), 30);
   EXPECT_FLOAT_EQ(Screen().joystickSizeSlider->Value(), -0.25f);
 }
 
@@ -193,7 +194,8 @@ TEST_F(Options, SliderRangesSuitTheSettings) {
   };
   const Range ranges[] = {{"joystickSensitivitySlider", -1, 1},
                           {"joystickSizeSlider", -0.5f, 1},
-                          {"cameraAngleSlider", -45, 45},
+                          {"cameraAngleSlider", -30, 80},
+                          {"fieldOfViewSlider", 80, 150},
                           {"volumeSlider", 0, 1}};
   for (const Range& r : ranges) {
     EXPECT_EQ(Find<Slider>(r.slider).min, r.min) << r.slider;
