@@ -202,7 +202,7 @@ std::optional<RaceRecording> RaceRecording::Decode(ByteReader& in, std::string& 
   race.endPosition = GetVec3(in);
   race.endRotation = GetQuat(in);
   if (!in.Ok()) return fail("the end of its race is damaged or cut short");
-  if (version < 2) return race;
+  if (version < 3) return race;
   const std::uint8_t model = in.U8();
   if (model > 1) in.Fail();
   if (model == 1) {

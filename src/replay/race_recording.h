@@ -59,6 +59,9 @@ struct RaceRecording {
   std::optional<float> bestBefore;
   /// Game seconds the frames had given that no step had taken yet when the race began.
   double stepRemainder = 0;
+  /// Recorded by a game whose frozen world (time scale 0) dropped what it had of a step: its
+  /// frames replay exactly only so. Not in the race's bytes: it follows from the file's version.
+  bool frozenWorldDropsRemainder = false;
   /// The drone before the race's first step.
   DroneState start;
   std::vector<Frame> frames;
@@ -73,7 +76,7 @@ struct RaceRecording {
 
   void Encode(ByteWriter& out) const;
   /// The race Encode wrote; nothing when the bytes do not make one (the reader is failed then, and
-  /// `error` says what was wrong). `version` is the file's: from 2 on a race ends with its flight
+  /// `error` says what was wrong). `version` is the file's: from 3 on a race ends with its flight
   /// model.
-  static std::optional<RaceRecording> Decode(ByteReader& in, std::string& error, std::uint16_t version = 2);
+  static std::optional<RaceRecording> Decode(ByteReader& in, std::string& error, std::uint16_t version = 3);
 };

@@ -171,20 +171,22 @@ TEST_F(OptionsWithStoredSettings, MovingASliderStoresItsSettingAndAnnouncesIt) {
   }
 }
 
-// Each show reads the store again, and a stored value beyond a slider's range comes back limited.
-TEST_F(Options, EveryShowReadsTheStoreAndLimitsValuesToTheSliderRanges) {
+// Each show reads the store again; a stored value beyond a slider's range reads as the default,
+// and the store keeps it until the slider moves.
+TEST_F(Options, EveryShowReadsTheStoreAndAValueBeyondASlidersRangeReadsAsTheDefault) {
   OpenFromMenu();
   Tap(*Screen().backBtn);
   PlayerSettings::SetVolume(1.5f);
   PlayerSettings::SetCameraAngle(60);
   PlayerSettings::SetJoystickSize(-0.25f);
   OpenFromMenu();
-  EXPECT_FLOAT_EQ(Screen().volumeSlider->Value(), 1);
-  EXPECT_FLOAT_EQ(PlayerSettings::Volume(), 1);
-  // Looking down, the uptilt slider goes to 30 degrees.
-  EXPECT_FLOAT_EQ(Screen().cameraAngleSlider->Value(), -30);
-  EXPECT_FLOAT_EQ(PlayerSettings::CameraAngle(), 30);
+  EXPECT_FLOAT_EQ(Screen().volumeSlider->Value(), 0.8f);
+  EXPECT_FLOAT_EQ(PlayerSettings::Volume(), 0.8f);
+  EXPECT_FLOAT_EQ(Screen().cameraAngleSlider->Value(), 0);
+  EXPECT_FLOAT_EQ(PlayerSettings::CameraAngle(), 0);
   EXPECT_FLOAT_EQ(Screen().joystickSizeSlider->Value(), -0.25f);
+  EXPECT_FLOAT_EQ(platform::Preferences::Current().GetFloat("Volume"), 1.5f);
+  EXPECT_FLOAT_EQ(platform::Preferences::Current().GetFloat("CameraAngle"), 60);
 }
 
 TEST_F(Options, SliderRangesSuitTheSettings) {
@@ -194,7 +196,7 @@ TEST_F(Options, SliderRangesSuitTheSettings) {
   };
   const Range ranges[] = {{"joystickSensitivitySlider", -1, 1},
                           {"joystickSizeSlider", -0.5f, 1},
-                          {"cameraAngleSlider", -30, 80},
+                          {"cameraAngleSlider", -45, 80},
                           {"fieldOfViewSlider", 80, 150},
                           {"volumeSlider", 0, 1}};
   for (const Range& r : ranges) {

@@ -90,7 +90,7 @@ platform::Ref<SceneObject> BuildOptionsScreen(SceneObject& canvas) {
   options.joystickSensitivitySlider = SliderRow(screen, "joystickSensitivitySlider", "Stick sensitivity", 220, -1, 1);
   options.joystickSizeSlider = SliderRow(screen, "joystickSizeSlider", "Stick size", 165, -0.5f, 1);
   // The camera's uptilt, shown the way up is: to the right looks up, to 80 degrees.
-  options.cameraAngleSlider = SliderRow(screen, "cameraAngleSlider", "Camera uptilt", 110, -30, 80);
+  options.cameraAngleSlider = SliderRow(screen, "cameraAngleSlider", "Camera uptilt", 110, -45, 80);
   options.fieldOfViewSlider = SliderRow(screen, "fieldOfViewSlider", "Field of view", 55, 80, 150);
   options.volumeSlider = SliderRow(screen, "volumeSlider", "Volume", 0, 0, 1);
   options.sensitivityCaption = CaptionOf(screen, "joystickSensitivitySlider");
