@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <utility>
 #include <set>
 
 #include "platform/core/log.h"
@@ -26,6 +28,21 @@ void WarnOnce(const std::string& text) {
   if (warned.insert(text).second) {
     platform::Log::Warning("stored flight model \"{}\" is neither \"arcade\" nor \"realistic\": flying arcade", text);
   }
+}
+
+/// A slider's setting: the stored number when its slider can give it, else the default (with
+/// one warning for each stored value).
+float ReadSlider(const char* key, float fallback, float min, float max) {
+  Preferences& store = Preferences::Current();
+  if (!store.HasKey(key)) return fallback;
+  const float value = store.GetFloat(key, std::nanf(""));
+  if (value >= min && value <= max) return value;
+  static std::set<std::pair<std::string, float>> warned;
+  if (warned.emplace(key, value).second) {
+    platform::Log::Warning("setting {}: the stored value {} is not a number from {} to {}; the game uses {} until it is set again",
+                           key, value, min, max, fallback);
+  }
+  return fallback;
 }
 
 }  // namespace
@@ -87,7 +104,7 @@ void FlightSettings::SetRates(const Rates& rates) {
   ChangeRealisticSetup.Raise();
 }
 
-float FlightSettings::MaxTilt() { return std::clamp(Preferences::Current().GetFloat(kMaxTilt, 55), 10.0f, 85.0f); }
+float FlightSettings::MaxTilt() { return ReadSlider(kMaxTilt, 55, kMinMaxTilt, kMaxMaxTilt); }
 
 void FlightSettings::SetMaxTilt(float degrees) {
   Preferences::Current().SetFloat(kMaxTilt, degrees);
@@ -111,9 +128,7 @@ RealisticSetup FlightSettings::Setup() {
 }
 
 float FlightSettings::FieldOfView() {
-  const float stored = Preferences::Current().GetFloat(kFieldOfView, 100);
-  if (!(stored == stored)) return 100;  // not a number
-  return std::clamp(stored, kMinFieldOfView, kMaxFieldOfView);
+  return ReadSlider(kFieldOfView, 100, kMinFieldOfView, kMaxFieldOfView);
 }
 
 void FlightSettings::SetFieldOfView(float degrees) {

@@ -25,7 +25,8 @@ class FlightSettings {
   /// "classic"), Center, Max, Expo, RcRate, SuperRate, RcExpo); the defaults where a key is absent.
   static Rates CurrentRates();
   static void SetRates(const Rates& rates);
-  /// "MaxTilt": angle mode's tilt at full stick, degrees (default 55, read within 10 to 85).
+  /// "MaxTilt": angle mode's tilt at full stick, degrees (default 55; its slider gives 20 to 80).
+  /// A stored number out of a slider's range reads as the default, with one warning.
   static float MaxTilt();
   static void SetMaxTilt(float degrees);
   /// "BatterySag": 1 or 0, off by default.
@@ -35,9 +36,11 @@ class FlightSettings {
   static RealisticSetup Setup();
 
   /// "FieldOfView": the first-person camera's horizontal field of view in degrees, 80 to 150
-  /// (default 100); a stored value outside reads as the nearest end. Takes effect at once.
+  /// (default 100). Takes effect at once.
   static float FieldOfView();
   static void SetFieldOfView(float degrees);
+  static constexpr float kMinMaxTilt = 20;
+  static constexpr float kMaxMaxTilt = 80;
   static constexpr float kMinFieldOfView = 80;
   static constexpr float kMaxFieldOfView = 150;
 

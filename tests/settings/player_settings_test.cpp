@@ -65,9 +65,9 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
     const float fallback = s.get();
     s.set(0.25f);
     s.set(0.25f);  // the same value again is still written and announced
-    s.set(-70);    // nothing is clamped when written; read back, it is out of every range
-    EXPECT_THAT(heard, ElementsAre("0.25 stored 0.25", "0.25 stored 0.25", fmt::format("-70 stored {}", fallback)));
-    EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -70.0f);
+    s.set(-90);    // nothing is clamped when written; read back, it is out of every range
+    EXPECT_THAT(heard, ElementsAre("0.25 stored 0.25", "0.25 stored 0.25", fmt::format("-90 stored {}", fallback)));
+    EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -90.0f);
   }
   // Each wrote only its own key.
   EXPECT_EQ(Preferences::Current().Entries().size(), 4u);

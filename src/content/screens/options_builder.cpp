@@ -2,15 +2,16 @@
 
 #include "content/screens/screen_builders.h"
 #include "content/screens/widget_kit.h"
-#include "input/keyboard_sticks.h"
-#include "platform/ui/button.h"
-#include "platform/ui/label.h"
-#include "platform/scene/scene_object.h"
-#include "platform/ui/slider.h"
 #include "flight/rate_curve.h"
+#include "input/keyboard_sticks.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/ui/slider.h"
 #include "screens/options_screen.h"
 #include "screens/rates_screen.h"
-#include "platform/ui/image.h"
+#include "settings/flight_settings.h"
 
 using platform::Label;
 using platform::SceneObject;
@@ -56,7 +57,8 @@ platform::Ref<RatesScreen> BuildRatesScreen(SceneObject& options) {
   }
   rates.maxTiltCaption = kit::AddLabel(panel, "maxTiltSliderCaption", {-420, -130}, "", {260, 36}, 22);
   rates.maxTiltCaption->alignment = Label::Alignment::Right;
-  rates.maxTiltSlider = kit::AddSlider(panel, "maxTiltSlider", {-120, -130}, 20, 80, {300, 36});
+  rates.maxTiltSlider = kit::AddSlider(panel, "maxTiltSlider", {-120, -130}, FlightSettings::kMinMaxTilt,
+                                      FlightSettings::kMaxMaxTilt, {300, 36});
   rates.airframeBtn = kit::AddButton(panel, "airframeBtn", {-460, -200}, "Airframe", {240, 50});
   rates.uptiltBtn = kit::AddButton(panel, "uptiltBtn", {-200, -200}, "Uptilt", {240, 50});
   rates.batteryBtn = kit::AddButton(panel, "batteryBtn", {60, -200}, "Battery sag", {240, 50});
