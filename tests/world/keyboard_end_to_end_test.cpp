@@ -13,6 +13,7 @@
 #include "pilot/keyboard_pilot.h"
 #include "pilot/test_pilot.h"
 #include "platform/physics/rigid_body.h"
+#include "settings/flight_settings.h"
 #include "support/game_fixture.h"
 #include "world/circuit_race.h"
 
@@ -36,10 +37,13 @@ class KeyboardEndToEnd : public testsupport::GameFixture {
 };
 
 TEST_F(KeyboardEndToEnd, APersonAtTheKeyboardTakesOffFromTheGroundAndFliesTheFirstLap) {
+  for (const FlightSettings::Model model : {FlightSettings::Model::Arcade, FlightSettings::Model::Realistic})
   for (std::size_t place = 0; place < 2; ++place) {
+    FlightSettings::SetFlightModel(model);
     CircuitRace& race = TrackOf<CircuitRace>(place);
-    SCOPED_TRACE(race.TrackInfoSaveName());
+    SCOPED_TRACE(race.TrackInfoSaveName() + " " + FlightSettings::ModelKey(model));
     StartGame(race);
+    ASSERT_EQ(Drone().FlightModel(), model);
     SettleFrame();
     worst = 1;
     for (int i = 0; i < 90; ++i) KeysFrame({});  // dropped at the start marker, it settles
@@ -57,7 +61,7 @@ TEST_F(KeyboardEndToEnd, APersonAtTheKeyboardTakesOffFromTheGroundAndFliesTheFir
     ASSERT_EQ(race.Laps(), 1) << "gate " << race.Counter() + 1 << ", worst propeller " << worst;
     EXPECT_GT(worst, 0.9f);
     EXPECT_LE(maxRightLength, 1.0f + 1e-6f);
-    std::cout << "[ keyboard ] first lap of " << race.TrackInfoSaveName() << " at " << race.Timer()
+    std::cout << "[ keyboard ] " << FlightSettings::ModelKey(model) << " first lap of " << race.TrackInfoSaveName() << " at " << race.Timer()
               << ", lowest propeller " << worst << std::endl;
   }
 }

@@ -12,6 +12,8 @@
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
+#include "screens/finish_screen.h"
+#include "platform/ui/label.h"
 #include "input/my_input.h"
 #include "pilot/test_pilot.h"
 #include "pilot/virtual_transmitter.h"
@@ -308,6 +310,13 @@ TEST_F(RaceEndToEnd, ThePilotFliesEveryShippedCircuitRaceInTheRealisticModelAndL
           EXPECT_TRUE(run_.passesOutside.empty()) << testing::PrintToString(run_.passesOutside);
           EXPECT_GT(run_.worstPropHealth, 0.9f);
           EXPECT_GT(race->MyTimer(), 0);
+          // Its best time is the realistic model's, kept apart from the arcade one.
+          const std::string arcadeKey = place->placeName + "_" + race->TrackName();
+          EXPECT_EQ(race->TrackInfoSaveName(), arcadeKey + "_realistic");
+          EXPECT_EQ(platform::Preferences::Current().GetFloat(arcadeKey + "_realistic", -1), race->MyTimer());
+          EXPECT_FALSE(platform::Preferences::Current().HasKey(arcadeKey));
+          EXPECT_EQ(Find<FinishScreen>("finish").flightModel->text,
+                    std::string("Flown in the realistic model (") + airframe->name + ")");
 
           // After the finish the flight goes on (the finish screen freezes it: carry on as if
           // the player flew on in free air): land where it is.
