@@ -26,6 +26,7 @@ constexpr float kP = 150;      // (rad/s^2) per (rad/s) of rate error
 constexpr float kI = 50;     // (rad/s^2) per (rad) of accumulated error
 constexpr float kD = 2.2f;   // (rad/s^2) per (rad/s^2) of the measured rate's change
 constexpr float kIntegralLimit = 0.35f;  // rad
+constexpr float kIdleThrottle = 0.05f;   // below it the integral is let go
 // The yaw loop: the props' reaction torque is weak, so it is slower.
 constexpr float kYawP = 40;
 constexpr float kYawD = 0.6f;
@@ -54,14 +55,9 @@ Vec3 RotationVector(Quat q) {
   return v * (2 * std::atan2(s, q.w) / s);
 }
 
-/// The rotation of rotation vector r.
-Quat FromRotationVector(const Vec3& r) {
-  const float angle = glm::length(r);
-  if (angle < 1e-9f) return glm::normalize(Quat(1, r.x * 0.5f, r.y * 0.5f, r.z * 0.5f));
-  const float h = angle * 0.5f;
-  const Vec3 axis = r * (std::sin(h) / angle);
-  return Quat(std::cos(h), axis.x, axis.y, axis.z);
-}
+/// q turned by the small rotation vector r in its own axes (a substep's turn: the first-order
+/// step, renormalised, is exact to far below what the physics resolves).
+Quat Turned(const Quat& q, const Vec3& r) { return glm::normalize(q * Quat(1, r.x * 0.5f, r.y * 0.5f, r.z * 0.5f)); }
 
 /// Body rates (x, y, z) in the pilot's axes (roll right, pitch down, yaw right).
 Vec3 PilotAxes(const Vec3& body) { return Vec3(-body.z, body.x, body.y); }
@@ -138,6 +134,9 @@ FlightStep RealisticFlight::Step(const Controls& controls, FlyMode mode, const F
   const Vec3 pilotInertia(inertia.z, inertia.x, inertia.y);
   const Vec3 lever(4 * a.motorOffset, 4 * a.motorOffset, 4 * a.torqueRatio);
 
+  // The pilot's targets for the step: the sticks hold still over it, and the levelling loop is
+  // slow beside it.
+  targets_ = Targets(controls, mode, start);
   Quat q = start;
   Vec3 w = bodyRates_;
   Vec3 v = body.velocity;
@@ -155,7 +154,6 @@ FlightStep RealisticFlight::Step(const Controls& controls, FlyMode mode, const F
     if (powered) {
       // Rate loop.
       rates_ = PilotAxes(w);
-      targets_ = Targets(controls, mode, q);
       const Vec3 error = targets_ - rates_;
       const Vec3 change = (rates_ - lastRates_) / h;
       lastRates_ = rates_;
@@ -165,6 +163,7 @@ FlightStep RealisticFlight::Step(const Controls& controls, FlyMode mode, const F
       float level = 0;
       for (float o : output_) level += o;
       level = std::max(level * 0.25f, kMinAuthorityLevel);
+      // d(thrust)/d(command) = exponent x thrust / command at the present level.
       const float thrustSlope = a.thrustExponent * a.maxThrust * std::pow(level, a.thrustExponent - 1) * battery;
       const Vec3 u(accel.x * pilotInertia.x / (lever.x * thrustSlope), accel.y * pilotInertia.y / (lever.y * thrustSlope),
                    accel.z * pilotInertia.z / (lever.z * thrustSlope));
@@ -189,8 +188,11 @@ FlightStep RealisticFlight::Step(const Controls& controls, FlyMode mode, const F
       }
       const float base = std::clamp(a.idle + room * throttle, a.idle - lo, 1 - hi);
       for (int i = 0; i < 4; ++i) command_[i] = std::clamp(base + correction[i], a.idle, 1.0f);
-      // The integral holds while the motors cannot give more.
-      if (!saturated) {
+      // The integral holds while the motors cannot give more, and lets go with the throttle
+      // down: a drone standing on the ground would wind it up against the ground.
+      if (throttle < kIdleThrottle) {
+        integral_ = Vec3(0, 0, 0);
+      } else if (!saturated) {
         integral_ += error * h;
         integral_ = glm::clamp(integral_, Vec3(-kIntegralLimit), Vec3(kIntegralLimit));
       }
@@ -223,7 +225,7 @@ FlightStep RealisticFlight::Step(const Controls& controls, FlyMode mode, const F
     const Vec3 push = q * force;
     pushSum += push;
     v += (push / a.mass + body.gravity) * h;
-    q = glm::normalize(q * FromRotationVector(w * h));
+    q = Turned(q, w * h);
     if (setup_.batterySag) {
       const float load = spun * 0.25f;
       charge_ = std::max(charge_ - load * std::sqrt(load) * h / kCapacitySeconds, 0.0f);

@@ -48,8 +48,8 @@ struct FlightStep {
 /// flight bit for bit.
 class RealisticFlight {
  public:
-  /// Controller and airframe substeps per fixed step (2 ms at the 0.02 s step).
-  static constexpr int kSubsteps = 10;
+  /// Controller and airframe substeps per fixed step (4 ms at the 0.02 s step).
+  static constexpr int kSubsteps = 5;
 
   explicit RealisticFlight(const RealisticSetup& setup = {});
 
