@@ -36,7 +36,7 @@ Label* CaptionOf(SceneObject& screen, const std::string& name) {
 /// of one axis with its values and plot, and the airframe's settings.
 platform::Ref<RatesScreen> BuildRatesScreen(SceneObject& options) {
   SceneObject& panel = kit::Group(options, "ratesScreen");
-  kit::AddBackdrop(panel, {1280, 720}, {0.05f, 0.07f, 0.1f, 0.97f}).blocksPointer = true;
+  kit::AddBackdrop(panel, {1280, 720}, {0.05f, 0.07f, 0.1f, 1}).blocksPointer = true;
   RatesScreen& rates = panel.Add<RatesScreen>();
   kit::AddLabel(panel, "ratesTitle", {0, 300}, "Rates", {600, 56}, 36);
   rates.presetCaption = kit::AddLabel(panel, "presetCaption", {-300, 245}, "", {400, 36}, 22);
