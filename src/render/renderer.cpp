@@ -6,6 +6,7 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,8 +183,12 @@ void main() {
 // The sky: a dome round the camera in rings of height, drawn at the far plane, so the depth test
 // leaves it only the pixels nothing else covered; the horizon stays level in the world when the
 // camera banks. Its few large triangles carry the gradient in their vertices: a pixel only blends
-// its corners, the least the software renderer can do for a pixel.
-constexpr float kDomeHeights[] = {-1.0f, -0.15f, -0.05f, 0.0f, 0.015f, 0.05f, 0.12f, 0.25f, 0.45f, 0.7f, 1.0f};
+// its corners, the least the software renderer can do for a pixel. Only its rings above where the
+// ground hides the sky are drawn: the software renderer pays for every pixel a triangle covers,
+// even those the depth test then turns away. The rings under the horizon are close enough for
+// that to leave out most of what the ground covers (their colour is the same from -0.2 down).
+constexpr float kDomeHeights[] = {-1.0f,  -0.6f,  -0.3f,  -0.15f, -0.05f, 0.0f,
+                                  0.015f, 0.05f,  0.12f,  0.25f,  0.45f,  0.7f, 1.0f};
 constexpr int kDomeSegments = 12;
 
 constexpr const char* kSkyVertex = R"(
@@ -397,7 +402,14 @@ void Renderer::DrawBatches(std::size_t begin, std::size_t end) {
 void Renderer::DrawSky() {
   glDisable(GL_CULL_FACE);
   skyProgram_->Use();
-  sky_->Draw();
+  // From the highest ring at or below where the ground's cover begins: a ring's edges between
+  // its corners dip lower still, never higher.
+  const float hiddenBelow = visible_.SkyHiddenBelow();
+  std::size_t firstRing = 0;
+  while (firstRing + 2 < std::size(kDomeHeights) && kDomeHeights[firstRing + 1] <= hiddenBelow) ++firstRing;
+  const auto perRing = static_cast<GLsizei>(kDomeSegments * 6);
+  const auto first = static_cast<GLsizei>(firstRing) * perRing;
+  sky_->Draw(first, sky_->IndexCount() - first);
   ++drawCount_;
   if (!sunInView_) return;
   // Added to the sky: light only brightens.
