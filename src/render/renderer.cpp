@@ -156,18 +156,21 @@ in vec4 vColor;
 out vec4 fragColor;
 
 #if defined(GRID)
-// How much of a grid line covers the pixel, 0 to 1, in cells of the grid's spacing: minor lines
-// every cell, major ones every fifth; lines fade out where they would be closer than a few pixels
-// (far away), which would only shimmer. Both share one footprint, worked out once.
+// How much of a grid line covers the pixel, 0 to 1.6, in cells of the grid's spacing: minor lines
+// every cell, major ones every fifth and stronger; lines fade out where they would be closer than
+// a few pixels (far away), which would only shimmer. Both share one footprint, worked out once;
+// the fades are straight ramps, cheaper than smooth ones and no different to the eye.
 float GridLines(vec2 cell) {
   vec2 footprint = max(fwidth(cell), vec2(1e-5));
   vec2 perPixel = 1.0 / footprint;
   vec2 minor = abs(fract(cell - 0.5) - 0.5) * perPixel;
-  vec2 major = abs(fract(cell * 0.2 - 0.5) - 0.5) * (5.0 / 1.6) * perPixel;
+  vec2 major = abs(fract(cell * 0.2 - 0.5) - 0.5) * perPixel;
   float widest = max(footprint.x, footprint.y);
-  float minorLine = (1.0 - min(min(minor.x, minor.y), 1.0)) * (1.0 - smoothstep(0.04, 0.2, widest));
-  float majorLine = (1.0 - min(min(major.x, major.y), 1.0)) * (1.0 - smoothstep(0.2, 1.0, widest));
-  return max(minorLine, majorLine * 1.6);
+  // Minor lines from 0.04 to 0.2 cells a pixel, major ones from 0.2 to 1.
+  vec2 fade = clamp(vec2(1.25) - widest * vec2(6.25, 1.25), 0.0, 1.0);
+  float minorLine = max(1.0 - min(minor.x, minor.y), 0.0) * fade.x;
+  float majorLine = max(1.6 - 5.0 * min(major.x, major.y), 0.0) * fade.y;
+  return max(minorLine, majorLine);
 }
 #endif
 

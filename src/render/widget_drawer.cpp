@@ -118,6 +118,10 @@ void StarPoints(const platform::Image& image, const ImVec2 corners[4], ImVec2 po
   }
 }
 
+bool OnWholePixels(const ImVec2& p) {
+  return std::abs(p.x - std::round(p.x)) < 1e-3f && std::abs(p.y - std::round(p.y)) < 1e-3f;
+}
+
 void DrawImage(ImDrawList& list, const platform::Image& image, unsigned texture, const Frame& f, float scale) {
   ImVec2 q[4];
   RotatedCorners(image, f, q);
@@ -140,9 +144,9 @@ void DrawImage(ImDrawList& list, const platform::Image& image, unsigned texture,
     list.AddPolyline(rim, 10, colour, ImDrawFlags_Closed, 1.0f);
     if (outlined) list.AddPolyline(rim, 10, ToImGui(image.outline), ImDrawFlags_Closed, outlineWidth);
     return;
-  } else if (q[0].y == q[1].y && q[1].x == q[2].x) {
-    // Square to the screen: two triangles, no fringe (ImGui's would lie half outside the
-    // rectangle, half inside, and change nothing on whole pixels).
+  } else if (q[0].y == q[1].y && q[1].x == q[2].x && OnWholePixels(q[0]) && OnWholePixels(q[2])) {
+    // Square to the screen, its edges between pixels: two triangles, no fringe (ImGui's would
+    // lie half outside the rectangle, half inside, and change nothing).
     const SolidFill solid(list);
     list.AddRectFilled(ImVec2(std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y)),
                        ImVec2(std::max(q[0].x, q[2].x), std::max(q[0].y, q[2].y)), colour);
