@@ -83,7 +83,7 @@ json AnalyticsEvents() {
 }  // namespace
 
 json StateReport::Race(const MainController* main) {
-  const auto* race = main && main->GameIsOn() ? dynamic_cast<const CircuitRace*>(main->SelectedTrack.Get()) : nullptr;
+  const auto* race = main && main->GameIsOn() ? main->CurrentRace() : nullptr;
   if (!race) return nullptr;
   const GhostDrone* ghost = main->GetScene().FindComponent<GhostDrone>();
   return {

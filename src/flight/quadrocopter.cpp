@@ -5,6 +5,7 @@
 #include "flight/prop_health.h"
 #include "game/main_controller.h"
 #include "game/position_and_rotation.h"
+#include "platform/core/check.h"
 #include "platform/scene/camera.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/time.h"
@@ -49,7 +50,8 @@ void Quadrocopter::OnStart() {
   ChangeSensFactor(PlayerSettings::JoystickSens());
   SetCameraAngle(PlayerSettings::CameraAngle());
   if (firstPersonCamera) firstPersonCamera->Object().SetShown(false);
-  Main()->ChangedGameState.Join(this, &Quadrocopter::OnGameState);
+  if (MainController* main = Main(); DRONESIM_CHECK(main, "the game controller, for the drone"))
+    main->ChangedGameState.Join(this, &Quadrocopter::OnGameState);
   flyMode_ = PlayerSettings::CurrentFlyMode();
   PlayerSettings::ChangeFlyMode.Join(this, &Quadrocopter::OnFlyMode);
 }

@@ -67,7 +67,7 @@ bool RaceRecorder::Finished() const {
 
 void RaceRecorder::BeginRace() {
   EndRace();
-  track_ = dynamic_cast<CircuitRace*>(main_.SelectedTrack.Get());
+  track_ = main_.CurrentRace();
   if (!track_ || !main_.SelectedPlace) return;
   race_ = std::make_unique<RaceRecording>();
   RaceRecording& race = *race_;

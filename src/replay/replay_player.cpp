@@ -45,7 +45,7 @@ bool ReplayPlayer::Start(std::string& error) {
   for (FlyPlace* place : main_.GetFlyPlaces()) {
     if (place->placeName != race_.placeName) continue;
     for (Track* track : place->Tracks) {
-      auto* race = dynamic_cast<CircuitRace*>(track);
+      auto* race = track->AsRace();
       if (race && race->TrackName() == race_.trackName) {
         main_.SelectedPlace = place;
         track_ = race;

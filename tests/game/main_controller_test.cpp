@@ -400,4 +400,14 @@ TEST(MainControllerWiringTest, AReleaseBuildRunsAHubWithoutItsDroneAndSaysWhatIs
   }
 }
 
+TEST(MainControllerWiringTest, WithNoHubAPartThatNeedsItSaysWhoAndGetsNothingInARelease) {
+  ASSERT_EQ(MainController::Instance(), nullptr) << "no scene of this test made a hub";
+  testsupport::ReleaseChecks release;
+  platform::LogCapture log;
+  EXPECT_EQ(MainController::Required("the game controller, for the finish screen"), nullptr);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].level, platform::LogLevel::Error);
+  EXPECT_THAT(log.Lines()[0].text, testing::HasSubstr("the game controller, for the finish screen is missing"));
+}
+
 }  // namespace
