@@ -72,9 +72,15 @@ json Preferences() {
   return out;
 }
 
-json AnalyticsEvents() {
+// The last events only: a machine that has flown hundreds of races holds thousands, and the
+// state line must stay a line. `analyticsCount` says how many there are in all.
+constexpr std::size_t kLastAnalyticsEvents = 20;
+
+json AnalyticsEvents(const std::vector<platform::AnalyticsEvent>& events) {
   json out = json::array();
-  for (const platform::AnalyticsEvent& event : platform::Analytics::Events()) {
+  const std::size_t first = events.size() > kLastAnalyticsEvents ? events.size() - kLastAnalyticsEvents : 0;
+  for (std::size_t i = first; i < events.size(); ++i) {
+    const platform::AnalyticsEvent& event = events[i];
     out.push_back({{"name", event.name}, {"parameter", event.parameter}, {"value", event.value}});
   }
   return out;
@@ -185,7 +191,9 @@ json StateReport::Build(platform::Scene& scene) {
   out["race"] = Race(main);
   out["osd"] = Osd(main);
   out["prefs"] = Preferences();
-  out["analytics"] = AnalyticsEvents();
+  const std::vector<platform::AnalyticsEvent> events = platform::Analytics::Events();
+  out["analytics"] = AnalyticsEvents(events);
+  out["analyticsCount"] = events.size();
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
   out["widgets"] = Widgets(scene);
   return out;
