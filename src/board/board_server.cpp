@@ -131,6 +131,7 @@ BoardServer::BoardServer(Settings settings, BoardStore& store, Verifier& verifie
   http_->set_write_timeout(settings_.socketTimeoutSeconds, 0);
   http_->set_keep_alive_timeout(5);
   http_->set_keep_alive_max_count(100);
+  http_->set_tcp_nodelay(true);
   Routes();
 }
 

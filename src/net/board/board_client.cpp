@@ -53,6 +53,7 @@ std::unique_ptr<httplib::Client> MakeClient(const std::string& address) {
   client->set_connection_timeout(3, 0);
   client->set_read_timeout(kAnswerSeconds, 0);
   client->set_write_timeout(10, 0);
+  client->set_tcp_nodelay(true);
   return client;
 }
 
