@@ -60,7 +60,9 @@ std::optional<std::future<Verifier::Outcome>> Verifier::Submit(std::vector<std::
   std::future<Outcome> result;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || queue_.size() >= budget_.queue) return std::nullopt;
+    // Idle workers take a run at once; beyond them, the queue holds the rest.
+    const std::size_t idle = static_cast<std::size_t>(budget_.workers - busy_);
+    if (stopping_ || queue_.size() >= budget_.queue + idle) return std::nullopt;
     queue_.push_back({std::move(replay), {}});
     result = queue_.back().done.get_future();
   }
@@ -83,11 +85,13 @@ void Verifier::Work() {
       if (stopping_) return;
       job = std::move(queue_.front());
       queue_.pop_front();
+      ++busy_;
     }
     Outcome outcome = FlyNow(job.replay);
     {
       std::lock_guard lock(mutex_);
       lastSeconds_ = outcome.seconds;
+      --busy_;
     }
     job.done.set_value(std::move(outcome));
   }

@@ -44,7 +44,7 @@ class Verifier {
   Verifier(const Verifier&) = delete;
   Verifier& operator=(const Verifier&) = delete;
 
-  /// Queues a run; nothing when the queue is full.
+  /// Queues a run; nothing when every worker is busy and the queue is full.
   std::optional<std::future<Outcome>> Submit(std::vector<std::uint8_t> replay);
   /// Flies one run in the calling thread, in a child process as the workers do.
   Outcome FlyNow(std::span<const std::uint8_t> replay) const;
@@ -67,6 +67,8 @@ class Verifier {
   std::condition_variable wake_;
   std::deque<Job> queue_;
   bool stopping_ = false;
+  /// Workers flying a run now.
+  int busy_ = 0;
   /// Seconds the last run took (the pace of the queue).
   double lastSeconds_ = 1;
   std::vector<std::thread> workers_;

@@ -34,10 +34,11 @@ const std::string kPlaces = std::string(DRONESIM_SOURCE_DIR) + "/assets/places";
 /// One dronesim-board on a free loopback port.
 class Server {
  public:
-  explicit Server(const std::string& database)
+  explicit Server(const std::string& database, const std::string& postsPerMinute = "0",
+                  const std::string& readsPerMinute = "0")
       : process_({DRONESIM_BOARD_BINARY, "--port", "0", "--database", database, "--places", kPlaces, "--workers", "2",
-                  "--posts-per-minute", "0", "--pilot-posts-per-minute", "0", "--reads-per-minute", "0",
-                  "--max-body", "1000000"}) {
+                  "--posts-per-minute", postsPerMinute, "--pilot-posts-per-minute", "0", "--reads-per-minute",
+                  readsPerMinute, "--max-body", "1000000"}) {
     const std::optional<std::string> line = process_.ReadLine(std::chrono::seconds(20));
     std::smatch port;
     if (line && std::regex_search(*line, port, std::regex("127\\.0\\.0\\.1:([0-9]+)"))) port_ = std::stoi(port[1]);
@@ -406,6 +407,38 @@ TEST(BoardClientTest, ARunTheBoardCannotTakeIsKeptAndSentAtTheNextStart) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0]["pilot"], "Cy");
   EXPECT_EQ(runs[0]["hundredths"], 4033);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoardLimitsTest, PastItsRateAnAddressIsAnswered429WithARetryTime) {
+  TempFolder folder("dronesim-board-limits");
+  const Server server((folder.Path() / "board.db").string(), "4", "8");
+  ASSERT_GT(server.Port(), 0);
+  // A burst of a quarter of a minute's rate, then no more until the bucket fills again.
+  int refused = 0;
+  for (int n = 0; n < 3; ++n) {
+    const httplib::Result answer = Post(server, "{}");
+    ASSERT_TRUE(answer);
+    if (answer->status == 429) {
+      ++refused;
+      EXPECT_GE(std::stoi(answer->get_header_value("Retry-After")), 1);
+      EXPECT_NE(ErrorOf(answer).find("too many"), std::string::npos);
+    } else {
+      EXPECT_EQ(answer->status, 400);
+    }
+  }
+  EXPECT_EQ(refused, 2);
+  int readsRefused = 0;
+  for (int n = 0; n < 4; ++n) {
+    const httplib::Result answer = server.Client().Get("/v1/tracks/" + Escaped(kTrack) + "/top");
+    ASSERT_TRUE(answer);
+    readsRefused += answer->status == 429 ? 1 : 0;
+  }
+  EXPECT_EQ(readsRefused, 2);
+  EXPECT_TRUE(server.Healthy()) << "the health check is never limited";
 }
 
 }  // namespace
