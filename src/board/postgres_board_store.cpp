@@ -72,10 +72,8 @@ class PostgresStore : public BoardStore {
   std::mutex mutex_;
   std::vector<std::unique_ptr<pqxx::connection>> idle_;
  public:
-  explicit PostgresStore(std::string uri) : uri_(std::move(uri)) {
-    // Opened once now so a wrong address shows at the start; kept for the first call.
-    Give(Take());
-  }
+  // Connects at the first call: a database that is down at the start may be up later.
+  explicit PostgresStore(std::string uri) : uri_(std::move(uri)) {}
 
   void Migrate() override {
     Run([&](pqxx::work& tx) {

@@ -345,8 +345,15 @@ TEST_P(BoardServerTest, ADatabaseGoneForAWhileIsAnswered503AndTheServerComesBack
   ASSERT_TRUE(read);
   EXPECT_EQ(read->status, 503);
   EXPECT_TRUE(json::parse(read->body).contains("error"));
+  // A server started while its database is away serves 503 too, and comes up with it.
+  const Server late(database_);
+  ASSERT_GT(late.Port(), 0);
+  const httplib::Result lateHealth = late.Client().Get("/v1/health");
+  ASSERT_TRUE(lateHealth);
+  EXPECT_EQ(lateHealth->status, 503);
   ASSERT_TRUE(postgres_->Start());
   EXPECT_TRUE(server_->Healthy());
+  EXPECT_TRUE(late.Healthy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BoardServerTest, ::testing::Values("sqlite", "postgresql"),
