@@ -9,6 +9,7 @@
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
+#include "net/board/board_client.h"
 #include "platform/io/analytics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -69,7 +70,26 @@ json Props(const Quadrocopter* drone) {
 json Preferences() {
   json out = json::object();
   for (const auto& [key, value] : platform::Preferences::Current().Entries()) out[key] = value;
+  // The pilot's leaderboard secret is never shown, only that there is one.
+  if (out.contains(board::BoardClient::kSecretKey)) out[board::BoardClient::kSecretKey] = "(hidden)";
   return out;
+}
+
+/// The leaderboard of the selected track, as the game knows it; null while no address is set.
+json Board(const Track* track) {
+  const board::BoardClient* client = board::BoardClient::Current();
+  const std::string address = client ? board::BoardClient::Address() : std::string();
+  if (address.empty()) return nullptr;
+  const board::BoardClient::TrackBoard known = track ? client->For(track->TrackInfoSaveName())
+                                                     : board::BoardClient::TrackBoard{};
+  return json{{"address", address},
+              {"pending", client->Pending()},
+              {"kept", client->Kept()},
+              {"checking", known.checking},
+              {"rank", known.rank ? json(*known.rank) : json(nullptr)},
+              {"worldBest", known.worldBest ? json(static_cast<double>(*known.worldBest) / 100.0) : json(nullptr)},
+              {"leader", known.worldBest ? json(known.leader) : json(nullptr)},
+              {"refused", known.refused.empty() ? json(nullptr) : json(known.refused)}};
 }
 
 // The last events only: a machine that has flown hundreds of races holds thousands, and the
@@ -194,6 +214,7 @@ json StateReport::Build(platform::Scene& scene) {
   const std::vector<platform::AnalyticsEvent> events = platform::Analytics::Events();
   out["analytics"] = AnalyticsEvents(events);
   out["analyticsCount"] = events.size();
+  out["board"] = Board(track);
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
   out["widgets"] = Widgets(scene);
   return out;
