@@ -26,6 +26,8 @@ double Gap(const content::PlaceData::Gate& a, const content::PlaceData::Gate& b)
 
 double RoomCourse::LeastLapTime(bool first) const { return (first ? firstLapLength : lapLength) / topSpeed; }
 
+double RoomCourse::TopSpeed() { return Quadrocopter::maxSpeed * kFlightTimeScale * kSpeedMargin; }
+
 double RoomCourse::LeastRaceTime() const { return LeastLapTime(true) + (laps - 1) * LeastLapTime(false); }
 
 bool FindCourse(const std::vector<content::PlaceData>& places, const std::string& place, const std::string& track,
@@ -53,7 +55,7 @@ bool FindCourse(const std::vector<content::PlaceData>& places, const std::string
     course.firstLapLength = 0;
     for (std::size_t i = 1; i < t.gates.size(); ++i) course.firstLapLength += Gap(t.gates[i - 1], t.gates[i]);
     course.lapLength = course.firstLapLength + Gap(t.gates.back(), t.gates.front());
-    course.topSpeed = Quadrocopter::maxSpeed * kFlightTimeScale * kSpeedMargin;
+    course.topSpeed = RoomCourse::TopSpeed();
     return true;
   }
   error = "the place " + found->name + " has no circuit race named \"" + track + "\" (its races are " +

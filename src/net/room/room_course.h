@@ -28,6 +28,8 @@ struct RoomCourse {
   double LeastLapTime(bool first) const;
   /// The least time the whole race can take.
   double LeastRaceTime() const;
+  /// The top speed every course is checked with.
+  static double TopSpeed();
 };
 
 /// The course of the place named `place` and its circuit race named `track` ("Circuit race 1");

@@ -15,6 +15,8 @@ constexpr std::uint8_t kReliableChannel = 0;
 constexpr std::uint8_t kUnreliableChannel = 1;
 // A silent connection is lost after at most this long (ENet's own default waits 30 s).
 constexpr std::uint32_t kLostAfterMs = 5000;
+// Sent with a disconnection that is meant: a silent end (a timeout) comes with 0.
+constexpr std::uint32_t kOrderly = 1;
 
 /// ENet is initialised once for the process and stays up until it exits.
 bool InitEnet() {
@@ -130,7 +132,7 @@ EnetLink::EnetLink(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 EnetLink::~EnetLink() {
   // Says goodbye to every connection at once, so the other side sees a leave rather than a loss.
   if (impl_ && impl_->host) {
-    for (const auto& [id, peer] : impl_->peers) enet_peer_disconnect_now(peer, 0);
+    for (const auto& [id, peer] : impl_->peers) enet_peer_disconnect_now(peer, kOrderly);
     enet_host_flush(impl_->host);
   }
 }
@@ -201,6 +203,7 @@ void EnetLink::Poll(std::vector<LinkEvent>& events, std::size_t max) {
         break;
       case ENET_EVENT_TYPE_DISCONNECT:
         out.kind = LinkEvent::Kind::Disconnected;
+        out.orderly = event.data == kOrderly;
         impl_->peers.erase(out.peer);
         event.peer->data = nullptr;
         break;
@@ -218,7 +221,7 @@ void EnetLink::Poll(std::vector<LinkEvent>& events, std::size_t max) {
 }
 
 void EnetLink::Disconnect(PeerId id) {
-  if (ENetPeer* peer = impl_->PeerOf(id)) enet_peer_disconnect_later(peer, 0);
+  if (ENetPeer* peer = impl_->PeerOf(id)) enet_peer_disconnect_later(peer, kOrderly);
 }
 
 std::uint32_t EnetLink::RoundTripMs(PeerId id) const {

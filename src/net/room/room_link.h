@@ -17,6 +17,8 @@ struct LinkEvent {
   Kind kind = Kind::Received;
   PeerId peer = 0;
   std::vector<std::uint8_t> bytes;
+  /// A Disconnected one: the other end closed it (it left), rather than falling silent (lost).
+  bool orderly = false;
 };
 
 /// The transport under a room: connections, reliable ordered messages and unreliable ones. The

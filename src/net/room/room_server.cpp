@@ -117,7 +117,7 @@ void RoomServer::Service(double now) {
         OnConnected(event.peer, now);
         break;
       case LinkEvent::Kind::Disconnected:
-        OnDisconnected(event.peer);
+        OnDisconnected(event.peer, event.orderly);
         break;
       case LinkEvent::Kind::Received:
         OnReceived(event.peer, event.bytes, now);
@@ -138,14 +138,15 @@ void RoomServer::Service(double now) {
 
 void RoomServer::OnConnected(PeerId peer, double now) { guests_.push_back({peer, now}); }
 
-void RoomServer::OnDisconnected(PeerId peer) {
+void RoomServer::OnDisconnected(PeerId peer, bool orderly) {
   std::erase_if(guests_, [&](const Guest& g) { return g.peer == peer; });
   Pilot* pilot = PilotOn(peer);
   if (!pilot) return;
   pilot->peer = 0;
   if (pilot->state != PilotState::Left) {
-    pilot->state = PilotState::Lost;
-    Log(fmt::format("{} lost the connection{}", pilot->name,
+    // A game that closes says so; one that falls silent (killed, or its network gone) is lost.
+    pilot->state = orderly ? PilotState::Left : PilotState::Lost;
+    Log(fmt::format("{} {}{}", pilot->name, orderly ? "left" : "lost the connection",
                     pilot->dropped ? fmt::format(" ({} messages dropped)", pilot->dropped) : std::string()));
   }
   dirty_ = true;

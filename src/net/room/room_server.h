@@ -66,7 +66,7 @@ class RoomServer {
   struct Guest;
 
   void OnConnected(PeerId peer, double now);
-  void OnDisconnected(PeerId peer);
+  void OnDisconnected(PeerId peer, bool orderly);
   void OnReceived(PeerId peer, const std::vector<std::uint8_t>& bytes, double now);
   void OnHello(PeerId peer, const Hello& hello, double now);
   void Handle(Pilot& pilot, const Message& message, double now);
