@@ -31,7 +31,7 @@ RoomSettings TestSettings() {
   s.course.lapLength = 20;
   s.course.topSpeed = 30;  // the race takes 1.67 s at the least
   s.countdownSeconds = 0.5;
-  s.resultsSeconds = 1.5;
+  s.resultsSeconds = 4;
   s.finishWaitSeconds = 10;
   return s;
 }
@@ -123,14 +123,16 @@ TEST_P(RoomRaceTest, PilotsRaceAndAllReadTheSameResults) {
   std::vector<std::string> log;
   RoomServer server(std::move(listen), settings, [&](const std::string& line) { log.push_back(line); });
 
-  std::vector<SimPilot> pilots(4);
-  const char* names[] = {"Ann", "Bo", "Cy", "Dee"};
+  std::vector<SimPilot> pilots(5);
+  const char* names[] = {"Ann", "Bo", "Cy", "Dee", "Fay"};
   for (std::size_t i = 0; i < pilots.size(); ++i) {
     pilots[i].client = std::make_unique<RoomClient>(ClientLink(port, lossy, 7 + i), names[i], "room");
     pilots[i].passEvery = 0.45 + 0.05 * i;
     pilots[i].phase = static_cast<float>(i);
   }
   pilots[3].cheat = true;
+  // Faster than the course can be flown.
+  pilots[4].passEvery = 0.1;
   std::unique_ptr<RoomClient> late;
 
   const Clock::time_point start = Clock::now();
@@ -141,6 +143,7 @@ TEST_P(RoomRaceTest, PilotsRaceAndAllReadTheSameResults) {
   bool haveDrawn = false;
   double lastFrame = 0, worstExcess = 0, travelled = 0, worstOffCircle = 0;
   int drawnFrames = 0;
+  double resultsSince = -1;
   // Bounded: the race takes about 3 s, the whole room well under 20 s.
   while (Seconds(start) < 20) {
     const double now = Seconds(start);
@@ -176,10 +179,13 @@ TEST_P(RoomRaceTest, PilotsRaceAndAllReadTheSameResults) {
         haveDrawn = true;
       }
     }
-    if (sawRacing && seen.phase == Phase::Results && late && late->HasRoom() &&
-        late->Room().phase == Phase::Results && pilots[2].client->Room().phase == Phase::Results) {
-      break;
-    }
+    // Done once every game has had the results for a while: a late message of the race, held by
+    // the bad network, has arrived by then.
+    const bool allResults =
+        late && late->HasRoom() && late->Room().phase == Phase::Results &&
+        std::all_of(pilots.begin(), pilots.end(), [](const SimPilot& p) { return p.client->Room().phase == Phase::Results; });
+    if (sawRacing && allResults && resultsSince < 0) resultsSince = now;
+    if (resultsSince >= 0 && now - resultsSince > 1.2) break;
     lastFrame = now;
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
@@ -198,9 +204,9 @@ TEST_P(RoomRaceTest, PilotsRaceAndAllReadTheSameResults) {
     const PilotEntry* me = p.client->Me();
     ASSERT_TRUE(me);
     EXPECT_EQ(me->state, PilotState::Finished) << me->name;
-    if (p.cheat) {
-      EXPECT_LT(me->time, 0) << "a finish its laps do not add up to was accepted";
-      EXPECT_EQ(me->place, 4);
+    if (&p >= &pilots[3]) {
+      EXPECT_LT(me->time, 0) << me->name << ": a finish that cannot be was accepted";
+      EXPECT_GE(me->place, 4);
     } else {
       EXPECT_FLOAT_EQ(me->time, p.finishTime) << me->name;
     }
@@ -214,8 +220,11 @@ TEST_P(RoomRaceTest, PilotsRaceAndAllReadTheSameResults) {
   ASSERT_TRUE(late->Me());
   EXPECT_EQ(late->Me()->state, PilotState::Lobby);
   EXPECT_EQ(late->Me()->place, 0);
-  EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.find("Dee: the finish time") == 0; }),
-            log.end());
+  auto logged = [&](const std::string& opening) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(opening, 0) == 0; });
+  };
+  EXPECT_TRUE(logged("Dee: the finish time")) << "its laps do not add up";
+  EXPECT_TRUE(logged("Fay: the finish time")) << "faster than the course";
 
   // Bo's drone was drawn smoothly: never further in a frame than it flies, on its circle, moving.
   EXPECT_GT(drawnFrames, 60);

@@ -45,6 +45,11 @@ void RoomClient::Send(const Message& message, bool reliable) {
 
 void RoomClient::Service(double now) {
   lastNow_ = now;
+  if (firstService_ < 0) firstService_ = now;
+  if (!connected_ && now - firstService_ > kConnectTimeoutMs / 1000.0) {
+    Close("cannot reach the room at " + address_ + ": no answer within 5 seconds");
+    return;
+  }
   events_.clear();
   link_->Poll(events_, kEventsPerService);
   for (const LinkEvent& event : events_) {

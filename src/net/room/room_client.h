@@ -73,6 +73,7 @@ class RoomClient {
   bool hasRoom_ = false;
   bool connected_ = false;
   double helloAt_ = -1;
+  double firstService_ = -1;
   double lastNow_ = 0;
   std::uint32_t poseSequence_ = 0;
   std::map<std::uint8_t, PoseTimeline> remotes_;

@@ -159,7 +159,7 @@ void RoomSession::Leave() {
   if (standings) standings->Object().SetShown(false);
 }
 
-void RoomSession::Closed(const std::string& reason) {
+void RoomSession::Closed(std::string reason) {
   platform::Log::Warning("{}", reason);
   client_.reset();
   server_.reset();

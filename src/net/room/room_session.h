@@ -84,7 +84,8 @@ class RoomSession : public platform::Component {
   void OnDestroy() override;
 
  private:
-  void Closed(const std::string& reason);
+  /// By value: the reason is the client's, which goes here.
+  void Closed(std::string reason);
   void FollowRoom();
   void StartMyRace();
   void PlaceAtSlot();
