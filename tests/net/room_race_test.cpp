@@ -141,7 +141,7 @@ TEST_P(RoomRaceTest, PilotsRaceAndAllReadTheSameResults) {
   // The drawn position of Bo's drone as Ann's game sees it, frame by frame.
   platform::Vec3 lastDrawn{0, 0, 0};
   bool haveDrawn = false;
-  double lastFrame = 0, worstExcess = 0, travelled = 0, worstOffCircle = 0;
+  double lastFrame = 0, worstExcess = 0, travelled = 0, drawnTime = 0, worstOffCircle = 0;
   int drawnFrames = 0;
   double resultsSince = -1;
   // Bounded: the race takes about 3 s, the whole room well under 20 s.
@@ -168,8 +168,9 @@ TEST_P(RoomRaceTest, PilotsRaceAndAllReadTheSameResults) {
         const PoseTimeline::Drawn drawn = remotes[bo->id].Sample(now, dt);
         if (haveDrawn && !drawn.snapped) {
           const double jump = glm::length(drawn.position - lastDrawn);
-          worstExcess = std::max(worstExcess, jump - SimPilot::kSpeed * dt);
+          worstExcess = std::max(worstExcess, jump - PoseTimeline::kCatchUp * SimPilot::kSpeed * dt);
           travelled += jump;
+          drawnTime += dt;
           ++drawnFrames;
         }
         worstOffCircle = std::max(worstOffCircle,
@@ -226,13 +227,15 @@ TEST_P(RoomRaceTest, PilotsRaceAndAllReadTheSameResults) {
   EXPECT_TRUE(logged("Dee: the finish time")) << "its laps do not add up";
   EXPECT_TRUE(logged("Fay: the finish time")) << "faster than the course";
 
-  // Bo's drone was drawn smoothly: never further in a frame than it flies, on its circle, moving.
+  // Bo's drone was drawn smoothly: never further in a frame than it flies (catching up after a
+  // late pose a quarter faster), on its circle, moving.
   EXPECT_GT(drawnFrames, 60);
-  EXPECT_LT(worstExcess, 0.05) << "the drawn drone jumped";
+  EXPECT_LT(worstExcess, 0.001) << "the drawn drone jumped";
   // Off the circle only as far as flying on along the tangent for the longest extrapolation goes.
   const double tangent = SimPilot::kSpeed * PoseTimeline::kExtrapolateAtMost;
   EXPECT_LT(worstOffCircle, std::hypot(SimPilot::kRadius, tangent) - SimPilot::kRadius + 0.05);
-  EXPECT_GT(travelled, 10.0);
+  // And it kept up: the way drawn is about the way flown (less the chords cut across the circle).
+  EXPECT_GT(travelled, 0.85 * SimPilot::kSpeed * drawnTime);
 }
 
 INSTANTIATE_TEST_SUITE_P(Network, RoomRaceTest, ::testing::Values(false, true),

@@ -6,6 +6,8 @@
 
 namespace room {
 
+using platform::Vec3;
+
 void PoseTimeline::Add(const Pose& pose, double now) {
   if (!poses_.empty() && pose.restart != restart_) {
     // A new start: what was before it is of no use.
@@ -31,6 +33,24 @@ double PoseTimeline::Silence(double now) const {
 }
 
 PoseTimeline::Drawn PoseTimeline::Sample(double now, double dt) {
+  Drawn drawn = Follow(now, dt);
+  if (poses_.empty()) return drawn;
+  if (drawn.snapped || !haveDrawn_) {
+    haveDrawn_ = true;
+  } else {
+    // A late pose can move the point to draw further than the drone flies in a frame (where it
+    // flew on along its velocity, it turned): the drawn drone catches up at a little more than
+    // its own speed instead of jumping.
+    const float allowed = static_cast<float>(kCatchUp * speed_ * dt) + 1e-4f;
+    const Vec3 step = drawn.position - drawnPosition_;
+    const float length = glm::length(step);
+    if (length > allowed) drawn.position = drawnPosition_ + step * (allowed / length);
+  }
+  drawnPosition_ = drawn.position;
+  return drawn;
+}
+
+PoseTimeline::Drawn PoseTimeline::Follow(double now, double dt) {
   Drawn drawn;
   if (poses_.empty()) return drawn;
   const double target = now - offset_ - kDelay;
@@ -55,10 +75,13 @@ PoseTimeline::Drawn PoseTimeline::Sample(double now, double dt) {
     if (t > b.stamp) continue;
     const auto f = static_cast<float>((t - a.stamp) / (static_cast<double>(b.stamp) - a.stamp));
     drawn.position = glm::mix(a.position, b.position, f);
+    speed_ = std::max({glm::length(a.velocity), glm::length(b.velocity),
+                       glm::length(b.position - a.position) / (b.stamp - a.stamp)});
     drawn.rotation = glm::slerp(a.rotation, b.rotation, f);
     return drawn;
   }
   const Pose& last = poses_.back();
+  speed_ = glm::length(last.velocity);
   const auto ahead = static_cast<float>(std::min(t - last.stamp, kExtrapolateAtMost));
   drawn.position = last.position + last.velocity * ahead;
   drawn.rotation = last.rotation;

@@ -19,6 +19,8 @@ class PoseTimeline {
   /// How long past its last pose a drone flies on along its velocity.
   static constexpr double kExtrapolateAtMost = 0.25;
   static constexpr std::size_t kKept = 32;
+  /// After a late pose the drawn drone catches up at most this much faster than it flies.
+  static constexpr double kCatchUp = 1.25;
 
   struct Drawn {
     platform::Vec3 position{0, 0, 0};
@@ -31,13 +33,20 @@ class PoseTimeline {
   void Add(const Pose& pose, double now);
   /// Whether any pose has arrived.
   bool Empty() const { return poses_.empty(); }
-  /// Where to draw the drone at `now`, `dt` seconds after the last call.
+  /// Where to draw the drone at `now`, `dt` seconds after the last call: never further from the
+  /// last place drawn than kCatchUp times its speed allows over `dt`, except when it snaps.
   Drawn Sample(double now, double dt);
   /// Seconds since the newest pose arrived (infinite before the first).
   double Silence(double now) const;
 
  private:
+  /// The point on the poses' path to draw now, before the catch-up limit.
+  Drawn Follow(double now, double dt);
+
   std::deque<Pose> poses_;
+  platform::Vec3 drawnPosition_{0, 0, 0};
+  bool haveDrawn_ = false;
+  double speed_ = 0;  // of the drone where it is drawn, units per second
   double offset_ = 0;  // this game's clock less the sender's, for the quickest pose
   double offsetAt_ = 0;
   double drawStamp_ = 0;  // the sender's time being drawn
