@@ -102,12 +102,12 @@ std::string RoomSession::Host(const std::string& address, int port, const std::s
   if (port < 1 || port > 65535) return "the port must be a number from 1 to 65535";
   MainController& main = *MainController::Instance();
   const FlyPlace* place = main.SelectedPlace.Get();
-  const CircuitRace* race = dynamic_cast<const CircuitRace*>(main.SelectedTrack.Get());
+  const CircuitRace* race = main.CurrentRace();
   if (!place || !race || race->gates.empty()) {
     // The first circuit race of the first place.
     for (const FlyPlace* p : main.GetFlyPlaces()) {
       for (const Track* t : p->Tracks) {
-        const auto* r = dynamic_cast<const CircuitRace*>(t);
+        const CircuitRace* r = t->AsRace();
         if (!race && r && !r->gates.empty()) {
           place = p;
           race = r;
@@ -176,7 +176,7 @@ void RoomSession::Closed(std::string reason) {
 
 CircuitRace* RoomSession::Race() const {
   const MainController* main = MainController::Instance();
-  return main ? dynamic_cast<CircuitRace*>(main->SelectedTrack.Get()) : nullptr;
+  return main ? main->CurrentRace() : nullptr;
 }
 
 bool RoomSession::FlyingMyRace() const {
