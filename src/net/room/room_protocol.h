@@ -96,8 +96,8 @@ struct PilotEntry {
   std::uint8_t gate = 0;
   /// The accepted finish time in seconds, below 0 until there is one.
   float time = -1;
-  /// The gap to the leader in seconds at the last gate this pilot passed, below 0 for the leader
-  /// or when there is none.
+  /// The gap to the leader in seconds: at the last gate this pilot passed (by when the passes
+  /// reached the room), or between the finish times; below 0 for the leader or when there is none.
   float gap = -1;
   std::uint8_t place = 0;  ///< 1 for the first; 0 for a pilot not in the race
   std::uint8_t slot = 0;   ///< the start position, from 0

@@ -43,6 +43,9 @@ struct RoomServer::Pilot {
   std::uint16_t passes = 0;
   std::uint8_t gate = 0;
   std::vector<float> passTimes;
+  // When each pass reached the room, by its clock: the standings compare pilots by these, since
+  // each pilot's race timer starts at its own first gate.
+  std::vector<double> passArrivals;
   std::vector<float> laps;
   float finishTime = -1;
   bool hasPose = false;
@@ -63,6 +66,7 @@ struct RoomServer::Pilot {
     passes = 0;
     gate = 0;
     passTimes.clear();
+    passArrivals.clear();
     laps.clear();
     finishTime = -1;
     hasPose = poseFresh = false;
@@ -329,7 +333,10 @@ void RoomServer::OnProgress(Pilot& pilot, const Progress& progress) {
   }
   // Missed passes (a lost message never happens on the reliable channel, but a pass can come with
   // its neighbour) take the latest time.
-  while (pilot.passTimes.size() < progress.passes) pilot.passTimes.push_back(progress.passTime);
+  while (pilot.passTimes.size() < progress.passes) {
+    pilot.passTimes.push_back(progress.passTime);
+    pilot.passArrivals.push_back(lastNow_);
+  }
   pilot.passes = progress.passes;
   pilot.gate = progress.gate;
   pilot.laps = progress.laps;
@@ -370,7 +377,10 @@ void RoomServer::OnFinish(Pilot& pilot, const Finish& finish, double now) {
     pilot.finishTime = -1;
   } else {
     pilot.finishTime = finish.time;
-    while (pilot.passTimes.size() < pilot.passes) pilot.passTimes.push_back(finish.time);
+    while (pilot.passTimes.size() < pilot.passes) {
+      pilot.passTimes.push_back(finish.time);
+      pilot.passArrivals.push_back(now);
+    }
     pilot.passTimes.back() = finish.time;
     Log(fmt::format("{} finished in {}", pilot.name, TimeText(finish.time)));
     if (firstFinish_ < 0) firstFinish_ = now;
@@ -506,8 +516,8 @@ void RoomServer::Rank() {
     if (key(a) != key(b)) return key(a) < key(b);
     if (key(a) == 0) return a->finishTime < b->finishTime;
     if (a->passes != b->passes) return a->passes > b->passes;
-    const float ta = a->passTimes.empty() ? 0 : a->passTimes.back();
-    const float tb = b->passTimes.empty() ? 0 : b->passTimes.back();
+    const double ta = a->passArrivals.empty() ? 0 : a->passArrivals.back();
+    const double tb = b->passArrivals.empty() ? 0 : b->passArrivals.back();
     return ta < tb;
   });
   for (std::size_t i = 0; i < racers.size(); ++i) {
@@ -515,8 +525,11 @@ void RoomServer::Rank() {
     p.place = static_cast<std::uint8_t>(i + 1);
     if (i == 0 || p.passes == 0) continue;
     const Pilot& leader = *racers[0];
-    if (leader.passTimes.size() >= p.passes && p.passTimes.size() >= p.passes) {
-      p.gap = std::max(0.0f, p.passTimes[p.passes - 1] - leader.passTimes[p.passes - 1]);
+    if (p.finishTime >= 0 && leader.finishTime >= 0) {
+      // Finished: by the race times the finish screens show.
+      p.gap = p.finishTime - leader.finishTime;
+    } else if (leader.passArrivals.size() >= p.passes && p.passArrivals.size() >= p.passes) {
+      p.gap = static_cast<float>(std::max(0.0, p.passArrivals[p.passes - 1] - leader.passArrivals[p.passes - 1]));
     }
   }
 }

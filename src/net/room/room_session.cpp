@@ -348,8 +348,10 @@ void RoomSession::DrawRemotes(double now, double dt) {
     return true;
   });
   const platform::Camera* camera = main.GetQuadrocopter()->GetCurrentCamera();
-  for (auto& [id, timeline] : timelines) {
-    auto it = std::find_if(remotes_.begin(), remotes_.end(), [&](const Remote& r) { return r.id == id; });
+  for (auto& entry : timelines) {
+    const std::uint8_t id = entry.first;
+    room::PoseTimeline& timeline = entry.second;
+    auto it = std::find_if(remotes_.begin(), remotes_.end(), [id](const Remote& r) { return r.id == id; });
     if (it == remotes_.end()) {
       if (!remoteDroneTemplate || !remoteRoot_) continue;
       Remote made;
