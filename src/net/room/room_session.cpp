@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 #include "flight/prop_health.h"
@@ -62,7 +63,8 @@ void RoomSession::OnStart() {
   main.NewGameIsStart.Join(this, [this] {
     if (!FlyingMyRace()) return;
     ++restart_;
-    passesSent_ = 0;
+    // The room hears of the restart at once, not only at the next gate.
+    passesSent_ = SIZE_MAX;
     crashedSent_ = false;
     finishSent_ = false;
     PlaceAtSlot();
@@ -105,6 +107,8 @@ std::string RoomSession::Host(const std::string& address, int port, const std::s
   const CircuitRace* race = main.CurrentRace();
   if (!place || !race || race->gates.empty()) {
     // The first circuit race of the first place.
+    place = nullptr;
+    race = nullptr;
     for (const FlyPlace* p : main.GetFlyPlaces()) {
       for (const Track* t : p->Tracks) {
         const CircuitRace* r = t->AsRace();
@@ -157,6 +161,7 @@ void RoomSession::Leave() {
   hostedAddress_.clear();
   ClearRemotes();
   if (standings) standings->Object().SetShown(false);
+  if (results) results->text.clear();
 }
 
 void RoomSession::Closed(std::string reason) {
@@ -166,6 +171,7 @@ void RoomSession::Closed(std::string reason) {
   hostedAddress_.clear();
   ClearRemotes();
   if (standings) standings->Object().SetShown(false);
+  if (results) results->text.clear();
   MainController& main = *MainController::Instance();
   // The main menu's notice says why, and hides itself after a few seconds.
   main.OpenMainMenu();
