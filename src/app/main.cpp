@@ -268,6 +268,17 @@ int main(int argc, char** argv) {
     return app::RunRoomServer(options, places.places, quitRequested, stdout);
   }
   if (!MeetTheMachine(run)) return 1;
+  // Refused before anything is opened or written: the game never writes over something that is
+  // not a file, nor over its own files.
+  if (!options.record.empty()) {
+    const std::optional<std::filesystem::path> store = platform::Preferences::DefaultFile();
+    const std::filesystem::path dataFolder =
+        !options.dataDir.empty() ? std::filesystem::path(options.dataDir) : store ? store->parent_path() : "";
+    if (std::optional<std::string> why = RaceRecorder::WhyNotRecordTo(options.record, dataFolder)) {
+      platform::Log::Error("--record: {}", *why);
+      return 1;
+    }
+  }
 
   std::signal(SIGINT, RequestQuit);
   std::signal(SIGTERM, RequestQuit);

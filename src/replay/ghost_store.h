@@ -37,7 +37,8 @@ class GhostStore {
   /// The file a race's ghost is kept in, while the store is a file; nothing otherwise.
   static std::optional<std::filesystem::path> FileFor(const std::string& trackKey);
   /// A race's file name: the key with every byte but letters, digits, '-' and '_' written as
-  /// %XX, so that no name from a place file can reach outside the folder.
+  /// %XX, so that no name from a place file can reach outside the folder; when that is longer
+  /// than a file name may be, its start and a hash of the whole key.
   static std::string FileName(const std::string& trackKey);
 
   /// The file's bytes for a ghost.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "input/controls_tap.h"
@@ -31,6 +32,12 @@ class RaceRecorder : public platform::Tracked, private ControlsTap {
   ~RaceRecorder() override;
   RaceRecorder(const RaceRecorder&) = delete;
   RaceRecorder& operator=(const RaceRecorder&) = delete;
+
+  /// Why `file` may not be given to `--record`: something other than a regular file is at its
+  /// name (a link, a pipe, a device, a folder), or it is one of the game's own files in the data
+  /// folder `dataFolder` (the stores, their journals and copies, the ghosts). Nothing when it may.
+  static std::optional<std::string> WhyNotRecordTo(const std::filesystem::path& file,
+                                                   const std::filesystem::path& dataFolder);
 
   /// The races ended so far.
   const ReplayFile& Recorded() const { return replay_; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/replay_file.h"
 #include "replay/versioned_file.h"
 #include "support/run_game.h"
 #include "support/script_roads.h"
@@ -166,14 +167,15 @@ TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
   const struct {
     const char* name;
     std::string bytes;
-    const char* why;
+    std::string why;
   } kCases[] = {
       {"empty", "", "is not a replay file"},
       {"a place file", Read(DRONESIM_SOURCE_DIR "/assets/places/meadow.json"), "is not a replay file"},
       {"cut short", bytes.substr(0, bytes.size() - 9), "checksum does not match"},
       {"one byte changed", changed([](std::string& b) { b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 0x04); }),
        "checksum does not match"},
-      {"from a newer game", packed(2, payload), "has format version 2"},
+      {"from a newer game", packed(ReplayFile::kVersion + 1, payload),
+       "has format version " + std::to_string(ReplayFile::kVersion + 1)},
       {"its races cut short", packed(1, std::vector<std::uint8_t>(payload.begin(), payload.end() - 30)),
        "does not hold races the game can replay"},
       {"a race more than it holds", packed(1, OneMoreRace(payload)), "does not hold races the game can replay"},
@@ -213,7 +215,8 @@ TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
   // A recording that cannot be written is refused before anything is flown.
   const GameRun unwritable = Game("--headless --frames 1 --record '" + folder_.Path().string() + "'");
   EXPECT_EQ(unwritable.status, 1) << unwritable.output;
-  EXPECT_NE(unwritable.output.find("the recording of the races is not saved"), std::string::npos) << unwritable.output;
+  EXPECT_NE(unwritable.output.find("--record: " + folder_.Path().string() + " is a folder"), std::string::npos)
+      << unwritable.output;
 }
 
 }  // namespace

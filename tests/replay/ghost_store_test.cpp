@@ -235,7 +235,7 @@ TEST_F(GhostFiles, AKillDuringTheWriteLeavesTheOldGhostOrTheNewOneNeverHalfAFile
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
     ++kills;
     std::string error;
-    const auto bytes = platform::SavedFile::Read(file, error);
+    const auto bytes = platform::SavedFile::Read(file, std::uintmax_t{1} << 30, error);
     ASSERT_TRUE(bytes) << error;
     EXPECT_TRUE(GhostStore::Decode(*bytes, kKey, error)) << "after kill " << kills << ": " << error;
   }
