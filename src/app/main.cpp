@@ -19,6 +19,7 @@
 #include "app/command_line.h"
 #include "app/desktop_shell.h"
 #include "app/replay_run.h"
+#include "app/room_serve.h"
 #include "app/script_driver.h"
 #include "app/window.h"
 #include "content/game_scene.h"
@@ -270,6 +271,12 @@ int main(int argc, char** argv) {
       platform::Log::Error("{}", error);
       return 1;
     }
+  }
+  if (options.serve) {
+    // A room alone: no window, no stores, no drone.
+    std::signal(SIGINT, RequestQuit);
+    std::signal(SIGTERM, RequestQuit);
+    return app::RunRoomServer(options, places.places, quitRequested, stdout);
   }
   if (!MeetTheMachine(run)) return 1;
   // Refused before anything is opened or written: the game never writes over something that is

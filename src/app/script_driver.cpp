@@ -32,6 +32,8 @@
 #include "platform/scene/scene.h"
 #include "platform/ui/slider.h"
 #include "platform/scene/time.h"
+#include "net/room/room_session.h"
+#include "platform/scene/frame_clock.h"
 #include "world/circuit_race.h"
 #include "world/track.h"
 
@@ -110,6 +112,7 @@ ScriptDriver::ScriptDriver(platform::Scene& scene, std::ostream& out, std::ostre
     : scene_(scene), out_(out), err_(err), stop_(stop) {}
 
 ScriptDriver::~ScriptDriver() {
+  if (clockBeforeRoom_) scene_.ReplaceClock(std::move(clockBeforeRoom_));
   InterfaceLayer& layer = scene_.Service<InterfaceLayer>();
   for (Stick& stick : sticks_) {
     if (stick.held) layer.PointerUp(stick.pointerId, stick.point);
@@ -172,6 +175,9 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"print", 1, 1, "print NAME", &ScriptDriver::Print},
       {"screenshot", 1, 1, "screenshot FILE", &ScriptDriver::Screenshot},
       {"waitboard", 1, 1, "waitboard SECONDS", &ScriptDriver::WaitBoard},
+      {"join", 2, 2, "join ADDRESS:PORT NAME", &ScriptDriver::Join},
+      {"ready", 0, 0, "ready", &ScriptDriver::Ready},
+      {"leave", 0, 0, "leave", &ScriptDriver::Leave},
   };
   const std::string& name = words.front();
   const std::vector<std::string> args(words.begin() + 1, words.end());
@@ -190,6 +196,7 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
 
 void ScriptDriver::RunFrame() {
   if (stop_ && *stop_) Fail("stopped by a signal");
+  PaceToWallClock();
   // The pilot decides before the frame, as a player's hands move before the game reads them.
   if (autopilot_ && MainController::Instance()) {
     autopilot_->Update(*MainController::Instance(), platform::Time::UnscaledDelta());
@@ -478,6 +485,50 @@ void ScriptDriver::Screenshot(const std::vector<std::string>& args) {
   // Nothing is drawn without a window.
   if (!screenshotTaker_) Fail("screenshot needs a window");
   if (!screenshotTaker_(args[0])) Fail("cannot save the screenshot {}", Quoted(args[0]));
+}
+
+void ScriptDriver::PaceToWallClock() {
+  const RoomSession* session = RoomSession::Of(scene_);
+  const bool inRoom = session && session->InRoom();
+  using Clock = std::chrono::steady_clock;
+  if (inRoom && !clockBeforeRoom_) {
+    clockBeforeRoom_ = scene_.ReplaceClock(std::make_unique<platform::SteadyFrameClock>());
+    nextFrame_ = Clock::now();
+  } else if (!inRoom && clockBeforeRoom_) {
+    scene_.ReplaceClock(std::move(clockBeforeRoom_));
+    return;
+  }
+  if (!inRoom) return;
+  // Sixty frames a second; a game that fell behind (a slow machine) starts the count again
+  // rather than rushing frames to catch up.
+  nextFrame_ += std::chrono::microseconds(16667);
+  const Clock::time_point now = Clock::now();
+  if (nextFrame_ < now - std::chrono::milliseconds(100)) nextFrame_ = now;
+  std::this_thread::sleep_until(nextFrame_);
+}
+
+static RoomSession& SessionOf(platform::Scene& scene) {
+  RoomSession* session = RoomSession::Of(scene);
+  if (!session) Fail("this game has no multiplayer");
+  return *session;
+}
+
+void ScriptDriver::Join(const std::vector<std::string>& args) {
+  RoomSession& session = SessionOf(scene_);
+  const std::string error = session.Join(args[0], args[1]);
+  if (!error.empty()) Fail("cannot join {}: {}", Quoted(args[0]), error);
+}
+
+void ScriptDriver::Ready(const std::vector<std::string>&) {
+  RoomSession& session = SessionOf(scene_);
+  if (!session.InRoom()) Fail("not in a room (join ADDRESS:PORT NAME)");
+  session.SetReady(true);
+}
+
+void ScriptDriver::Leave(const std::vector<std::string>&) {
+  RoomSession& session = SessionOf(scene_);
+  if (!session.InRoom()) Fail("not in a room");
+  session.Leave();
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "flight/prop_health.h"
+#include "net/room/room_session.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
@@ -174,6 +175,48 @@ json StateReport::Describe(const platform::Widget& widget) {
   return out;
 }
 
+json StateReport::Room(const platform::Scene& scene) {
+  const RoomSession* session = RoomSession::Of(scene);
+  const room::RoomClient* client = session ? session->Client() : nullptr;
+  if (!client) return nullptr;
+  json out;
+  out["address"] = client->Address();
+  const bool joined = client->GetStatus() == room::RoomClient::Status::Joined && client->HasRoom();
+  if (!joined) {
+    out["phase"] = "joining";
+    out["pilots"] = json::array();
+    return out;
+  }
+  const room::RoomState& state = client->Room();
+  out["phase"] = room::PhaseName(state.phase);
+  out["race"] = state.race;
+  out["place"] = state.place;
+  out["track"] = state.track;
+  const room::PilotEntry* me = client->Me();
+  out["me"] = me ? json(me->name) : json(nullptr);
+  json pilots = json::array();
+  for (const room::PilotEntry& p : state.pilots) {
+    json pilot;
+    pilot["name"] = p.name;
+    pilot["state"] = room::PilotStateName(p.state);
+    pilot["laps"] = p.laps;
+    pilot["gate"] = p.gate + 1;
+    pilot["time"] = p.time >= 0 ? json(Clean(p.time)) : json(nullptr);
+    pilot["timeText"] = p.time >= 0 ? json(RoomSession::TimeText(p.time)) : json(nullptr);
+    pilot["place"] = p.place ? json(p.place) : json(nullptr);
+    pilot["gap"] = p.gap >= 0 ? json(Clean(p.gap)) : json(nullptr);
+    pilot["ping"] = p.pingMs;
+    pilots.push_back(std::move(pilot));
+  }
+  out["pilots"] = std::move(pilots);
+  json drones = json::array();
+  for (const RoomSession::Remote& r : session->Remotes()) {
+    drones.push_back({{"name", r.name}, {"position", Array(r.drawn)}});
+  }
+  out["drones"] = std::move(drones);
+  return out;
+}
+
 json StateReport::Widgets(const platform::Scene& scene) {
   json out = json::array();
   platform::InterfaceLayer::ForEachShownWidget(scene, [&](platform::Widget& widget) { out.push_back(Describe(widget)); });
@@ -216,6 +259,7 @@ json StateReport::Build(platform::Scene& scene) {
   out["analyticsCount"] = events.size();
   out["board"] = Board(track);
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
+  out["room"] = Room(scene);
   out["widgets"] = Widgets(scene);
   return out;
 }

@@ -168,4 +168,19 @@ platform::SceneObject& BuildGhostDrone(platform::Scene& scene) {
   return ghost;
 }
 
+platform::SceneObject& BuildRemoteDrone(platform::SceneObject& parent, int number) {
+  // A colour per pilot for the frame and the canopy, so drones side by side tell apart.
+  static constexpr platform::Color kColours[] = {
+      {0.1f, 0.45f, 0.95f, 1}, {0.15f, 0.8f, 0.3f, 1}, {0.9f, 0.2f, 0.6f, 1}, {0.95f, 0.85f, 0.1f, 1},
+      {0.6f, 0.3f, 0.95f, 1},  {0.1f, 0.85f, 0.85f, 1}, {0.95f, 0.35f, 0.2f, 1}, {0.9f, 0.9f, 0.9f, 1},
+  };
+  const platform::Color& colour = kColours[static_cast<std::size_t>(number) % std::size(kColours)];
+  Look look = kDroneLook;
+  look.frame = colour;
+  look.canopy = colour;
+  platform::SceneObject& drone = parent.AddChild("RemoteDrone");
+  BuildParts(drone, look, false);
+  return drone;
+}
+
 }  // namespace content

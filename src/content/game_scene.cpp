@@ -4,6 +4,7 @@
 #include "audio/audio.h"
 #include "analytics/fly_time_counter.h"
 #include "content/drone_builder.h"
+#include "content/room_builder.h"
 #include "content/screens/screen_builders.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
@@ -65,6 +66,8 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
 #undef DRONESIM_BUILD_SCREEN
   // The sticks live on the game screen, so they show only in flight.
   BuildTouchSticks(*screens.game, router);
+  // Multiplayer rooms: after the screens, whose widgets it shows.
+  BuildRoomSession(hub, screens);
   return main;
 }
 
