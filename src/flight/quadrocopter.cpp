@@ -1,11 +1,14 @@
 #include "flight/quadrocopter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "flight/prop_health.h"
 #include "game/main_controller.h"
 #include "game/position_and_rotation.h"
 #include "platform/scene/camera.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/time.h"
 
@@ -97,6 +100,12 @@ void Quadrocopter::ControlQuad(const Vec2& yawThrottle, const Vec2& rollPitch) {
   }
   body.AddAngularVelocityChange(up * (SignedSquare(yaw) * k * dt));
   body.AddForce(height < maxFlyHeight ? up * (throttle * throttle * fullThrottleLift * dt) : Vec3(0, 0, 0));
+}
+
+float Quadrocopter::HoverThrottle() const {
+  const float mass = rb_ ? rb_->Mass() : 1.0f;
+  const float weight = mass * -platform::PhysicsWorld::kGravity.y;
+  return std::min(std::sqrt(weight / (fullThrottleLift * platform::Time::kFixedStep)), 1.0f);
 }
 
 void Quadrocopter::OnFrame() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/controller_profiles.h"
 #include "platform/io/game_controllers.h"
 #include "platform/io/preferences.h"
 
@@ -58,8 +59,23 @@ struct RunningDetection {
   ~RunningDetection() { Forget(run); }
 };
 
-float Mapped(const std::string& axle, std::int32_t factor) {
-  return GameControllers::Axis(axle) * static_cast<float>(factor);
+float Mapped(const std::string& axle, std::int32_t factor, const AxisRange& range) {
+  return StickMapping::Centred(GameControllers::Axis(axle), range) * static_cast<float>(factor);
+}
+
+struct RangeKeys {
+  AxisRange* range;
+  const char* min;
+  const char* centre;
+  const char* max;
+};
+
+std::vector<RangeKeys> Ranges() {
+  using RCS = RadioControllerSettings;
+  return {{&RCS::throttleRange, "throttleMin", "throttleCentre", "throttleMax"},
+          {&RCS::yawRange, "yawMin", "yawCentre", "yawMax"},
+          {&RCS::pitchRange, "pitchMin", "pitchCentre", "pitchMax"},
+          {&RCS::rollRange, "rollMin", "rollCentre", "rollMax"}};
 }
 
 float Read(const Candidate& candidate) {
@@ -146,6 +162,8 @@ DetectionRun StartDetection(const Function& function) {
 
 }  // namespace
 
+RadioControllerSettings::Switches RadioControllerSettings::switches;
+
 void RadioControllerSettings::Init() {
   Preferences& store = Preferences::Current();
   throttleAxle = store.GetString("throttleAxle", "");
@@ -158,16 +176,47 @@ void RadioControllerSettings::Init() {
   rollFactor = store.GetInt("rollFactor", 0);
   radioGuid = store.GetString("radioGuid", "");
   radioName = store.GetString("radioName", "");
+  for (const RangeKeys& keys : Ranges()) {
+    *keys.range = {store.GetFloat(keys.min, -1), store.GetFloat(keys.centre, 0), store.GetFloat(keys.max, 1)};
+  }
+  switches = {Switch::Parse(store.GetString("restartSwitch", "")), Switch::Parse(store.GetString("flyModeSwitch", "")),
+              Switch::Parse(store.GetString("armSwitch", ""))};
   platform::GameControllers::Remember(radioGuid, radioName);
+  // A mapping made before profiles were kept becomes its controller's profile.
+  if (!radioGuid.empty() && !ExistEmptyAxleValue() && !ControllerProfiles::Find(radioGuid, radioName)) {
+    ControllerProfiles::Keep(ControllerProfiles::Current());
+  }
   // Rebuilt, not appended to, so a second Init (a new scene) keeps exactly sixteen names.
   allAxles.clear();
   for (int i = 1; i <= 16; ++i) allAxles.push_back("Axis " + std::to_string(i));
 }
 
-float RadioControllerSettings::Throttle() { return Mapped(throttleAxle, throttleFactor); }
-float RadioControllerSettings::Yaw() { return Mapped(yawAxle, yawFactor); }
-float RadioControllerSettings::Pitch() { return Mapped(pitchAxle, pitchFactor); }
-float RadioControllerSettings::Roll() { return Mapped(rollAxle, rollFactor); }
+float RadioControllerSettings::Throttle() {
+  return StickMapping::Throttle(GameControllers::Axis(throttleAxle), throttleRange) *
+         static_cast<float>(throttleFactor);
+}
+float RadioControllerSettings::Yaw() { return Mapped(yawAxle, yawFactor, yawRange); }
+float RadioControllerSettings::Pitch() { return Mapped(pitchAxle, pitchFactor, pitchRange); }
+float RadioControllerSettings::Roll() { return Mapped(rollAxle, rollFactor, rollRange); }
+
+std::string RadioControllerSettings::Switch::Text() const {
+  if (!Assigned()) return "";
+  return (kind == Kind::Button ? "button " : "axis ") + std::to_string(index + 1);
+}
+
+RadioControllerSettings::Switch RadioControllerSettings::Switch::Parse(const std::string& text) {
+  Switch out;
+  for (const auto& [word, kind] : {std::pair{std::string("button "), Kind::Button}, std::pair{std::string("axis "), Kind::Axis}}) {
+    if (!text.starts_with(word)) continue;
+    const std::string digits = text.substr(word.size());
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return {};
+    const int number = std::stoi(digits);
+    if (number < 1) return {};
+    out.kind = kind;
+    out.index = number - 1;
+  }
+  return out;
+}
 
 bool RadioControllerSettings::ExistEmptyAxleValue() {
   return throttleAxle.empty() || yawAxle.empty() || pitchAxle.empty() || rollAxle.empty();
@@ -208,6 +257,11 @@ bool RadioControllerSettings::CompleteCalibration() {
   rollFactor = c.roll.factor;
   radioGuid = c.controller.guid;
   radioName = c.controller.name;
+  throttleRange = c.throttleRange;
+  yawRange = c.yawRange;
+  pitchRange = c.pitchRange;
+  rollRange = c.rollRange;
+  switches = c.switches;
   // Written together, at the end and in one transaction: a calibration left part-way, or a
   // game killed while it is stored, leaves the mapping that was there before, whole.
   Preferences& store = Preferences::Current();
@@ -222,6 +276,8 @@ bool RadioControllerSettings::CompleteCalibration() {
   store.SetInt("rollFactor", rollFactor);
   store.SetString("radioGuid", radioGuid);
   store.SetString("radioName", radioName);
+  StoreRangesAndSwitches();
+  ControllerProfiles::Keep(ControllerProfiles::Current());
   calibration.open = false;
   platform::GameControllers::Remember(radioGuid, radioName);
   return true;
@@ -230,6 +286,20 @@ bool RadioControllerSettings::CompleteCalibration() {
 void RadioControllerSettings::DiscardCalibration() { calibration.open = false; }
 
 const RadioControllerSettings::Calibration& RadioControllerSettings::CurrentCalibration() { return calibration; }
+
+RadioControllerSettings::Calibration& RadioControllerSettings::OpenCalibration() { return calibration; }
+
+void RadioControllerSettings::StoreRangesAndSwitches() {
+  Preferences& store = Preferences::Current();
+  for (const RangeKeys& keys : Ranges()) {
+    store.SetFloat(keys.min, keys.range->min);
+    store.SetFloat(keys.centre, keys.range->centre);
+    store.SetFloat(keys.max, keys.range->max);
+  }
+  store.SetString("restartSwitch", switches.restart.Text());
+  store.SetString("flyModeSwitch", switches.flyMode.Text());
+  store.SetString("armSwitch", switches.arm.Text());
+}
 
 void RadioControllerSettings::AbandonDetection(DetectionRun run) { Forget(run); }
 
@@ -244,6 +314,8 @@ void RadioControllerSettings::Reset() {
   throttleFactor = yawFactor = pitchFactor = rollFactor = 0;
   radioGuid.clear();
   radioName.clear();
+  throttleRange = yawRange = pitchRange = rollRange = AxisRange{};
+  switches = Switches{};
   platform::GameControllers::Remember("", "");
   calibration = Calibration{};
   allAxles.clear();

@@ -4,6 +4,7 @@
 
 #include "platform/io/game_controllers.h"
 #include "platform/io/preferences.h"
+#include "settings/player_settings.h"
 
 using platform::GameControllers;
 
@@ -27,12 +28,23 @@ void VirtualTransmitter::StoreMapping() const {
   store.SetInt("yawFactor", mapping_.yawFactor);
   store.SetInt("pitchFactor", mapping_.pitchFactor);
   store.SetInt("rollFactor", mapping_.rollFactor);
+  // Its sticks rest exactly at the centre: no deadband to hide a wobble, so what it is sent is what
+  // the game reads.
+  PlayerSettings::SetDeadband(0);
+  // Once plugged in it is known by its GUID, so the mapping becomes its own profile.
+  if (!attached_) return;
+  for (const GameControllers::Controller& c : GameControllers::Connected()) {
+    if (c.name != name_) continue;
+    store.SetString("radioGuid", c.guid);
+    store.SetString("radioName", c.name);
+  }
 }
 
 bool VirtualTransmitter::Attach(const std::string& name) {
   if (attached_) return true;
   if (!GameControllers::Init() || GameControllers::AttachVirtual(name, 16) < 0) return false;
   attached_ = true;
+  name_ = name;
   return Send({});
 }
 

@@ -37,6 +37,10 @@ void GameScreen::OnStart() {
   flymodeBtn->onClick.Join(this, &GameScreen::SwitchFlyMode);
 
   quad = MainController::Instance()->GetQuadrocopter();
+  if (MyInput* input = MyInput::Instance()) {
+    input->RestartWanted.Join(this, &GameScreen::SwitchRestart);
+    input->FlyModeToggleWanted.Join(this, &GameScreen::SwitchFlyModeToggle);
+  }
 
   const std::string controller = PlayerSettings::InputController();
   if (controller.empty()) {
@@ -86,6 +90,19 @@ void GameScreen::OnFrame() {
 void GameScreen::ShowTransmitterNotice() {
   const MyInput* input = MyInput::Instance();
   transmitterNotice->Object().SetShown(input && input->TransmitterMissing());
+  if (!controllerNotice) return;
+  const bool recent = input && !input->ControllerNotice().empty() &&
+                      platform::Time::RealTime() - input->ControllerNoticeTime() < noticeSeconds;
+  if (recent) SetText(*controllerNotice, input->ControllerNotice());
+  if (controllerNotice->Object().Shown() != recent) controllerNotice->Object().SetShown(recent);
+}
+
+void GameScreen::SwitchRestart() {
+  if (Shown() && MainController::Instance()->GameIsOn() && restartBtn->Shown()) restartBtn->OnClick();
+}
+
+void GameScreen::SwitchFlyModeToggle() {
+  if (Shown() && MainController::Instance()->GameIsOn() && flymodeBtn->Shown()) flymodeBtn->OnClick();
 }
 
 void GameScreen::ShowFlyModeName() {

@@ -193,6 +193,13 @@ TEST_F(ScriptBinary, TheControllerWizardMapsTheAxesMovedOnTheVirtualJoystick) {
       "seconds 0.3\n"
       "axis 4 -0.9\n"
       "seconds 0.3\n"
+      // The ends of every stick, then no switches.
+      "axis 4 0\n"
+      "axis 1 -1\nframes 1\naxis 1 0\nframes 1\naxis 2 1\nframes 1\naxis 2 0\nframes 1\n"
+      "axis 3 -1\nframes 1\naxis 3 0\nframes 1\naxis 4 1\nframes 1\naxis 4 0\nframes 1\n"
+      "press rangesOk\n"
+      "press skipRestart\n"
+      "press skipFlyMode\n"
       "state\n");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<json> states = States(run);
