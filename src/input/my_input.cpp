@@ -94,15 +94,14 @@ void MyInput::SwitchController(const std::string& controller) {
 
 void MyInput::OnStep() {
   if (tap_ && tap_->GivesControls()) {
-    yawThrottle_ = Vec2(0, 0);
-    rollPitch_ = Vec2(0, 0);
+    controls_ = {};
   } else if (inputFromRadio_) {
     ListenRadio();
   } else {
     ListenDisplay();
   }
-  if (tap_) tap_->Controls(yawThrottle_, rollPitch_);
-  if (quad_) quad_->ControlQuad(yawThrottle_, rollPitch_);
+  if (tap_) tap_->Tap(controls_);
+  if (quad_) quad_->Fly(controls_);
 }
 
 bool MyInput::TransmitterMissing() const { return inputFromRadio_ && !platform::GameControllers::Reading(); }
@@ -117,26 +116,24 @@ void MyInput::ListenRadio() {
     return;
   }
   // The calibrated readings, then the deadband around the centre of the sprung sticks.
-  yawThrottle_ = Vec2(StickMapping::Deadband(RCS::Yaw(), deadband_), (RCS::Throttle() + 1) * 0.5f);
-  rollPitch_ = Vec2(StickMapping::Deadband(RCS::Roll(), deadband_), StickMapping::Deadband(RCS::Pitch(), deadband_));
+  controls_.throttle = Controls::ThrottleFromAxis(RCS::Throttle());
+  controls_.yaw = StickMapping::Deadband(RCS::Yaw(), deadband_);
+  controls_.pitch = StickMapping::Deadband(RCS::Pitch(), deadband_);
+  controls_.roll = StickMapping::Deadband(RCS::Roll(), deadband_);
 }
 
-MyInput::Mapped MyInput::GamepadReading(int instance) const {
+Controls MyInput::GamepadReading(int instance) const {
   // SDL's sticks count up as negative; pitch > 0 lowers the nose, as pushing the stick up does.
   const float hover = quad_ ? quad_->HoverThrottle() : 0.5f;
-  return {StickMapping::CentreIsHover(-GameControllers::PadAxis(instance, 1), hover),
-          StickMapping::Deadband(GameControllers::PadAxis(instance, 0), deadband_),
-          StickMapping::Deadband(-GameControllers::PadAxis(instance, 3), deadband_),
-          StickMapping::Deadband(GameControllers::PadAxis(instance, 2), deadband_)};
+  return {.yaw = StickMapping::Deadband(GameControllers::PadAxis(instance, 0), deadband_),
+          .throttle = StickMapping::CentreIsHover(-GameControllers::PadAxis(instance, 1), hover),
+          .roll = StickMapping::Deadband(GameControllers::PadAxis(instance, 2), deadband_),
+          .pitch = StickMapping::Deadband(-GameControllers::PadAxis(instance, 3), deadband_)};
 }
 
-void MyInput::ListenGamepad(int instance) {
-  const Mapped m = GamepadReading(instance);
-  yawThrottle_ = Vec2(m.yaw, m.throttle);
-  rollPitch_ = Vec2(m.roll, m.pitch);
-}
+void MyInput::ListenGamepad(int instance) { controls_ = GamepadReading(instance); }
 
-bool MyInput::MappedOf(int instance, Mapped& out) const {
+bool MyInput::MappedOf(int instance, Controls& out) const {
   const std::vector<GameControllers::Controller> connected = GameControllers::Connected();
   const auto it = std::find_if(connected.begin(), connected.end(),
                                [instance](const GameControllers::Controller& c) { return c.instance == instance; });
@@ -157,10 +154,10 @@ bool MyInput::MappedOf(int instance, Mapped& out) const {
     out = GamepadReading(instance);
     return true;
   }
-  out = {(ReadOf(instance, profile->throttle, profile->throttleRange, true) + 1) * 0.5f,
-         StickMapping::Deadband(ReadOf(instance, profile->yaw, profile->yawRange, false), deadband_),
-         StickMapping::Deadband(ReadOf(instance, profile->pitch, profile->pitchRange, false), deadband_),
-         StickMapping::Deadband(ReadOf(instance, profile->roll, profile->rollRange, false), deadband_)};
+  out = {.yaw = StickMapping::Deadband(ReadOf(instance, profile->yaw, profile->yawRange, false), deadband_),
+         .throttle = Controls::ThrottleFromAxis(ReadOf(instance, profile->throttle, profile->throttleRange, true)),
+         .roll = StickMapping::Deadband(ReadOf(instance, profile->roll, profile->rollRange, false), deadband_),
+         .pitch = StickMapping::Deadband(ReadOf(instance, profile->pitch, profile->pitchRange, false), deadband_)};
   return true;
 }
 
@@ -277,16 +274,15 @@ void MyInput::ReadSwitches() {
   if (restartFlipped) RestartWanted.Raise();
 }
 
-void MyInput::GiveNoInput() {
-  yawThrottle_ = Vec2(0, 0);
-  rollPitch_ = Vec2(0, 0);
-}
+void MyInput::GiveNoInput() { controls_ = {}; }
 
 void MyInput::ListenDisplay() {
   if (!JL || !JR) {
     GiveNoInput();
     return;
   }
-  yawThrottle_ = Vec2(JL->Horizontal(), (JL->Vertical() + 1) * 0.5f);
-  rollPitch_ = Vec2(JR->Horizontal(), JR->Vertical());
+  controls_.throttle = JL->Throttle();
+  controls_.yaw = JL->Horizontal();
+  controls_.pitch = JR->Vertical();
+  controls_.roll = JR->Horizontal();
 }

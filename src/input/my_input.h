@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "input/controls.h"
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
 #include "settings/player_settings.h"
@@ -30,10 +31,8 @@ class MyInput : public platform::Component {
   platform::Ref<YawThrottleJoystick> JL;      ///< left stick: yaw, throttle
   platform::Ref<platform::OnScreenStick> JR;  ///< right stick: roll, pitch
 
-  /// x = yaw -1..1, y = throttle 0..1, as of the latest physics step.
-  const platform::Vec2& YawThrottle() const { return yawThrottle_; }
-  /// x = roll, y = pitch, -1..1.
-  const platform::Vec2& RollPitch() const { return rollPitch_; }
+  /// The controls handed to the drone at the latest physics step.
+  const Controls& Current() const { return controls_; }
   bool InputFromRadio() const { return inputFromRadio_; }
   /// The transmitter is the source but no controller is connected to read: the router then gives
   /// no input at all (throttle 0, sticks centred) and the game screen says so.
@@ -46,14 +45,10 @@ class MyInput : public platform::Component {
   /// outlive its use or be taken away again.
   void SetControlsTap(ControlsTap* tap) { tap_ = tap; }
 
-  /// The four values one controller gives as the game reads it: throttle 0..1, the others -1..1.
-  struct Mapped {
-    float throttle = 0, yaw = 0, pitch = 0, roll = 0;
-  };
   /// What this connected controller gives: the mapping in use for the controller read, its own
   /// profile for another, the usual layout for a game controller with none; false when it is
   /// none of these (an unknown controller) or has gone.
-  bool MappedOf(int instance, Mapped& out) const;
+  bool MappedOf(int instance, Controls& out) const;
   /// The controller read is a game controller flown on the usual layout, with no profile of its
   /// own: left stick yaw and throttle ("centre is hover"), right stick roll and pitch, left
   /// shoulder restart, right shoulder flight mode.
@@ -89,7 +84,7 @@ class MyInput : public platform::Component {
   /// Throttle 0, sticks centred.
   void GiveNoInput();
   void ListenGamepad(int instance);
-  Mapped GamepadReading(int instance) const;
+  Controls GamepadReading(int instance) const;
   /// Acts on controllers that came or went: a known one's profile is used at once, a game
   /// controller flies on its usual layout, an unknown one gets a notice that asks for the set-up.
   void WatchControllers();
@@ -102,8 +97,7 @@ class MyInput : public platform::Component {
 
   static inline MyInput* instance_ = nullptr;
   platform::Ref<Quadrocopter> quad_;
-  platform::Vec2 yawThrottle_{0, 0};
-  platform::Vec2 rollPitch_{0, 0};
+  Controls controls_;
   bool inputFromRadio_ = false;
   float joystickSize_ = 0;  // the stick size last applied
   ControlsTap* tap_ = nullptr;
