@@ -6,6 +6,7 @@
 #include "input/controller_profiles.h"
 #include "platform/io/game_controllers.h"
 #include "platform/io/preferences.h"
+#include "platform/scene/time.h"
 
 using platform::GameControllers;
 using platform::Preferences;
@@ -35,6 +36,11 @@ struct Candidate {
 constexpr float kCandidateLimit = 0.25f;
 constexpr float kDetectionThreshold = 0.8f;
 constexpr double kPollSeconds = 0.1;
+// In a calibration, a stick that never gets near the threshold (a receiver that reaches a third
+// of its axis) is taken once it has stayed this far from where it rested for this long; the range
+// step then stretches its reading to the whole range.
+constexpr float kShortTravel = 0.15f;
+constexpr double kShortHoldSeconds = 1.0;
 
 using DetectionRun = RadioControllerSettings::DetectionRun;
 
@@ -138,12 +144,28 @@ platform::Routine Detect(Function function, DetectionRun run) {
   bool axleIsSelect = false;
   // Candidates are fixed when the run begins: the axes near their centre at that moment.
   const std::vector<Candidate> candidates = CollectCandidates(inCalibration, controllers);
+  std::vector<float> resting;
+  for (const Candidate& candidate : candidates) resting.push_back(Read(candidate));
+  std::vector<double> awaySince(candidates.size(), -1.0);
   // An abandoned run ends here, before its next scan; so does one whose calibration was closed.
   while (!axleIsSelect && IsRunning(run) && (!inCalibration || (calibration.open && calibrationNumber == ofCalibration))) {
-    for (const Candidate& candidate : candidates) {
+    const double now = platform::Time::RealTime();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const Candidate& candidate = candidates[i];
       const float v = Read(candidate);
-      if (std::abs(v) > kDetectionThreshold) {
-        Take(function, candidate, v, controllers);
+      float taken = std::abs(v) > kDetectionThreshold ? v : 0.0f;
+      if (inCalibration && taken == 0) {
+        const float moved = v - resting[i];
+        if (std::abs(moved) < kShortTravel) {
+          awaySince[i] = -1;
+        } else if (awaySince[i] < 0) {
+          awaySince[i] = now;
+        } else if (now - awaySince[i] >= kShortHoldSeconds - 1e-6) {
+          taken = moved;
+        }
+      }
+      if (taken != 0) {
+        Take(function, candidate, taken, controllers);
         axleIsSelect = true;
         function.selected->Raise();
         break;

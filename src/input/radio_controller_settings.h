@@ -102,7 +102,10 @@ class RadioControllerSettings {
   /// take their candidates from every connected controller until one of them answers, and from
   /// that controller only afterwards; an axis the calibration already holds for a function is no
   /// candidate; and what a run detects is held by the calibration, not mapped or stored (its event
-  /// is raised as ever). So a calibration left part-way leaves the mapping as it was, whole.
+  /// is raised as ever). So a calibration left part-way leaves the mapping as it was, whole. A
+  /// calibration's run also takes a stick that stays 0.15 or more from where it rested for a second,
+  /// with the sign of that move, so a transmitter whose sticks reach only part of their axes can be
+  /// set up (the range step then gives it the whole range).
   static void BeginCalibration();
   /// When the calibration has all four functions: maps and stores the four axes and factors, their
   /// ranges, the switches and the controller together (and keeps them as that controller's
