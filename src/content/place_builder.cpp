@@ -15,6 +15,7 @@
 #include "world/fly_place.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
+#include "world/gate_opening.h"
 #include "world/hole.h"
 #include "world/in_work.h"
 #include "world/start_position.h"
@@ -27,8 +28,9 @@ namespace content {
 
 namespace {
 
-// Deep enough that the drone at its top speed (10.5 units/s, 0.21 a physics step) is inside the
-// trigger for at least two steps: it cannot skip the opening between two steps.
+// Deep enough that the drone at its top speed (10.5 units/s, 0.21 a physics step) touches the
+// trigger for steps before its centre reaches the opening's plane: the hole sees the centre on
+// both sides of it, and the pass test finds where it crossed.
 constexpr float kHoleDepth = 0.6f;
 
 void SetPose(SceneObject& object, const PlaceData::Pose& pose) {
@@ -112,7 +114,9 @@ Gate& BuildGate(SceneObject& parent, const PlaceData::Gate& g, std::size_t index
   // A propeller in the opening touches this trigger: the tag makes that free.
   hole.SetTag("Gate");
   hole.Add<platform::BoxCollider>(Vec3(g.width, g.height, kHoleDepth), Vec3(0, 0, 0), true);
-  hole.Add<Hole>().gate = gate;
+  Hole& passes = hole.Add<Hole>();
+  passes.gate = gate;
+  passes.opening = std::make_shared<RectangleOpening>(g.width, g.height);
   return gate;
 }
 

@@ -154,6 +154,34 @@ TEST_F(ShippedPlacesInGame, EveryTrackIsCollectedKeyedAndEveryGateIsComplete) {
   EXPECT_TRUE(keys.count("Harbour_In work..."));
 }
 
+// Only a flight through a gate along its forward counts, so every shipped gate faces along its
+// course: the way from the gate before it (the start marker too, for the first gate on the first
+// lap) leads in through its back, and the way on to the next leaves through its front.
+TEST_F(ShippedPlacesInGame, EveryGateFacesAlongItsCourse) {
+  int races = 0;
+  for (std::size_t p = 0; p < 2; ++p) {
+    for (Track* track : Place(p).Tracks) {
+      auto* race = dynamic_cast<CircuitRace*>(track);
+      if (!race) continue;
+      ++races;
+      const std::size_t n = race->gates.size();
+      auto at = [&](std::size_t i) { return race->gates[i % n]->Object().Position(); };
+      for (std::size_t i = 0; i < n; ++i) {
+        const platform::Vec3 forward = race->gates[i]->Object().Forward();
+        std::vector<platform::Vec3> from{at(i + n - 1)};
+        if (i == 0) from.push_back(track->StartPosition().Position());
+        for (const platform::Vec3& before : from) {
+          EXPECT_GT(glm::dot(forward, glm::normalize(at(i) - before)), 0.5f)
+              << track->TrackInfoSaveName() << " gate " << i + 1 << ": flown into from behind";
+        }
+        EXPECT_GT(glm::dot(forward, glm::normalize(at(i + 1) - at(i))), 0.5f)
+            << track->TrackInfoSaveName() << " gate " << i + 1 << ": left through its front";
+      }
+    }
+  }
+  EXPECT_EQ(races, 2);
+}
+
 TEST_F(ShippedPlacesInGame, AtEveryStartMarkerTheDroneSettlesOnItsFeetAndRevsWithNoPropellerTouching) {
   int contacts = 0;
   Props().HealthUpdate.Join([&contacts](float, float, float, float) { ++contacts; });
