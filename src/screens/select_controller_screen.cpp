@@ -11,6 +11,7 @@
 #include "platform/ui/image.h"
 #include "platform/io/game_controllers.h"
 #include "platform/ui/label.h"
+#include "platform/ui/slider.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
 #include "settings/player_settings.h"
@@ -51,6 +52,7 @@ void SelectControllerScreen::OnCreate() {
   startCalibration->onClick.Join(this, [this] { WaitThrottleInput(); });
   cancelBtn->onClick.Join(this, [this] { Cancel(); });
   if (rangesOk) rangesOk->onClick.Join(this, [this] { RangesOk(); });
+  if (deadbandSlider) deadbandSlider->onValueChanged.Join(this, &SelectControllerScreen::DeadbandChanged);
   if (skipRestart) skipRestart->onClick.Join(this, [this] { SkipSwitch(); });
   if (skipFlyMode) skipFlyMode->onClick.Join(this, [this] { SkipSwitch(); });
   header->text.clear();
@@ -83,6 +85,18 @@ void SelectControllerScreen::SelectInputController() {
   AbandonCalibration();
   header->text = "Select controller type";
   ShowStep(step_0.Get());
+  ShowDeadband();
+}
+
+void SelectControllerScreen::ShowDeadband() {
+  const float band = PlayerSettings::Deadband();
+  if (deadbandSlider) deadbandSlider->SetValueWithoutNotify(band);
+  if (deadbandValue) deadbandValue->text = fmt::format("{} %", static_cast<int>(std::lround(band * 100)));
+}
+
+void SelectControllerScreen::DeadbandChanged(float band) {
+  PlayerSettings::SetDeadband(std::clamp(band, 0.0f, StickMapping::kMaxDeadband));
+  ShowDeadband();
 }
 
 void SelectControllerScreen::StartAxesCalibration() {

@@ -10,6 +10,7 @@ namespace platform {
 class Button;
 class Image;
 class Label;
+class Slider;
 class SceneObject;
 }  // namespace platform
 
@@ -40,6 +41,10 @@ class SelectControllerScreen : public BasicScreen, public IControllerSetupScreen
   platform::Ref<platform::SceneObject> step_0;  ///< choice of controller type
   platform::Ref<platform::Button> selectDisplay;
   platform::Ref<platform::Button> selectRadio;
+  /// On the controller type step: the deadband around the centre of a controller's roll, pitch
+  /// and yaw, 0 to 10 %, and its value in percent.
+  platform::Ref<platform::Slider> deadbandSlider;
+  platform::Ref<platform::Label> deadbandValue;
   platform::Ref<platform::SceneObject> step_1;  ///< sticks to their midpoint
   platform::Ref<platform::Button> startCalibration;
   platform::Ref<platform::SceneObject> step_2;  ///< throttle detection
@@ -91,6 +96,8 @@ class SelectControllerScreen : public BasicScreen, public IControllerSetupScreen
  private:
   void ShowStep(const platform::SceneObject* step);
   void SelectTouchscreen();
+  void DeadbandChanged(float band);
+  void ShowDeadband();
   void SelectRadio();
   void Cancel();
   void WaitThrottleInput();

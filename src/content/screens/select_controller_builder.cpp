@@ -2,9 +2,11 @@
 #include "content/screens/widget_kit.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "input/stick_mapping.h"
 #include "platform/ui/label.h"
 #include "platform/scene/scene_object.h"
 #include "screens/image_pulse.h"
+#include "platform/ui/slider.h"
 #include "screens/select_controller_screen.h"
 
 using platform::SceneObject;
@@ -35,6 +37,12 @@ platform::Ref<SceneObject> BuildSelectControllerScreen(SceneObject& canvas) {
   SceneObject& step0 = kit::Group(screen, "step_0");
   wizard.selectDisplay = kit::AddButton(step0, "selectDisplay", {-180, 0}, "Touch sticks");
   wizard.selectRadio = kit::AddButton(step0, "selectRadio", {180, 0}, "Radio transmitter");
+  // For transmitters and game controllers: how far round the centre of roll, pitch and yaw reads
+  // as no stick.
+  kit::AddLabel(step0, "deadbandCaption", {-260, -110}, "Stick deadband", {220, 40}).alignment =
+      platform::Label::Alignment::Right;
+  wizard.deadbandSlider = kit::AddSlider(step0, "deadbandSlider", {20, -110}, 0, StickMapping::kMaxDeadband, {300, 40});
+  wizard.deadbandValue = kit::AddLabel(step0, "deadbandValue", {240, -110}, "", {100, 40});
   step0.SetShown(false);
   wizard.step_0 = step0;
 

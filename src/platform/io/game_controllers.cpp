@@ -484,6 +484,15 @@ int GameControllers::AddMappingsFromFile(const std::string& path) {
     return -1;
   }
   Log::Info("Game-controller mappings: {} from {}", added, path);
+  // A controller already connected may be one of the models just added.
+  ControllerState& state = State();
+  for (Device& c : state.connected) {
+    const int index = DeviceIndexOf(c.id);
+    if (index < 0 || c.gamepad || SDL_IsGameController(index) != SDL_TRUE) continue;
+    c.gamepad = true;
+    if (!c.isVirtual && c.handle) c.pad = SDL_GameControllerOpen(index);
+    ++state.connectionsVersion;
+  }
   return added;
 }
 
