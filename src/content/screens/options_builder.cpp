@@ -46,7 +46,7 @@ platform::Ref<SceneObject> BuildOptionsScreen(SceneObject& canvas) {
   options.selectTrackBtn = kit::AddButton(screen, "selectTrackBtn", {-150, -230}, "Select track");
   options.backBtn = kit::AddButton(screen, "backBtn", {150, -230}, "Back");
 
-  kit::AddLabel(screen, "keyboardHelp", {0, -300}, KeyboardSticks::kHelpText, {900, 36}, 20);
+  kit::AddLabel(screen, "keyboardHelp", {0, -300}, KeyboardSticks::kHelpText, {1200, 36}, 20);
   return screen;
 }
 
