@@ -121,8 +121,14 @@ void GameScreen::ShowTransmitterNotice() {
   const MyInput* input = MyInput::Instance();
   transmitterNotice->Object().SetShown(input && input->TransmitterMissing());
   if (!controllerNotice) return;
-  const bool recent = input && !input->ControllerNotice().empty() &&
-                      platform::Time::RealTime() - input->ControllerNoticeTime() < noticeSeconds;
+  // Each notice is shown once for a few seconds from when this screen first has it to show, so
+  // one given on the menus (a controller plugged in there, or at start) is seen in the flight.
+  const double now = platform::Time::RealTime();
+  if (input && !input->ControllerNotice().empty() && input->ControllerNoticeTime() != noticeGiven_) {
+    noticeGiven_ = input->ControllerNoticeTime();
+    noticeShownSince_ = now;
+  }
+  const bool recent = input && !input->ControllerNotice().empty() && now - noticeShownSince_ < noticeSeconds;
   if (recent) SetText(*controllerNotice, input->ControllerNotice());
   if (controllerNotice->Object().Shown() != recent) controllerNotice->Object().SetShown(recent);
 }

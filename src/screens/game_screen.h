@@ -78,6 +78,9 @@ class GameScreen : public BasicScreen {
   void PlaceHorizonLine();
 
   platform::Ref<Quadrocopter> quad;
+  // The controller notice shown last (by the time it was given) and since when it shows.
+  double noticeGiven_ = -1;
+  double noticeShownSince_ = -1e9;
   // The turn the horizon line was last given, in degrees, and the rotation made for it.
   float horizonAngle_ = 0;
   platform::Quat horizonTurn_ = platform::math::Identity();

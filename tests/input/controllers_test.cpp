@@ -291,6 +291,34 @@ TEST_F(Controllers, TwoControllersWithTheirOwnProfilesSwapAsTheyArePlugged) {
   EXPECT_EQ(Notice().text, "Radio B: its own set-up is in use");
   EXPECT_TRUE(Notice().Object().Shown());
   EXPECT_EQ(Preferences::Current().GetString("radioName"), "Radio B") << "the mapping in use, under its keys";
+
+  // A new run of the game finds each profile again: B as it was left, A once B goes.
+  Rebuild();
+  StartFreeFlight();
+  EXPECT_NEAR(throttleOf("Radio B", 0.25f), 0.75f, 1e-4f);
+  ASSERT_TRUE(GameControllers::DetachVirtual("Radio B"));
+  Frames(2);
+  EXPECT_NEAR(throttleOf("Radio A", 0.5f), 0.75f, 1e-4f);
+}
+
+// The deadband is set on the controller type step and taken by the router at once.
+TEST_F(Controllers, TheDeadbandSliderSetsTheBandTheRouterReadsWithin) {
+  ASSERT_GE(GameControllers::AttachVirtual("Radio A", 16), 0);
+  Frames(1);
+  Screens().Options();
+  SetUp("Radio A", 0, -1, 1, [this] { NoSwitches(); });
+  Screens().SelectInputController();
+  SlideTo(*Wizard().deadbandSlider, 0.1f);
+  EXPECT_NEAR(PlayerSettings::Deadband(), 0.1f, 2e-3f);
+  EXPECT_EQ(Wizard().deadbandValue->text, "10 %");
+  Tap(*Wizard().cancelBtn);
+  StartFreeFlight();
+  Set("Radio A", 4, 0.095f);
+  Frames(2);
+  EXPECT_EQ(Read().roll, 0.0f) << "inside the band";
+  Set("Radio A", 4, -0.2f);
+  Frames(2);
+  EXPECT_NEAR(Read().roll, -(0.2f - PlayerSettings::Deadband()) / (1 - PlayerSettings::Deadband()), 1e-3f);
 }
 
 TEST_F(Controllers, AnUnknownControllerAsksForTheSetUpOnTheGameScreen) {
@@ -307,6 +335,15 @@ TEST_F(Controllers, AnUnknownControllerAsksForTheSetUpOnTheGameScreen) {
   EXPECT_EQ(GameControllers::Read().name, "Radio A") << "the one set up is still read";
   RealSeconds(GameScreen::noticeSeconds + 0.5);
   EXPECT_FALSE(Notice().Object().Shown()) << "the notice goes after a while";
+
+  // Plugged in on the menus, its notice waits for the flight.
+  Screens().Options();
+  ASSERT_GE(GameControllers::AttachVirtual("Radio D", 16), 0);
+  RealSeconds(GameScreen::noticeSeconds + 1);
+  Tap(Find<platform::Button>("backBtn"));
+  Frames(1);
+  EXPECT_TRUE(Notice().Object().Shown());
+  EXPECT_EQ(Notice().text, "New controller Radio D: set it up in Options, Controller type");
 }
 
 // A game controller, plugged in while the touch sticks are chosen, flies at once on the usual
