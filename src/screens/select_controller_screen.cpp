@@ -313,6 +313,10 @@ int SelectControllerScreen::LiveController() const {
 std::string SelectControllerScreen::FunctionsOn(int axis) const {
   const RCS::Calibration& c = RCS::CurrentCalibration();
   const bool fromCalibration = c.open && c.controller.instance >= 0;
+  // Before a stick has answered, what the mapping in use carries, on the controller it is read on.
+  if (!fromCalibration && (GameControllers::ReadInstance() < 0 || LiveController() != GameControllers::ReadInstance())) {
+    return "";
+  }
   const std::string* axles[4] = {&RCS::throttleAxle, &RCS::yawAxle, &RCS::pitchAxle, &RCS::rollAxle};
   const std::string* found[4] = {&c.throttle.axle, &c.yaw.axle, &c.pitch.axle, &c.roll.axle};
   const RCS::Switches& switches = fromCalibration ? c.switches : RCS::switches;

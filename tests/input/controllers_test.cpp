@@ -16,14 +16,17 @@
 #include "input/radio_controller_settings.h"
 #include "input/stick_mapping.h"
 #include "platform/io/game_controllers.h"
+#include "platform/core/log.h"
 #include "platform/io/preferences.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "screens/game_screen.h"
 #include "screens/select_controller_screen.h"
 #include "settings/player_settings.h"
 #include "support/game_fixture.h"
+#include "support/warned.h"
 
 namespace {
 
@@ -203,6 +206,19 @@ TEST_F(ShortTransmitter, AStickThatNeverReachedAnEndGetsANoticeNotAShortRange) {
     RealSeconds(0.2);
   }
   ASSERT_EQ(Header(), "Set stick ends");
+  // The live view: every axis, its raw value and what it carries; the bar grows the way it moves.
+  Set("Dongle", 2, kLow);
+  Frames(2);
+  const SelectControllerScreen& wizard = Wizard();
+  ASSERT_EQ(wizard.liveLabels.size(), 16u);
+  EXPECT_EQ(wizard.liveLabels[0]->text, "Axis 1  +0.05  throttle");
+  EXPECT_EQ(wizard.liveLabels[1]->text, "Axis 2  -0.25  yaw");
+  EXPECT_EQ(wizard.liveLabels[3]->text, "Axis 4  +0.05  roll");
+  EXPECT_EQ(wizard.liveLabels[9]->text, "Axis 10  +0.05");
+  EXPECT_TRUE(wizard.liveLabels[15]->Object().Shown());
+  EXPECT_LT(wizard.liveBars[1]->Object().LocalPosition().x, 0) << "to the left";
+  EXPECT_GT(wizard.liveBars[1]->size.x, wizard.liveBars[0]->size.x);
+  Set("Dongle", 2, kCentre);
   // Only the throttle and the roll are moved.
   for (const int axis : {1, 4}) {
     for (const float v : {kLow, kHigh, kCentre}) {
@@ -299,6 +315,21 @@ TEST_F(Controllers, TwoControllersWithTheirOwnProfilesSwapAsTheyArePlugged) {
   ASSERT_TRUE(GameControllers::DetachVirtual("Radio B"));
   Frames(2);
   EXPECT_NEAR(throttleOf("Radio A", 0.5f), 0.75f, 1e-4f);
+}
+
+// A damaged list of profiles is set aside with a warning; the next set-up keeps a sound one.
+TEST_F(Controllers, ADamagedProfileListReadsAsNoneAndTheNextSetUpMendsIt) {
+  Preferences::Current().SetString("controllerProfiles", "[{\"guid\": ");
+  platform::LogCapture log;
+  EXPECT_TRUE(ControllerProfiles::All().empty());
+  EXPECT_TRUE(testsupport::Warned(log, "set the controllers up again"));
+  ASSERT_GE(GameControllers::AttachVirtual("Radio A", 16), 0);
+  Frames(1);
+  Screens().Options();
+  SetUp("Radio A", 0, -1, 1, [this] { NoSwitches(); });
+  ASSERT_EQ(ControllerProfiles::All().size(), 1u);
+  EXPECT_EQ(ControllerProfiles::All().front().name, "Radio A");
+  EXPECT_EQ(ControllerProfiles::All().front().roll.axle, "Axis 4");
 }
 
 // The deadband is set on the controller type step and taken by the router at once.
