@@ -93,6 +93,8 @@ void MyInput::SwitchController(const std::string& controller) {
 }
 
 void MyInput::OnStep() {
+  // A controller that came since the last frame is read with its own profile from its first step.
+  WatchControllers();
   if (tap_ && tap_->GivesControls()) {
     controls_ = {};
   } else if (inputFromRadio_) {
