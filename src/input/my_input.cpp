@@ -31,10 +31,17 @@ bool SwitchOn(int instance, const RCS::Switch& sw) {
   return GameControllers::RawAxis(instance, sw.index) > 0.5f;
 }
 
-/// The flight mode an axis switch's position picks: low, middle, high.
+/// Where an axis switch stands: 0 low, 1 middle, 2 high.
 int SwitchPosition(int instance, const RCS::Switch& sw) {
   const float v = GameControllers::RawAxis(instance, sw.index);
   return v < -1.0f / 3 ? 0 : (v > 1.0f / 3 ? 2 : 1);
+}
+
+/// The flight mode of each position: low ANG, middle HRZ, high ACR, so a two-position switch
+/// (low and high) gives the two modes the flight-mode button toggles between.
+FlyMode ModeAt(int position) {
+  constexpr FlyMode modes[] = {FlyMode::ANG, FlyMode::HRZ, FlyMode::ACR};
+  return modes[position];
 }
 
 float ReadOf(int instance, const RCS::AxisChoice& choice, const AxisRange& range, bool throttle) {
@@ -271,7 +278,7 @@ void MyInput::ReadSwitches() {
   restartWasOn_ = restart;
   flyModeWasOn_ = modeOn;
   flyModePosition_ = position;
-  if (positionMoved) PlayerSettings::SetCurrentFlyMode(static_cast<FlyMode>(position));
+  if (positionMoved) PlayerSettings::SetCurrentFlyMode(ModeAt(position));
   if (toggleFlipped) FlyModeToggleWanted.Raise();
   if (restartFlipped) RestartWanted.Raise();
 }

@@ -40,7 +40,7 @@ class RadioControllerSettings {
     bool operator==(const Switch&) const = default;
   };
   /// What the switches do. An axis switch is on beyond half way; the flight-mode switch as an
-  /// axis picks a mode per position (low ACR, middle ANG, high HRZ), as a button it toggles like
+  /// axis picks a mode per position (low ANG, middle HRZ, high ACR), as a button it toggles like
   /// the flight-mode button. Arm is kept for a flight model that has one.
   struct Switches {
     Switch restart, flyMode, arm;

@@ -256,14 +256,14 @@ TEST_F(ShortTransmitter, ASwitchAxisRestartsAndAnotherChangesTheMode) {
   StartFreeFlight();
   Set("Dongle", 7, -1);
   Frames(2);
-  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ACR);
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
   Set("Dongle", 7, 0);
   Frames(2);
-  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::HRZ);
   Set("Dongle", 7, 1);
   Frames(2);
-  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::HRZ);
-  EXPECT_EQ(Drone().CurrentFlyMode(), FlyMode::HRZ);
+  EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ACR);
+  EXPECT_EQ(Drone().CurrentFlyMode(), FlyMode::ACR);
 
   PlaceAtRest(StartPoint() + platform::Vec3(3, 5, 2));
   int restarts = 0;
