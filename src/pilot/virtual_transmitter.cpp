@@ -31,13 +31,18 @@ void VirtualTransmitter::StoreMapping() const {
   // Its sticks rest exactly at the centre: no deadband to hide a wobble, so what it is sent is what
   // the game reads.
   PlayerSettings::SetDeadband(0);
-  // Once plugged in it is known by its GUID, so the mapping becomes its own profile.
-  if (!attached_) return;
-  for (const GameControllers::Controller& c : GameControllers::Connected()) {
-    if (c.name != name_) continue;
-    store.SetString("radioGuid", c.guid);
-    store.SetString("radioName", c.name);
+  // The mapping is this transmitter's, whatever controller the stored one was made on: left
+  // naming that one, the game would go on waiting for it and read nothing. Before Attach, none
+  // is named, and the game reads the first controller connected.
+  std::string guid, name;
+  if (attached_) {
+    name = name_;
+    for (const GameControllers::Controller& c : GameControllers::Connected()) {
+      if (c.name == name_) guid = c.guid;
+    }
   }
+  store.SetString("radioGuid", guid);
+  store.SetString("radioName", name);
 }
 
 bool VirtualTransmitter::Attach(const std::string& name) {
