@@ -164,6 +164,24 @@ TEST_F(RoomServerTest, AFloodIsCutToTheAllowedRate) {
   EXPECT_EQ(server_->Connected(), 1u);
 }
 
+TEST_F(RoomServerTest, APilotWhoLeftJoinsAgainUnderTheSameName) {
+  RawGame& first = Joined("Ann");
+  Joined("Bo");
+  Send(first, Leave{});
+  auto stateOf = [&](const std::string& name) {
+    for (const PilotEntry& p : server_->State().pilots) {
+      if (p.name == name) return std::optional<PilotState>(p.state);
+    }
+    return std::optional<PilotState>();
+  };
+  ASSERT_TRUE(Pump([&] { return stateOf("Ann") == PilotState::Left; }));
+  EXPECT_EQ(LogLinesWith("Ann left"), 1u);
+  Joined("Ann");
+  ASSERT_TRUE(Pump([&] { return stateOf("Ann") == PilotState::Lobby; }));
+  EXPECT_EQ(LogLinesWith("Ann joined again"), 1u);
+  EXPECT_EQ(server_->State().pilots.size(), 2u) << "the same line of the table";
+}
+
 TEST_F(RoomServerTest, ASilentConnectionIsClosed) {
   RawGame& silent = Connect();
   ASSERT_TRUE(silent.connected);
