@@ -2,6 +2,7 @@
 // messages and floods, over the real transport on the loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -180,6 +181,19 @@ TEST_F(RoomServerTest, APilotWhoLeftJoinsAgainUnderTheSameName) {
   ASSERT_TRUE(Pump([&] { return stateOf("Ann") == PilotState::Lobby; }));
   EXPECT_EQ(LogLinesWith("Ann joined again"), 1u);
   EXPECT_EQ(server_->State().pilots.size(), 2u) << "the same line of the table";
+}
+
+TEST_F(RoomServerTest, AnAddressOpeningManyConnectionsAtOnceHasTheExcessClosed) {
+  std::vector<RawGame*> crowd;
+  for (std::size_t i = 0; i < RoomServer::kGuestsPerAddress + 3; ++i) crowd.push_back(&Connect());
+  ASSERT_TRUE(Pump([&] {
+    return std::count_if(crowd.begin(), crowd.end(), [](const RawGame* g) { return g->closed; }) == 3;
+  }));
+  EXPECT_EQ(LogLinesWith("opens more than 8 connections"), 1u);
+  // The ones let in may still join.
+  RawGame& kept = **std::find_if(crowd.begin(), crowd.end(), [](const RawGame* g) { return !g->closed; });
+  Send(kept, Hello{"Ann"});
+  EXPECT_TRUE(Pump([&] { return Welcomed(kept); }));
 }
 
 TEST_F(RoomServerTest, ASilentConnectionIsClosed) {
