@@ -18,6 +18,7 @@
 #include "app/state_report.h"
 #include "app/utf8_text.h"
 #include "game/main_controller.h"
+#include "net/board/board_client.h"
 #include "pilot/autopilot.h"
 #include "platform/io/analytics.h"
 #include "platform/ui/button.h"
@@ -173,6 +174,7 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"state", 0, 0, "state", &ScriptDriver::State},
       {"print", 1, 1, "print NAME", &ScriptDriver::Print},
       {"screenshot", 1, 1, "screenshot FILE", &ScriptDriver::Screenshot},
+      {"waitboard", 1, 1, "waitboard SECONDS", &ScriptDriver::WaitBoard},
       {"join", 2, 2, "join ADDRESS:PORT NAME", &ScriptDriver::Join},
       {"ready", 0, 0, "ready", &ScriptDriver::Ready},
       {"leave", 0, 0, "leave", &ScriptDriver::Leave},
@@ -227,6 +229,23 @@ void ScriptDriver::Seconds(const std::vector<std::string>& args) {
   // on every machine.
   const double end = platform::Time::RealTime() + seconds - 1e-9;
   while (platform::Time::RealTime() < end) RunFrame();
+}
+
+void ScriptDriver::WaitBoard(const std::vector<std::string>& args) {
+  const double seconds = ParseNumber(args[0], "the number of seconds");
+  if (seconds < 0 || seconds > 3600) Fail("waitboard takes 0 to 3600 seconds, not {}", Echo(args[0]));
+  // Wall-clock time: the answer comes from another process, at its own pace. Frames run
+  // meanwhile, as they would for a player watching the finish screen.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const board::BoardClient* client = board::BoardClient::Current();
+  bool waited = false;
+  while (client && client->Pending() > 0 && std::chrono::steady_clock::now() < end) {
+    RunFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waited = true;
+  }
+  // One frame more: the screens show the answer that came.
+  if (waited) RunFrame();
 }
 
 SceneObject& ScriptDriver::Element(const std::string& word) const {

@@ -72,6 +72,8 @@ class ScriptDriver {
   void RunFrame();
 
   void Frames(const std::vector<std::string>& args);
+  /// Frames until every run sent to the leaderboard has its answer, or that many wall-clock seconds.
+  void WaitBoard(const std::vector<std::string>& args);
   void Seconds(const std::vector<std::string>& args);
   void Press(const std::vector<std::string>& args);
   void SetSlider(const std::vector<std::string>& args);

@@ -10,6 +10,7 @@
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
+#include "net/board/board_client.h"
 #include "platform/io/analytics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -70,12 +71,37 @@ json Props(const Quadrocopter* drone) {
 json Preferences() {
   json out = json::object();
   for (const auto& [key, value] : platform::Preferences::Current().Entries()) out[key] = value;
+  // The pilot's leaderboard secret is never shown, only that there is one.
+  if (out.contains(board::BoardClient::kSecretKey)) out[board::BoardClient::kSecretKey] = "(hidden)";
   return out;
 }
 
-json AnalyticsEvents() {
+/// The leaderboard of the selected track, as the game knows it; null while no address is set.
+json Board(const Track* track) {
+  const board::BoardClient* client = board::BoardClient::Current();
+  const std::string address = client ? board::BoardClient::Address() : std::string();
+  if (address.empty()) return nullptr;
+  const board::BoardClient::TrackBoard known = track ? client->For(track->TrackInfoSaveName())
+                                                     : board::BoardClient::TrackBoard{};
+  return json{{"address", address},
+              {"pending", client->Pending()},
+              {"kept", client->Kept()},
+              {"checking", known.checking},
+              {"rank", known.rank ? json(*known.rank) : json(nullptr)},
+              {"worldBest", known.worldBest ? json(static_cast<double>(*known.worldBest) / 100.0) : json(nullptr)},
+              {"leader", known.worldBest ? json(known.leader) : json(nullptr)},
+              {"refused", known.refused.empty() ? json(nullptr) : json(known.refused)}};
+}
+
+// The last events only: a machine that has flown hundreds of races holds thousands, and the
+// state line must stay a line. `analyticsCount` says how many there are in all.
+constexpr std::size_t kLastAnalyticsEvents = 20;
+
+json AnalyticsEvents(const std::vector<platform::AnalyticsEvent>& events) {
   json out = json::array();
-  for (const platform::AnalyticsEvent& event : platform::Analytics::Events()) {
+  const std::size_t first = events.size() > kLastAnalyticsEvents ? events.size() - kLastAnalyticsEvents : 0;
+  for (std::size_t i = first; i < events.size(); ++i) {
+    const platform::AnalyticsEvent& event = events[i];
     out.push_back({{"name", event.name}, {"parameter", event.parameter}, {"value", event.value}});
   }
   return out;
@@ -228,7 +254,10 @@ json StateReport::Build(platform::Scene& scene) {
   out["race"] = Race(main);
   out["osd"] = Osd(main);
   out["prefs"] = Preferences();
-  out["analytics"] = AnalyticsEvents();
+  const std::vector<platform::AnalyticsEvent> events = platform::Analytics::Events();
+  out["analytics"] = AnalyticsEvents(events);
+  out["analyticsCount"] = events.size();
+  out["board"] = Board(track);
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
   out["room"] = Room(scene);
   out["widgets"] = Widgets(scene);

@@ -28,8 +28,9 @@ namespace {
 // mass of 0.29 hovers near three quarters throttle (5 x 0.75^2 = 2.81 = 0.29 x 9.81), leaving
 // room to climb and to tilt for speed. The angle-mode law is a spring of about 8.5 rad/s with no
 // damping of its own; an angular drag of 12 per second damps it at a ratio near 0.7, so the
-// drone levels without oscillating, and in rate mode and for yaw it caps a full stick near
-// 200 degrees per second. A small linear drag lets it coast to a stop instead of drifting.
+// drone levels without oscillating, and in rate mode and for yaw it holds a full stick at about
+// 158 degrees per second (the law's 60 a second squared against it, at the default
+// sensitivity). A small linear drag lets it coast to a stop instead of drifting.
 constexpr float kMass = 0.29f;
 constexpr float kLinearDrag = 0.3f;
 constexpr float kAngularDrag = 12.0f;

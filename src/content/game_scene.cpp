@@ -15,6 +15,7 @@
 #include "platform/scene/scene.h"
 #include "replay/ghost_store.h"
 #include "screens/canvas_layout.h"
+#include "screens/rate_screen.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
 #include "world/area.h"
@@ -29,6 +30,7 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
   platform::Scene::Batch batch(scene);
   // Stored data of earlier versions, set right once before anything reads it.
   CircuitRace::DropOpeningLapBests();
+  RateScreen::ForgetStoredFeedback();
 
   // Starts run in creation order and the area's start (making the places) must precede the
   // game controller's (which opens the main menu on the first place), so the area comes first.

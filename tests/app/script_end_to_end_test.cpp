@@ -445,8 +445,8 @@ TEST_F(ScriptBinary, TheAutopilotFliesOnlyARaceAndWithItsOwnTransmitter) {
   EXPECT_THAT(twoControllers.err, HasSubstr("line 9: the autopilot brings its own transmitter: joystick disconnect first"));
 }
 
-// Three stars ask what to do better; Send is usable once something is typed, and stores it.
-TEST_F(ScriptBinary, ThreeStarsAskForFeedbackThatSendStoresOnceTyped) {
+// Three stars ask what to do better; Send is usable once something is typed, and keeps nothing.
+TEST_F(ScriptBinary, ThreeStarsAskForFeedbackThatSendTakesOnceTypedAndKeepsNot) {
   const ScriptRun run = Run(kToTheRateScreen +
                             "press starBtn3\n"
                             "frames 1\n"
@@ -468,7 +468,8 @@ TEST_F(ScriptBinary, ThreeStarsAskForFeedbackThatSendStoresOnceTyped) {
   EXPECT_EQ((*Widget(states[3], "inputField"))["text"], "Loved it, \"really\"");
   EXPECT_EQ((*Widget(states[3], "SendBtn"))["usable"], true);
   EXPECT_EQ(states[4]["screen"], "game");
-  EXPECT_EQ(states[4]["prefs"]["RateFeedback"], "Loved it, \"really\"");
+  EXPECT_FALSE(states[4]["prefs"].contains("RateFeedback")) << "the player's words are not stored";
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("Loved it")));
   EXPECT_THAT(states[4]["openedAddresses"], testing::IsEmpty());
 }
 
