@@ -87,7 +87,8 @@ void Quadrocopter::ChooseFlightModel(bool gameOn) {
 float Quadrocopter::HoverThrottle() const {
   if (realistic_) return realisticFlight_.HoverThrottle();
   // Lift is throttle squared x fullThrottleLift x dt against the weight.
-  const float weight = rb_ ? rb_->Mass() * -platform::PhysicsWorld::kGravity.y : 0;
+  const float mass = rb_ ? rb_->Mass() : 1.0f;
+  const float weight = mass * -platform::PhysicsWorld::kGravity.y;
   return std::min(std::sqrt(weight / (fullThrottleLift * platform::Time::kFixedStep)), 1.0f);
 }
 

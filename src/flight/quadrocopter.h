@@ -69,12 +69,15 @@ class Quadrocopter : public platform::Component {
   FlightSettings::Model FlightModel() const { return realistic_ ? FlightSettings::Model::Realistic : FlightSettings::Model::Arcade; }
   /// The realistic model, or null while the arcade law flies.
   const RealisticFlight* Realistic() const { return realistic_ ? &realisticFlight_ : nullptr; }
-  /// The throttle (0 to 1) that holds the drone still in the air in the present flight model.
-  float HoverThrottle() const;
   /// Roll (banking right), pitch (nose down) and yaw (turning right) rates of the body, degrees
   /// per second in the drone's own axes.
   platform::Vec3 BodyRates() const;
   float LastThrottle() const { return lastThrottle_; }
+  /// The throttle (0..1) at which this drone, level, holds its height in the flight model flying
+  /// it: in arcade where the lift, throttle squared x fullThrottleLift x the fixed step, carries
+  /// its weight; in the realistic model the airframe's hover command through the idle floor. The
+  /// keyboard's hover key and a gamepad's centred throttle stick give this.
+  float HoverThrottle() const;
 
   /// The sensitivity factor at stick sensitivity 0, in radians per second squared.
   static constexpr float constantSensFactor = 60;
