@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using platform::Quat;
 using platform::Vec3;
@@ -58,6 +59,38 @@ Vec3 RotationVector(Quat q) {
 /// q turned by the small rotation vector r in its own axes (a substep's turn: the first-order
 /// step, renormalised, is exact to far below what the physics resolves).
 Quat Turned(const Quat& q, const Vec3& r) { return glm::normalize(q * Quat(1, r.x * 0.5f, r.y * 0.5f, r.z * 0.5f)); }
+
+/// command ^ exponent for a command in 0 to 1, from a table of 256 steps read in a straight line
+/// between its points: the thrust curve of every motor in every substep, a fraction of the cost
+/// of pow, and the same numbers in every process.
+class ThrustCurve {
+ public:
+  explicit ThrustCurve(float exponent) : exponent_(exponent) {
+    for (int i = 0; i <= kSteps; ++i) table_[static_cast<std::size_t>(i)] = std::pow(static_cast<float>(i) / kSteps, exponent);
+  }
+  float Exponent() const { return exponent_; }
+  float operator()(float command) const {
+    const float x = std::clamp(command, 0.0f, 1.0f) * kSteps;
+    const int i = std::min(static_cast<int>(x), kSteps - 1);
+    const float t = x - static_cast<float>(i);
+    const float a = table_[static_cast<std::size_t>(i)];
+    return a + (table_[static_cast<std::size_t>(i) + 1] - a) * t;
+  }
+
+ private:
+  static constexpr int kSteps = 256;
+  float exponent_;
+  std::array<float, kSteps + 1> table_{};
+};
+
+const ThrustCurve& CurveOf(float exponent) {
+  // The airframes share one exponent; another gets a table of its own.
+  static const ThrustCurve common(1.3f);
+  if (exponent == common.Exponent()) return common;
+  static thread_local std::unique_ptr<ThrustCurve> other;
+  if (!other || other->Exponent() != exponent) other = std::make_unique<ThrustCurve>(exponent);
+  return *other;
+}
 
 /// Body rates (x, y, z) in the pilot's axes (roll right, pitch down, yaw right).
 Vec3 PilotAxes(const Vec3& body) { return Vec3(-body.z, body.x, body.y); }
@@ -133,6 +166,7 @@ FlightStep RealisticFlight::Step(const Controls& controls, FlyMode mode, const F
   // Inertia in the pilot's axes: roll is about z, pitch about x, yaw about y.
   const Vec3 pilotInertia(inertia.z, inertia.x, inertia.y);
   const Vec3 lever(4 * a.motorOffset, 4 * a.motorOffset, 4 * a.torqueRatio);
+  const ThrustCurve& curve = CurveOf(a.thrustExponent);
 
   // The pilot's targets for the step: the sticks hold still over it, and the levelling loop is
   // slow beside it.
@@ -164,7 +198,7 @@ FlightStep RealisticFlight::Step(const Controls& controls, FlyMode mode, const F
       for (float o : output_) level += o;
       level = std::max(level * 0.25f, kMinAuthorityLevel);
       // d(thrust)/d(command) = exponent x thrust / command at the present level.
-      const float thrustSlope = a.thrustExponent * a.maxThrust * std::pow(level, a.thrustExponent - 1) * battery;
+      const float thrustSlope = a.thrustExponent * a.maxThrust * curve(level) / level * battery;
       const Vec3 u(accel.x * pilotInertia.x / (lever.x * thrustSlope), accel.y * pilotInertia.y / (lever.y * thrustSlope),
                    accel.z * pilotInertia.z / (lever.z * thrustSlope));
       // Mixer: bank right lifts the left motors, nose down the back ones, yaw right the ones
@@ -201,7 +235,7 @@ FlightStep RealisticFlight::Step(const Controls& controls, FlyMode mode, const F
       const float inflow = std::clamp(1 - vb.y / a.inflowSpeed, 0.0f, kMaxInflowGain);
       for (int i = 0; i < 4; ++i) {
         output_[i] += (command_[i] - output_[i]) * motorFollow;
-        thrust[i] = a.maxThrust * std::pow(output_[i], a.thrustExponent) * inflow * battery;
+        thrust[i] = a.maxThrust * curve(output_[i]) * inflow * battery;
       }
     }
     // Torques in the drone's axes: thrust at each motor, and the props' reaction about up.
