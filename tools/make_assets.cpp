@@ -357,6 +357,53 @@ std::function<Colour(double, double)> PlaceView(const Palette& p) {
   };
 }
 
+// The hall's preview: indoors, so no sky. A dark ceiling with a row of lamps, the far wall with
+// its high windows, a concrete floor with a painted lane, two rows of pillars going away, and
+// the same three gates.
+std::function<Colour(double, double)> HallView() {
+  return [](double u, double v) {
+    constexpr double kCeiling = 0.30, kFloor = 0.56;  // where the far wall meets them
+    Colour c;
+    if (v < kCeiling) {
+      c = Mix(Hex(0x2a2c30), Hex(0x45474c), v / kCeiling);
+      // Trusses across, nearer ones lower in the picture and further apart.
+      if (std::sin(1 / (kCeiling - v + 0.04) * 2.2) > 0.93) c = Hex(0x6b3d22);
+      for (double lampU : {0.25, 0.5, 0.75}) {
+        const double d = std::hypot((u - lampU) * kPreviewWidth, (v - 0.2) * kPreviewHeight);
+        if (d < 9) c = Hex(0xfff0b8);
+        else c = Mix(c, Hex(0xffe08a), 0.4 * std::exp(-(d - 9) / 14));
+      }
+    } else if (v < kFloor) {
+      c = Mix(Hex(0x9e958a), Hex(0x857d73), (v - kCeiling) / (kFloor - kCeiling));
+      const bool window = v > kCeiling + 0.04 && v < kCeiling + 0.1 && std::fmod(u * 7.0, 1.0) < 0.6;
+      if (window) c = Hex(0xc6e0f0);
+    } else {
+      const double depth = (v - kFloor) / (1 - kFloor);
+      c = Mix(Hex(0x6f6f6c), Hex(0x4f4f4d), depth);
+      // The painted lane runs down the middle towards the far wall.
+      if (std::abs(u - 0.5) < 0.002 + depth * 0.008) c = Hex(0xe0c020);
+    }
+    // Two rows of pillars from the ceiling to the floor, closer ones wider and further out.
+    for (double k = 0; k < 4; ++k) {
+      const double spread = 0.1 + k * k * 0.04, width = 0.004 + k * 0.007;
+      for (double side : {-1.0, 1.0}) {
+        if (std::abs(u - (0.5 + side * spread)) < width) c = Mix(Hex(0xb3ada3), Hex(0x8a857c), k / 4);
+      }
+    }
+    struct Gate {
+      double centre, base, width, height;
+    };
+    for (const Gate& g : {Gate{0.56, 0.66, 0.05, 0.08}, Gate{0.42, 0.76, 0.1, 0.16}, Gate{0.6, 0.95, 0.2, 0.3}}) {
+      const double bar = g.width * 0.12;
+      const double left = g.centre - g.width / 2, right = g.centre + g.width / 2, top = g.base - g.height;
+      const double barV = bar * kPreviewWidth / kPreviewHeight;
+      const bool insideBox = u > left && u < right && v > top && v < g.base;
+      if (insideBox && (u < left + bar || u > right - bar || v < top + barV || v > g.base - barV)) c = Hex(0x33bff2);
+    }
+    return c;
+  };
+}
+
 // The desktop icon: a rounded tile of evening sky over a meadow, an orange race gate, and the
 // drone seen from above in front of it (four rotors on an X frame). Drawn in the unit square,
 // so every size is the same picture.
@@ -428,7 +475,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_assets: place name '%s' is not a plain name\n", place.c_str());
       return 2;
     }
-    ok = WritePreview(out / "PlaceScreen" / (place + ".png"), PlaceView(PaletteFor(place))) && ok;
+    const auto view = place == "Hall" ? HallView() : PlaceView(PaletteFor(place));
+    ok = WritePreview(out / "PlaceScreen" / (place + ".png"), view) && ok;
   }
   if (!ok) {
     std::fprintf(stderr, "make_assets: could not write every file into %s\n", out.c_str());

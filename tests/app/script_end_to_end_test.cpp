@@ -413,9 +413,9 @@ TEST_F(ScriptBinary, AtAPersonsPaceTheAutopilotTakesOffFromTheGroundAndFinishesT
 }
 
 TEST_F(ScriptBinary, TheAutopilotFliesOnlyARaceAndWithItsOwnTransmitter) {
-  // The second track of the first place is its free flight.
+  // The fourth track of the first place, after its three races, is its free flight.
   const ScriptRun freeFlight = Run(
-      "frames 2\npress SinglePlayerBtn\nframes 1\npress OkBtn\nframes 1\npress TrackItem#1\npress GoBtn\nframes 1\n"
+      "frames 2\npress SinglePlayerBtn\nframes 1\npress OkBtn\nframes 1\npress TrackItem#3\npress GoBtn\nframes 1\n"
       "autopilot on\n");
   EXPECT_EQ(freeFlight.status, 1);
   EXPECT_THAT(freeFlight.err, HasSubstr("line 9: the selected track \"Free fly\" is not a race"));

@@ -188,6 +188,23 @@ TEST_F(RaceEndToEnd, ThePilotFliesTheHardHarbourRaceThroughThreeLaps) {
   ExpectFinished(race, run, "Harbour_hard");
 }
 
+TEST_F(RaceEndToEnd, ThePilotFliesEveryShippedCircuitRaceThroughThreeLapsUnharmed) {
+  int races = 0;
+  for (FlyPlace* place : GetArea().FlyPlaces()) {
+    for (Track* track : place->Tracks) {
+      auto* race = dynamic_cast<CircuitRace*>(track);
+      if (!race) continue;
+      ++races;
+      const std::string label = place->placeName + "_" + race->TrackName();
+      SCOPED_TRACE(label);
+      const RaceRun run = Fly(*race);
+      ExpectFinished(*race, run, label);
+      EXPECT_GT(run.worstPropHealth, 0.9f);
+    }
+  }
+  EXPECT_GE(races, 9) << "three races in each of the three places";
+}
+
 // At a person's pace: the pilot's decisions reach the sticks 0.15 s late and no stick moves faster
 // than a thumb. It starts from the ground, as a player does.
 

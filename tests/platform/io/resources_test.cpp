@@ -292,7 +292,7 @@ TEST_F(GeneratedAssetsTest, PlacePreviewsAreDistinctLandscapesAndThePlugIsDark) 
   auto distance = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
 
   std::vector<Rgb> skies;
-  for (const char* place : {"Meadow", "Harbour", "Plug"}) {
+  for (const char* place : {"Meadow", "Harbour", "Hall", "Plug"}) {
     SCOPED_TRACE(place);
     const Picture p = Resources::LoadPicture(std::string("PlaceScreen/") + place);
     ASSERT_FALSE(p.Empty());
