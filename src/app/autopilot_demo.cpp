@@ -32,7 +32,7 @@ int RunAutopilotDemo(platform::Scene& scene, MainController& main, std::FILE* ou
   CircuitRace* race = nullptr;
   for (FlyPlace* place : main.GetFlyPlaces()) {
     for (Track* track : place->Tracks) {
-      race = dynamic_cast<CircuitRace*>(track);
+      race = track->AsRace();
       if (race) {
         main.SelectedPlace = place;
         break;

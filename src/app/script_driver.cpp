@@ -367,7 +367,7 @@ void ScriptDriver::SetAutopilot(const std::vector<std::string>& args) {
     const MainController* main = MainController::Instance();
     if (!main) Fail("there is no game to fly");
     const Track* track = main->SelectedTrack.Get();
-    if (track && !dynamic_cast<const CircuitRace*>(track)) {
+    if (track && !track->AsRace()) {
       Fail("the selected track {} is not a race", Quoted(track->TrackName()));
     }
     const TestPilot::Pace pace = args.size() > 1 ? TestPilot::Pace::Human : TestPilot::Pace::Instant;

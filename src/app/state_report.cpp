@@ -83,7 +83,7 @@ json AnalyticsEvents() {
 }  // namespace
 
 json StateReport::Race(const MainController* main) {
-  const auto* race = main && main->GameIsOn() ? dynamic_cast<const CircuitRace*>(main->SelectedTrack.Get()) : nullptr;
+  const auto* race = main && main->GameIsOn() ? main->CurrentRace() : nullptr;
   if (!race) return nullptr;
   const GhostDrone* ghost = main->GetScene().FindComponent<GhostDrone>();
   return {
@@ -173,8 +173,13 @@ json StateReport::Build(platform::Scene& scene) {
   out["drone"] = Drone(drone);
   out["props"] = Props(drone);
   out["propsActive"] = props ? json(props->PropsIsActive()) : json(nullptr);
-  out["controls"] = input ? json{{"yawThrottle", Array(input->YawThrottle())}, {"rollPitch", Array(input->RollPitch())}}
-                          : json(nullptr);
+  if (input) {
+    const Controls& c = input->Current();
+    out["controls"] = json{{"yawThrottle", Array(platform::Vec2(c.yaw, c.throttle))},
+                           {"rollPitch", Array(platform::Vec2(c.roll, c.pitch))}};
+  } else {
+    out["controls"] = nullptr;
+  }
   out["selectedPlace"] = place ? json(place->placeName) : json(nullptr);
   out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
   out["race"] = Race(main);

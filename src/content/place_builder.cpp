@@ -135,7 +135,7 @@ void BuildTrack(SceneObject& place, const PlaceData::Track& t) {
     SetPose(start, *t.start);
     start.Add<StartPosition>();
   }
-  if (auto* race = dynamic_cast<CircuitRace*>(&track)) {
+  if (auto* race = track.AsRace()) {
     SceneObject& gates = object.AddChild("Gates");
     for (std::size_t i = 0; i < t.gates.size(); ++i) race->gates.emplace_back(BuildGate(gates, t.gates[i], i));
     object.Add<TargetGateHighlight>();

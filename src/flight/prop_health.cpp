@@ -33,7 +33,7 @@ void PropHealth::SetHealth(float& value, float next) {
 
 void PropHealth::PropellerCollision(PropPosition position) {
   const MyInput* input = MyInput::Instance();
-  const float throttle = input ? input->YawThrottle().y : 0;
+  const float throttle = input ? input->Current().throttle : 0;
   const float amount = throttle > 0.1f ? damage * throttle : 0;
   switch (position) {
     case PropPosition::ForwardRight: SetHealth(fr_, fr_ - amount); break;

@@ -5,6 +5,7 @@
 #include "flight/prop_health.h"
 #include "game/main_controller.h"
 #include "game/position_and_rotation.h"
+#include "platform/core/check.h"
 #include "platform/scene/camera.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/time.h"
@@ -49,7 +50,8 @@ void Quadrocopter::OnStart() {
   ChangeSensFactor(PlayerSettings::JoystickSens());
   SetCameraAngle(PlayerSettings::CameraAngle());
   if (firstPersonCamera) firstPersonCamera->Object().SetShown(false);
-  Main()->ChangedGameState.Join(this, &Quadrocopter::OnGameState);
+  if (MainController* main = Main(); DRONESIM_CHECK(main, "the game controller, for the drone"))
+    main->ChangedGameState.Join(this, &Quadrocopter::OnGameState);
   flyMode_ = PlayerSettings::CurrentFlyMode();
   PlayerSettings::ChangeFlyMode.Join(this, &Quadrocopter::OnFlyMode);
 }
@@ -64,12 +66,12 @@ void Quadrocopter::SetCameraAngle(float f) {
   if (firstPersonCamera) firstPersonCamera->Object().SetLocalRotation(math::Euler(f, 0, 0));
 }
 
-void Quadrocopter::ControlQuad(const Vec2& yawThrottle, const Vec2& rollPitch) {
+void Quadrocopter::Fly(const Controls& controls) {
   if (!Main() || !Main()->GameIsOn()) return;
-  const float yaw = yawThrottle.x;
-  const float throttle = yawThrottle.y;
-  const float roll = rollPitch.x;
-  const float pitch = rollPitch.y;
+  const float yaw = controls.yaw;
+  const float throttle = controls.throttle;
+  const float roll = controls.roll;
+  const float pitch = controls.pitch;
   if (throttle != lastThrottle_) ChangeThrottle.Raise(throttle * throttle);
   lastThrottle_ = throttle;
   if (!propHealth_->PropsIsActive()) return;

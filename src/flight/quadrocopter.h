@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/controls.h"
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
 #include "platform/core/math.h"
@@ -31,9 +32,14 @@ class Quadrocopter : public platform::Component {
   platform::RigidBody* Body() const { return rb_.Get(); }
   platform::Camera* GetCurrentCamera() const { return firstPersonCamera.Get(); }
 
-  /// Once per physics step, from the input router: yawThrottle = (yaw -1..1, throttle 0..1),
-  /// rollPitch = (roll, pitch) in -1..1. Does nothing while no game is on.
-  void ControlQuad(const platform::Vec2& yawThrottle, const platform::Vec2& rollPitch);
+  /// Once per physics step, from the input router: the control law applied to `controls`. Does
+  /// nothing while no game is on.
+  void Fly(const Controls& controls);
+  /// The same as Fly, with the controls as two pairs: yawThrottle = (yaw -1..1, throttle 0..1),
+  /// rollPitch = (roll, pitch) in -1..1.
+  void ControlQuad(const platform::Vec2& yawThrottle, const platform::Vec2& rollPitch) {
+    Fly({.yaw = yawThrottle.x, .throttle = yawThrottle.y, .roll = rollPitch.x, .pitch = rollPitch.y});
+  }
   /// Switches the first-person camera on or off and sets its field of view (100 horizontal).
   void SetActiveDroneCamera(bool value);
   /// Places the drone in world space, stops it and raises Restarting.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/scene/component.h"
+#include "world/race_finish.h"
 
 class ScreenController;
 namespace platform {
@@ -51,7 +52,7 @@ class BasicScreen : public platform::Component, public IScreen {
 class IFinishScreen {
  public:
   virtual ~IFinishScreen() = default;
-  virtual void SetInfo(const std::string& info) = 0;
+  virtual void SetFinish(const RaceFinish& finish) = 0;
 };
 
 /// The controller set-up wizard, as the screen manager reaches it.

@@ -41,6 +41,16 @@ void MainController::OnStart() {
   OpenMainMenu();
 }
 
+MainController* MainController::Required(const char* who) {
+  DRONESIM_CHECK(instance_, who);
+  return instance_;
+}
+
+CircuitRace* MainController::CurrentRace() const {
+  Track* track = SelectedTrack.Get();
+  return track ? track->AsRace() : nullptr;
+}
+
 std::vector<FlyPlace*> MainController::GetFlyPlaces() const {
   if (!Wired()) return {};
   return _area->FlyPlaces();
@@ -88,5 +98,5 @@ void MainController::StartNewGame() {
 
 void MainController::TrackCompleted() {
   if (!Wired()) return;
-  screenController->Finish(SelectedTrack->FinishMessage());
+  screenController->Finish(SelectedTrack->FinishReport());
 }

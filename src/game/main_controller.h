@@ -10,6 +10,7 @@ namespace platform {
 class Camera;
 }
 class Area;
+class CircuitRace;
 class Audio;
 class FlyPlace;
 class Quadrocopter;
@@ -22,6 +23,9 @@ class Track;
 class MainController : public platform::Component {
  public:
   static MainController* Instance() { return instance_; }
+  /// The hub for code that cannot do its part without it: when the scene set-up made none, a
+  /// failed wiring check naming `who`, and null (a release build then leaves that part undone).
+  static MainController* Required(const char* who);
 
   // Set by the scene set-up.
   platform::Ref<platform::Camera> _camera;  ///< the menu camera
@@ -32,6 +36,9 @@ class MainController : public platform::Component {
   Quadrocopter* GetQuadrocopter() const { return quadrocopter_.Get(); }
   platform::Ref<FlyPlace> SelectedPlace;
   platform::Ref<Track> SelectedTrack;
+  /// The selected track as the circuit race it is; null when no track is selected or it is no
+  /// race (free flight, a track in work).
+  CircuitRace* CurrentRace() const;
 
   /// Raised with the new game-on state on every transition (also when unchanged).
   platform::Event<bool> ChangedGameState;

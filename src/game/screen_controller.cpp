@@ -40,10 +40,10 @@ void ScreenController::ShowScreen(const Ref<SceneObject>& screen) {
   screen->SetShown(true);
 }
 
-void ScreenController::Finish(const std::string& finishMessage) {
+void ScreenController::Finish(const RaceFinish& report) {
   ShowScreen(finish);
   if (!finish) return;
-  if (auto* screen = finish->Get<IFinishScreen>()) screen->SetInfo(finishMessage);
+  if (auto* screen = finish->Get<IFinishScreen>()) screen->SetFinish(report);
 }
 
 void ScreenController::SelectInputController() {

@@ -8,6 +8,7 @@
 #include "platform/scene/event.h"
 #include "platform/scene/ref.h"
 #include "platform/scene/scene_object.h"
+#include "world/race_finish.h"
 
 class MainController;
 namespace platform {
@@ -52,7 +53,7 @@ class ScreenController : public platform::Component {
   void Game() { ShowScreen(game); }
   void Rate() { ShowScreen(rate); }
   /// Shows the finish screen, then sets its information text.
-  void Finish(const std::string& finishMessage);
+  void Finish(const RaceFinish& finish);
   /// Shows the controller set-up and begins with the choice of controller type.
   void SelectInputController();
   /// Shows the controller set-up and begins the axis calibration.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/math.h"
+#include "input/controls.h"
 
 /// Sees, and may give, the controls the input router hands to the drone every physics step: a
 /// recording keeps them, a replay gives the recorded ones in their place.
@@ -9,8 +9,7 @@ class ControlsTap {
   virtual ~ControlsTap() = default;
   /// True while the tap gives the controls itself: the router then reads no stick or transmitter.
   virtual bool GivesControls() const = 0;
-  /// Once per step, before the control law: yawThrottle = (yaw -1..1, throttle 0..1), rollPitch =
-  /// (roll, pitch) -1..1, as read (or zero when the tap gives them); a tap that gives them writes
-  /// its own.
-  virtual void Controls(platform::Vec2& yawThrottle, platform::Vec2& rollPitch) = 0;
+  /// Once per step, before the control law: the controls as read (all zero when the tap gives
+  /// them); a tap that gives them writes its own.
+  virtual void Tap(Controls& controls) = 0;
 };

@@ -59,15 +59,14 @@ void MyInput::SwitchController(const std::string& controller) {
 
 void MyInput::OnStep() {
   if (tap_ && tap_->GivesControls()) {
-    yawThrottle_ = Vec2(0, 0);
-    rollPitch_ = Vec2(0, 0);
+    controls_ = {};
   } else if (inputFromRadio_) {
     ListenRadio();
   } else {
     ListenDisplay();
   }
-  if (tap_) tap_->Controls(yawThrottle_, rollPitch_);
-  if (quad_) quad_->ControlQuad(yawThrottle_, rollPitch_);
+  if (tap_) tap_->Tap(controls_);
+  if (quad_) quad_->Fly(controls_);
 }
 
 bool MyInput::TransmitterMissing() const { return inputFromRadio_ && !platform::GameControllers::Reading(); }
@@ -77,20 +76,21 @@ void MyInput::ListenRadio() {
     GiveNoInput();
     return;
   }
-  yawThrottle_ = Vec2(RadioControllerSettings::Yaw(), (RadioControllerSettings::Throttle() + 1) * 0.5f);
-  rollPitch_ = Vec2(RadioControllerSettings::Roll(), RadioControllerSettings::Pitch());
+  controls_.throttle = Controls::ThrottleFromAxis(RadioControllerSettings::Throttle());
+  controls_.yaw = RadioControllerSettings::Yaw();
+  controls_.pitch = RadioControllerSettings::Pitch();
+  controls_.roll = RadioControllerSettings::Roll();
 }
 
-void MyInput::GiveNoInput() {
-  yawThrottle_ = Vec2(0, 0);
-  rollPitch_ = Vec2(0, 0);
-}
+void MyInput::GiveNoInput() { controls_ = {}; }
 
 void MyInput::ListenDisplay() {
   if (!JL || !JR) {
     GiveNoInput();
     return;
   }
-  yawThrottle_ = Vec2(JL->Horizontal(), (JL->Vertical() + 1) * 0.5f);
-  rollPitch_ = Vec2(JR->Horizontal(), JR->Vertical());
+  controls_.throttle = JL->Throttle();
+  controls_.yaw = JL->Horizontal();
+  controls_.pitch = JR->Vertical();
+  controls_.roll = JR->Horizontal();
 }

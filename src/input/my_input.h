@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "input/controls.h"
 #include "platform/scene/component.h"
 #include "platform/core/math.h"
 #include "platform/scene/ref.h"
@@ -26,10 +27,8 @@ class MyInput : public platform::Component {
   platform::Ref<YawThrottleJoystick> JL;      ///< left stick: yaw, throttle
   platform::Ref<platform::OnScreenStick> JR;  ///< right stick: roll, pitch
 
-  /// x = yaw -1..1, y = throttle 0..1, as of the latest physics step.
-  const platform::Vec2& YawThrottle() const { return yawThrottle_; }
-  /// x = roll, y = pitch, -1..1.
-  const platform::Vec2& RollPitch() const { return rollPitch_; }
+  /// The controls handed to the drone at the latest physics step.
+  const Controls& Current() const { return controls_; }
   bool InputFromRadio() const { return inputFromRadio_; }
   /// The transmitter is the source but no controller is connected to read: the router then gives
   /// no input at all (throttle 0, sticks centred) and the game screen says so.
@@ -59,8 +58,7 @@ class MyInput : public platform::Component {
 
   static inline MyInput* instance_ = nullptr;
   platform::Ref<Quadrocopter> quad_;
-  platform::Vec2 yawThrottle_{0, 0};
-  platform::Vec2 rollPitch_{0, 0};
+  Controls controls_;
   bool inputFromRadio_ = false;
   float joystickSize_ = 0;  // the stick size last applied
   ControlsTap* tap_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/controls.h"
 #include "platform/ui/on_screen_stick.h"
 
 /// The left stick: horizontal = yaw, vertical = throttle. The throttle holds where the thumb
@@ -12,8 +13,8 @@ class YawThrottleJoystick : public platform::OnScreenStick {
   YawThrottleJoystick() { SetInput(platform::Vec2(0, -1)); }
   /// Sets the input vector unchanged (no dead zone, restriction or length limit).
   void SetStikPosition(const platform::Vec2& position) { SetInput(position); }
-  /// (vertical reading + 1) x 0.5, in 0..1.
-  float Throttle() const { return (Vertical() + 1) * 0.5f; }
+  /// The vertical reading as a throttle, 0..1.
+  float Throttle() const { return Controls::ThrottleFromAxis(Vertical()); }
   void PointerUp() override;
 
  protected:

@@ -30,7 +30,7 @@ void Autopilot::Disengage() { transmitter_.reset(); }
 
 CircuitRace* Autopilot::CurrentRace(const MainController& main) {
   if (!main.GameIsOn()) return nullptr;
-  return dynamic_cast<CircuitRace*>(main.SelectedTrack.Get());
+  return main.CurrentRace();
 }
 
 void Autopilot::Update(const MainController& main, float realSeconds) {

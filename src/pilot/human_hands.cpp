@@ -11,7 +11,7 @@ float Approach(float current, float target, float step) {
 
 }  // namespace
 
-PilotSticks HumanHands::Move(const PilotSticks& decided, float realSeconds) {
+Controls HumanHands::Move(const Controls& decided, float realSeconds) {
   if (count_ == kCapacity) {
     // Full: the oldest decision is carried out a little early rather than lost.
     target_ = pending_[first_].sticks;
@@ -43,7 +43,7 @@ PilotSticks HumanHands::Move(const PilotSticks& decided, float realSeconds) {
   return current_;
 }
 
-void HumanHands::Reset(const PilotSticks& at) {
+void HumanHands::Reset(const Controls& at) {
   current_ = at;
   target_ = at;
   count_ = 0;

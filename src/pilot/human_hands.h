@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "pilot/pilot_sticks.h"
+#include "input/controls.h"
 
 /// A person's thumbs between a pilot's decisions and the sticks: what is decided at time t
 /// reaches the sticks at t + the reaction time, and a stick then travels towards it no faster
@@ -22,26 +22,26 @@ class HumanHands {
 
   /// Takes the decision made now, lets `realSeconds` pass, and returns where the sticks are
   /// then. Allocates nothing.
-  PilotSticks Move(const PilotSticks& decided, float realSeconds);
+  Controls Move(const Controls& decided, float realSeconds);
   /// Puts the sticks at `at` and forgets every decision still on its way.
-  void Reset(const PilotSticks& at = {});
+  void Reset(const Controls& at = {});
 
   /// Where the sticks are now.
-  const PilotSticks& Current() const { return current_; }
+  const Controls& Current() const { return current_; }
   const Settings& GetSettings() const { return settings_; }
 
  private:
   struct Decision {
     double time = 0;
-    PilotSticks sticks;
+    Controls sticks;
   };
   // At 60 decisions a second the reaction time holds about ten; a frame rate high enough to fill
   // the ring only drops decisions that are older than the reaction time anyway.
   static constexpr std::size_t kCapacity = 256;
 
   Settings settings_;
-  PilotSticks current_;
-  PilotSticks target_;  // the newest decision that has reached the thumbs
+  Controls current_;
+  Controls target_;  // the newest decision that has reached the thumbs
   double now_ = 0;
   std::array<Decision, kCapacity> pending_{};
   std::size_t first_ = 0;  // oldest pending decision

@@ -15,7 +15,7 @@ void Tap(float wanted, float now, bool& positive, bool& negative) {
 
 }  // namespace
 
-KeyboardSticks::Keys KeyboardPilot::Keys(const PilotSticks& wanted, const YawThrottleJoystick& left,
+KeyboardSticks::Keys KeyboardPilot::Keys(const Controls& wanted, const YawThrottleJoystick& left,
                                          const platform::OnScreenStick& right) {
   KeyboardSticks::Keys keys;
   const float throttle = left.Throttle();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "input/keyboard_sticks.h"
-#include "pilot/pilot_sticks.h"
+#include "input/controls.h"
 
 namespace platform {
 class OnScreenStick;
@@ -19,6 +19,6 @@ class KeyboardPilot {
   /// A wanted deflection smaller than this is no deflection: no key.
   static constexpr float kAxisSlack = 0.05f;
 
-  static KeyboardSticks::Keys Keys(const PilotSticks& wanted, const YawThrottleJoystick& left,
+  static KeyboardSticks::Keys Keys(const Controls& wanted, const YawThrottleJoystick& left,
                                    const platform::OnScreenStick& right);
 };

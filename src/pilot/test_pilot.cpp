@@ -58,7 +58,7 @@ Vec3 RightOf(const Vec3& facing) { return {facing.z, 0, -facing.x}; }
 /// Roll and pitch for a horizontal acceleration (at most what a tilt of `maxTilt` degrees gives),
 /// for a drone facing `facing`. Angle mode: the stick sets the tilt, and a tilt of a gives
 /// g tan(a) of horizontal push.
-void Tilt(Vec3 accel, float maxTilt, const Vec3& facing, PilotSticks& sticks) {
+void Tilt(Vec3 accel, float maxTilt, const Vec3& facing, Controls& sticks) {
   const float maxAccel = kGravity * std::tan(maxTilt * math::kDegToRad);
   const float accelLength = glm::length(accel);
   if (accelLength > maxAccel) accel *= maxAccel / accelLength;

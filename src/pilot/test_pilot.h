@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pilot/human_hands.h"
-#include "pilot/pilot_sticks.h"
+#include "input/controls.h"
 #include "platform/core/math.h"
 
 class CircuitRace;
@@ -25,7 +25,7 @@ class Quadrocopter;
 /// person's hands (HumanHands): a reaction time, and no stick faster than a thumb.
 class TestPilot {
  public:
-  using Sticks = PilotSticks;
+  using Sticks = Controls;
 
   enum class Pace {
     Instant,  ///< the sticks follow each decision at once: fast tests and benchmarks

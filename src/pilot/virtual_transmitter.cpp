@@ -36,13 +36,13 @@ bool VirtualTransmitter::Attach(const std::string& name) {
   return Send({});
 }
 
-bool VirtualTransmitter::Send(const PilotSticks& sticks) const {
+bool VirtualTransmitter::Send(const Controls& sticks) const {
   if (!attached_) return false;
   // The game reads axis x factor, and the throttle from -1 (down) to 1 (full) as 0 to 1.
   auto send = [](int axis, int factor, float value) {
     return GameControllers::SetVirtualAxis(axis, std::clamp(value, -1.0f, 1.0f) * static_cast<float>(factor));
   };
-  bool ok = send(mapping_.throttleAxis, mapping_.throttleFactor, 2 * sticks.throttle - 1);
+  bool ok = send(mapping_.throttleAxis, mapping_.throttleFactor, Controls::AxisFromThrottle(sticks.throttle));
   ok = send(mapping_.yawAxis, mapping_.yawFactor, sticks.yaw) && ok;
   ok = send(mapping_.pitchAxis, mapping_.pitchFactor, sticks.pitch) && ok;
   ok = send(mapping_.rollAxis, mapping_.rollFactor, sticks.roll) && ok;

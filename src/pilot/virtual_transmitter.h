@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pilot/pilot_sticks.h"
+#include "input/controls.h"
 
 /// A radio transmitter played through an SDL virtual controller: it stores an axis mapping in
 /// the preference store (as the controller set-up would) and moves the mapped axes to give the
@@ -34,7 +34,7 @@ class VirtualTransmitter {
   /// refuses. It is unplugged again when this object goes.
   bool Attach(const std::string& name = "Virtual transmitter");
   /// Moves the axes; the game sees them from the next GameControllers::Update().
-  bool Send(const PilotSticks& sticks) const;
+  bool Send(const Controls& sticks) const;
 
   const Mapping& GetMapping() const { return mapping_; }
 

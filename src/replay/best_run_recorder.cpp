@@ -33,7 +33,9 @@ void BestRunRecorder::OnCreate() {
 }
 
 void BestRunRecorder::OnStart() {
-  MainController& main = *MainController::Instance();
+  MainController* hub = MainController::Required("the game controller, for the best run's recorder");
+  if (!hub) return;
+  MainController& main = *hub;
   drone_ = main.GetQuadrocopter();
   main.NewGameIsStart.Join(this, &BestRunRecorder::BeginRun);
   main.ChangedGameState.Join(this, [this](bool on) {
@@ -53,7 +55,8 @@ void BestRunRecorder::OnDestroy() {
 }
 
 void BestRunRecorder::BeginRun() {
-  race_ = dynamic_cast<CircuitRace*>(MainController::Instance()->SelectedTrack.Get());
+  const MainController* main = MainController::Instance();
+  race_ = main ? main->CurrentRace() : nullptr;
   state_ = race_ ? State::Ready : State::Idle;
   path_.Clear();
   pending_.clear();

@@ -8,7 +8,9 @@
 void GhostDrone::OnCreate() { model_ = Object().FindChild("GhostModel"); }
 
 void GhostDrone::OnStart() {
-  MainController& main = *MainController::Instance();
+  MainController* hub = MainController::Required("the game controller, for the ghost");
+  if (!hub) return;
+  MainController& main = *hub;
   main.NewGameIsStart.Join(this, &GhostDrone::Arm);
   main.ChangedGameState.Join(this, [this](bool on) {
     if (!on) {
@@ -30,7 +32,8 @@ void GhostDrone::OnShow() {
 bool GhostDrone::Flying() const { return model_ && model_->ShownSelf(); }
 
 void GhostDrone::Arm() {
-  race_ = dynamic_cast<CircuitRace*>(MainController::Instance()->SelectedTrack.Get());
+  const MainController* main = MainController::Instance();
+  race_ = main ? main->CurrentRace() : nullptr;
   ghost_ = race_ ? GhostStore::Find(race_->TrackInfoSaveName()) : nullptr;
   Follow();
 }

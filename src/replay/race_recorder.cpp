@@ -67,7 +67,7 @@ bool RaceRecorder::Finished() const {
 
 void RaceRecorder::BeginRace() {
   EndRace();
-  track_ = dynamic_cast<CircuitRace*>(main_.SelectedTrack.Get());
+  track_ = main_.CurrentRace();
   if (!track_ || !main_.SelectedPlace) return;
   race_ = std::make_unique<RaceRecording>();
   RaceRecording& race = *race_;
@@ -100,7 +100,7 @@ void RaceRecorder::FrameBegins(float seconds, float timeScale) {
   race_->frames.push_back({seconds, timeScale, race_->steps.size(), 0});
 }
 
-void RaceRecorder::Controls(platform::Vec2& yawThrottle, platform::Vec2& rollPitch) {
+void RaceRecorder::Tap(Controls& controls) {
   if (!race_ || waitingForFrame_ || race_->frames.empty()) return;
   RaceRecording& race = *race_;
   const Quadrocopter* drone = main_.GetQuadrocopter();
@@ -110,8 +110,7 @@ void RaceRecorder::Controls(platform::Vec2& yawThrottle, platform::Vec2& rollPit
     race.start = {drone->Object().Position(), drone->Object().Rotation(), body.Velocity(), body.AngularVelocity()};
   }
   RaceRecording::Step step;
-  step.yawThrottle = yawThrottle;
-  step.rollPitch = rollPitch;
+  step.controls = controls;
   if (settingsChanged_) {
     settingsChanged_ = false;
     step.settingsChange = true;

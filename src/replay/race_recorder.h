@@ -44,7 +44,7 @@ class RaceRecorder : public platform::Tracked, private ControlsTap {
   /// From the clock, as a frame begins, with the real seconds it will count and the time scale.
   void FrameBegins(float seconds, float timeScale);
   bool GivesControls() const override { return false; }
-  void Controls(platform::Vec2& yawThrottle, platform::Vec2& rollPitch) override;
+  void Tap(Controls& controls) override;
   void BeginRace();
   /// Ends the race being recorded, if any, and writes the file when it was flown.
   void EndRace();

@@ -90,16 +90,18 @@ void RaceRecording::Encode(ByteWriter& out) const {
       const Step& step = steps[i];
       // Compared bit for bit (as floats they may be equal and still differ, 0 and -0).
       auto differs = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) != 0; };
-      const std::uint8_t changed = (differs(step.yawThrottle.x, before.yawThrottle.x) ? kYaw : 0) |
-                                   (differs(step.yawThrottle.y, before.yawThrottle.y) ? kThrottle : 0) |
-                                   (differs(step.rollPitch.x, before.rollPitch.x) ? kRoll : 0) |
-                                   (differs(step.rollPitch.y, before.rollPitch.y) ? kPitch : 0) |
+      const Controls& now = step.controls;
+      const Controls& then = before.controls;
+      const std::uint8_t changed = (differs(now.yaw, then.yaw) ? kYaw : 0) |
+                                   (differs(now.throttle, then.throttle) ? kThrottle : 0) |
+                                   (differs(now.roll, then.roll) ? kRoll : 0) |
+                                   (differs(now.pitch, then.pitch) ? kPitch : 0) |
                                    (step.settingsChange ? kSettings : 0);
       out.U8(changed);
-      if (changed & kYaw) out.F32(step.yawThrottle.x);
-      if (changed & kThrottle) out.F32(step.yawThrottle.y);
-      if (changed & kRoll) out.F32(step.rollPitch.x);
-      if (changed & kPitch) out.F32(step.rollPitch.y);
+      if (changed & kYaw) out.F32(now.yaw);
+      if (changed & kThrottle) out.F32(now.throttle);
+      if (changed & kRoll) out.F32(now.roll);
+      if (changed & kPitch) out.F32(now.pitch);
       if (changed & kSettings) {
         out.U8(static_cast<std::uint8_t>(step.flyMode));
         out.F32(step.sens);
@@ -165,10 +167,10 @@ std::optional<RaceRecording> RaceRecording::Decode(ByteReader& in, std::string& 
       Step step = before;
       const std::uint8_t changed = in.U8();
       if (changed & ~kKnownStepFlags) in.Fail();
-      if (changed & kYaw) step.yawThrottle.x = Number(in);
-      if (changed & kThrottle) step.yawThrottle.y = Number(in);
-      if (changed & kRoll) step.rollPitch.x = Number(in);
-      if (changed & kPitch) step.rollPitch.y = Number(in);
+      if (changed & kYaw) step.controls.yaw = Number(in);
+      if (changed & kThrottle) step.controls.throttle = Number(in);
+      if (changed & kRoll) step.controls.roll = Number(in);
+      if (changed & kPitch) step.controls.pitch = Number(in);
       step.settingsChange = (changed & kSettings) != 0;
       if (step.settingsChange) {
         step.flyMode = GetMode(in);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/controls.h"
 #include "platform/core/math.h"
 #include "settings/player_settings.h"
 
@@ -25,8 +26,7 @@ struct RaceRecording {
   };
   struct Step {
     /// As the input router hands them to the control law.
-    platform::Vec2 yawThrottle{0, 0};
-    platform::Vec2 rollPitch{0, 0};
+    Controls controls;
     /// The flight mode or the stick sensitivity changed before this step (to these).
     bool settingsChange = false;
     FlyMode flyMode = FlyMode::ANG;

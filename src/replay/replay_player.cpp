@@ -45,7 +45,7 @@ bool ReplayPlayer::Start(std::string& error) {
   for (FlyPlace* place : main_.GetFlyPlaces()) {
     if (place->placeName != race_.placeName) continue;
     for (Track* track : place->Tracks) {
-      auto* race = dynamic_cast<CircuitRace*>(track);
+      auto* race = track->AsRace();
       if (race && race->TrackName() == race_.trackName) {
         main_.SelectedPlace = place;
         track_ = race;
@@ -99,7 +99,7 @@ double ReplayPlayer::BeginFrame() {
   return frame.seconds;
 }
 
-void ReplayPlayer::Controls(platform::Vec2& yawThrottle, platform::Vec2& rollPitch) {
+void ReplayPlayer::Tap(Controls& controls) {
   if (frame_ == 0) return;
   const RaceRecording::Frame& frame = race_.frames[frame_ - 1];
   if (step_ >= frame.firstStep + frame.stepCount) {
@@ -119,10 +119,9 @@ void ReplayPlayer::Controls(platform::Vec2& yawThrottle, platform::Vec2& rollPit
     PlayerSettings::SetCurrentFlyMode(step.flyMode);
     PlayerSettings::SetJoystickSens(step.sens);
   }
-  yawThrottle = step.yawThrottle;
-  rollPitch = step.rollPitch;
+  controls = step.controls;
   // The on-screen sticks show the recorded thumbs (the router reads none of them meanwhile).
   MyInput& input = *input_;
-  if (input.JL) input.JL->SetStikPosition(platform::Vec2(yawThrottle.x, yawThrottle.y * 2 - 1));
-  if (input.JR) input.JR->SetInput(rollPitch);
+  if (input.JL) input.JL->SetStikPosition(platform::Vec2(controls.yaw, Controls::AxisFromThrottle(controls.throttle)));
+  if (input.JR) input.JR->SetInput(platform::Vec2(controls.roll, controls.pitch));
 }

@@ -50,7 +50,7 @@ class ReplayPlayer : private ControlsTap {
   class Clock;
 
   bool GivesControls() const override { return true; }
-  void Controls(platform::Vec2& yawThrottle, platform::Vec2& rollPitch) override;
+  void Tap(Controls& controls) override;
   /// From the clock, as a frame begins: the frame before must have taken all its steps.
   double BeginFrame();
 

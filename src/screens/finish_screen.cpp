@@ -6,18 +6,19 @@
 #include "platform/ui/label.h"
 #include "world/circuit_race.h"
 
-void FinishScreen::SetInfo(const std::string& info) { finishInfo->text = info; }
+void FinishScreen::SetFinish(const RaceFinish& finish) {
+  finishInfo->text = finish.message;
+  lapTimes->text = finish.lapReport;
+}
 
 const std::string& FinishScreen::Info() const { return finishInfo->text; }
 
-void FinishScreen::OnShow() {
-  // The race has written its laps before it asked for this screen.
-  const auto* race = dynamic_cast<const CircuitRace*>(MainController::Instance()->SelectedTrack.Get());
-  lapTimes->text = race ? race->LapReport() : std::string();
-}
-
 void FinishScreen::OnStart() {
   GetScreenController()->SetClickSound({restartBtn.Get(), menuBtn.Get()});
-  restartBtn->onClick.Join(this, [] { MainController::Instance()->StartNewGame(); });
-  menuBtn->onClick.Join(this, [] { MainController::Instance()->OpenMainMenu(); });
+  restartBtn->onClick.Join(this, [] {
+    if (MainController* main = MainController::Required("the game controller, for the finish screen")) main->StartNewGame();
+  });
+  menuBtn->onClick.Join(this, [] {
+    if (MainController* main = MainController::Required("the game controller, for the finish screen")) main->OpenMainMenu();
+  });
 }

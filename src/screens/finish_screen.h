@@ -28,13 +28,12 @@ class FinishScreen : public BasicScreen, public IFinishScreen {
   platform::Ref<platform::Label> lapTimes;
 
   /// Replaces the finish message.
-  void SetInfo(const std::string& info) override;
+  void SetFinish(const RaceFinish& finish) override;
   /// The finish message shown.
   const std::string& Info() const;
   /// To the main menu: the race is over, so Escape must not lead back into it.
   platform::Button* EscapeButton() const override { return menuBtn.Get(); }
 
  protected:
-  void OnShow() override;
   void OnStart() override;
 };

@@ -35,11 +35,11 @@ void FlightDisplay::OnCreate() {
 }
 
 void FlightDisplay::OnShow() {
-  MainController* main = MainController::Instance();
-  quad_ = main->GetQuadrocopter();
+  const MainController* main = MainController::Required("the game controller, for the flight display");
+  quad_ = main ? main->GetQuadrocopter() : nullptr;
   physics_ = &platform::PhysicsWorld::Of(GetScene());
   // The track cannot change while the game screen is shown: a new game shows it anew.
-  race_ = dynamic_cast<CircuitRace*>(main->SelectedTrack.Get());
+  race_ = main ? main->CurrentRace() : nullptr;
   gate->Object().SetShown(race_.Get() != nullptr);
   lap->Object().SetShown(race_.Get() != nullptr);
   ShowPanel(PlayerSettings::FlightDisplay());

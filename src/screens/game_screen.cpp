@@ -24,7 +24,8 @@ void GameScreen::OnShow() {
   HideGameInfo();
   // Right from the first frame shown, not one frame late.
   ShowTransmitterNotice();
-  const bool race = dynamic_cast<const CircuitRace*>(MainController::Instance()->SelectedTrack.Get()) != nullptr;
+  const MainController* main = MainController::Required("the game controller, for the game screen");
+  const bool race = main && main->CurrentRace() != nullptr;
   pointer->SetShown(race);
   ShowFlyModeName();
 }
@@ -36,7 +37,8 @@ void GameScreen::OnStart() {
   menuBtn->onClick.Join(this, [&screens] { screens.Options(); });
   flymodeBtn->onClick.Join(this, &GameScreen::SwitchFlyMode);
 
-  quad = MainController::Instance()->GetQuadrocopter();
+  if (const MainController* main = MainController::Required("the game controller, for the game screen"))
+    quad = main->GetQuadrocopter();
 
   const std::string controller = PlayerSettings::InputController();
   if (controller.empty()) {
@@ -76,7 +78,8 @@ void GameScreen::OnFrame() {
     line.SetLocalRotation(horizonTurn_);
   }
 
-  if (const Track* track = MainController::Instance()->SelectedTrack.Get()) {
+  const MainController* main = MainController::Instance();
+  if (const Track* track = main ? main->SelectedTrack.Get() : nullptr) {
     SetText(*timer, track->Timer());
     SetText(*counter, track->RaceInfo());
   }
@@ -132,7 +135,7 @@ void GameScreen::Restart() {
     GetScreenController()->Rate();
     return;
   }
-  MainController::Instance()->StartNewGame();
+  if (MainController* main = MainController::Required("the game controller, for the restart")) main->StartNewGame();
 }
 
 void GameScreen::PropsIsDestroyed() {

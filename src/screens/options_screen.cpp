@@ -32,7 +32,8 @@ void OptionsScreen::OnCreate() {
 }
 
 void OptionsScreen::OnShow() {
-  selectTrackBtn->Object().SetShown(MainController::Instance()->GameIsOn());
+  const MainController* main = MainController::Required("the game controller, for the options");
+  selectTrackBtn->Object().SetShown(main && main->GameIsOn());
   ShowStored(*joystickSensitivitySlider, PlayerSettings::JoystickSens(), &OptionsScreen::CangedJoystickSensitivity);
   ShowStored(*joystickSizeSlider, PlayerSettings::JoystickSize(), &OptionsScreen::CangedJoystickSize);
   ShowStored(*cameraAngleSlider, -PlayerSettings::CameraAngle(), &OptionsScreen::CangedCameraAngle);
@@ -65,7 +66,8 @@ void OptionsScreen::ShowStored(platform::Slider& slider, float stored, void (Opt
 }
 
 void OptionsScreen::PressBack() {
-  if (MainController::Instance()->GameIsOn()) {
+  const MainController* main = MainController::Required("the game controller, for the options");
+  if (main && main->GameIsOn()) {
     // The flight goes on where it was: no new game.
     GetScreenController()->Game();
   } else {
@@ -74,7 +76,9 @@ void OptionsScreen::PressBack() {
 }
 
 void OptionsScreen::SelectTrack() {
-  MainController::Instance()->OpenMainMenu();
+  MainController* main = MainController::Required("the game controller, for the options");
+  if (!main) return;
+  main->OpenMainMenu();
   GetScreenController()->SelectRacingTrack();
 }
 

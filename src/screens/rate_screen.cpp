@@ -16,6 +16,15 @@
 #include "platform/io/url_opener.h"
 #include "settings/player_stats.h"
 
+namespace {
+
+// Every way out of the rate screen goes on to the new game.
+void StartNewGame() {
+  if (MainController* main = MainController::Required("the game controller, for the rate screen")) main->StartNewGame();
+}
+
+}  // namespace
+
 void RateScreen::OnCreate() { linkToMyGame = GameConfig::StorePageAddress(); }
 
 platform::Button* RateScreen::EscapeButton() const {
@@ -68,7 +77,7 @@ void RateScreen::PressOk() {
                           GameConfig::kStorePageAddressKey);
       storePageMissingLogged = true;
     }
-    MainController::Instance()->StartNewGame();
+    StartNewGame();
   } else {
     MainScreen->SetShown(false);
     LowRateScreen->SetShown(true);
@@ -79,14 +88,14 @@ void RateScreen::PressOk() {
 
 void RateScreen::PressLater() {
   PlayerStats::SetFirstOpeningDate(platform::LocalClock::Now());
-  MainController::Instance()->StartNewGame();
+  StartNewGame();
 }
 
 void RateScreen::PressSend() {
   // There is no service to send it to yet; kept on this machine rather than thrown away. The
   // panel comes once per install (OK marks the game rated), so one key holds all there is.
   platform::Preferences::Current().SetString(kFeedbackKey, inputField->Text());
-  MainController::Instance()->StartNewGame();
+  StartNewGame();
 }
 
-void RateScreen::PressSkip() { MainController::Instance()->StartNewGame(); }
+void RateScreen::PressSkip() { StartNewGame(); }

@@ -17,7 +17,8 @@ void SelectLocationScreen::OnStart() {
   OkBtn->onClick.Join(this, [&screens] { screens.SelectRacingTrack(); });
   BackBtn->onClick.Join(this, [&screens] { screens.MainMenu(); });
 
-  for (FlyPlace* place : MainController::Instance()->GetFlyPlaces()) AddItem(place);
+  if (const MainController* main = MainController::Required("the game controller, for the location list"))
+    for (FlyPlace* place : main->GetFlyPlaces()) AddItem(place);
   AddPlug();
   if (!locations.empty()) SelectLocation(*locations.front());
 }
@@ -39,7 +40,9 @@ void SelectLocationScreen::AddItem(FlyPlace* place) {
 void SelectLocationScreen::AddPlug() { AddItem(nullptr); }
 
 void SelectLocationScreen::SelectLocation(LocationItem& location) {
-  MainController& main = *MainController::Instance();
+  MainController* hub = MainController::Required("the game controller, for choosing a location");
+  if (!hub) return;
+  MainController& main = *hub;
   if (Audio* sound = main.sound.Get()) sound->Tap()->Play();
   for (const platform::Ref<LocationItem>& item : locations) item->ItemIsSelect(false);
   location.ItemIsSelect(true);

@@ -38,7 +38,8 @@ void SelectRacingTrackScreen::OnShow() {
 }
 
 void SelectRacingTrackScreen::CreateTrackButtons() {
-  const FlyPlace* place = MainController::Instance()->SelectedPlace.Get();
+  const MainController* main = MainController::Required("the game controller, for the track list");
+  const FlyPlace* place = main ? main->SelectedPlace.Get() : nullptr;
   if (!place) {
     platform::Log::Error("the track selection was shown with no place selected");
     return;
@@ -58,7 +59,9 @@ void SelectRacingTrackScreen::CreateTrackButtons() {
 }
 
 void SelectRacingTrackScreen::SelectTrack(TrackItem& selectedItem) {
-  MainController& main = *MainController::Instance();
+  MainController* hub = MainController::Required("the game controller, for choosing a track");
+  if (!hub) return;
+  MainController& main = *hub;
   if (Audio* sound = main.sound.Get()) sound->Tap()->Play();
   for (const platform::Ref<TrackItem>& item : trackItems) item->ItemIsSelect(false);
   selectedItem.ItemIsSelect(true);
@@ -68,4 +71,6 @@ void SelectRacingTrackScreen::SelectTrack(TrackItem& selectedItem) {
   main.SelectedTrack = track;
 }
 
-void SelectRacingTrackScreen::StartTrack() { MainController::Instance()->StartNewGame(); }
+void SelectRacingTrackScreen::StartTrack() {
+  if (MainController* main = MainController::Required("the game controller, for starting a track")) main->StartNewGame();
+}

@@ -7,6 +7,7 @@
 
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
+#include "platform/core/check.h"
 #include "game/main_controller.h"
 #include "platform/io/analytics.h"
 #include "platform/core/log.h"
@@ -42,7 +43,11 @@ void CircuitRace::Initialization() {
 
 void CircuitRace::OnStart() {
   Finish.Join(this, &CircuitRace::TrackCompletedHandler);
-  Main()->GetQuadrocopter()->GetPropHealth()->PropsIsDestroyed.Join(this, [this] { stopTimer_ = true; });
+  const MainController* main = Main();
+  Quadrocopter* drone = main ? main->GetQuadrocopter() : nullptr;
+  // Without it a race would go on timing a drone whose propellers are all broken.
+  if (DRONESIM_CHECK(drone && drone->GetPropHealth(), "the drone and its propeller health, for the circuit race"))
+    drone->GetPropHealth()->PropsIsDestroyed.Join(this, [this] { stopTimer_ = true; });
 }
 
 void CircuitRace::StartThisTrack() {

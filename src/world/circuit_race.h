@@ -41,6 +41,10 @@ class CircuitRace : public Track {
   /// Key of the track's best lap in the preference store: the best-time key with "_lap" appended.
   std::string BestLapSaveName() const { return TrackInfoSaveName() + "_lap"; }
 
+  using Track::AsRace;
+  CircuitRace* AsRace() override { return this; }
+  RaceFinish FinishReport() const override { return {FinishMessage(), lapReport_, lapTimes_}; }
+
   const std::string& TrackName() const override;
   const std::string& TrackDescription() const override;
   const std::string& TrackInfo() const override;

@@ -18,7 +18,7 @@ platform::Camera* GatePointer::CurrentCam() const { return Main()->GetQuadrocopt
 void GatePointer::OnShow() { Object().SetLocalScale(Vec3(1, 1, 1)); }
 
 void GatePointer::OnFrame() {
-  auto* race = dynamic_cast<CircuitRace*>(Main()->SelectedTrack.Get());
+  auto* race = Main()->CurrentRace();
   if (!race || !race->TargetGate()) return;
   const platform::Camera& camera = *CurrentCam();
   target_ = race->TargetGate()->Object().Position();

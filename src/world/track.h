@@ -6,7 +6,9 @@
 #include "game/position_and_rotation.h"
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
+#include "world/race_finish.h"
 
+class CircuitRace;
 class MainController;
 
 /// The common base of every track kind (circuit race, free flight, placeholder): its texts, its
@@ -23,6 +25,11 @@ class Track : public platform::Component {
   virtual const std::string& Timer() const { return timer_; }
   virtual const std::string& RaceInfo() const { return raceInfo_; }
   virtual const std::string& FinishMessage() const { return finishMessage_; }
+  /// What the finish screen shows once the track is completed.
+  virtual RaceFinish FinishReport() const { return {FinishMessage(), {}, {}}; }
+  /// This track as a circuit race, or null for every other kind.
+  virtual CircuitRace* AsRace() { return nullptr; }
+  const CircuitRace* AsRace() const { return const_cast<Track*>(this)->AsRace(); }
   /// Key of the best time in the preference store; set by Initialization.
   const std::string& TrackInfoSaveName() const { return trackInfoSaveName_; }
 

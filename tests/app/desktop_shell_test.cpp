@@ -114,7 +114,7 @@ TEST_F(DesktopShellTest, EscapeTakesTheOwnWayOutOfTheFinishRateAndSetUpScreens) 
     int newGames;
   };
   const Case cases[] = {
-      {"finish: to the menu", [this] { Screens().Finish("Your time:\n00:40:00"); }, "mainMenu", false, 0},
+      {"finish: to the menu", [this] { Screens().Finish({.message = "Your time:\n00:40:00"}); }, "mainMenu", false, 0},
       {"rate: later", [this] { Screens().Rate(); }, "game", true, 1},
       {"rate feedback: skip",
        [this] {

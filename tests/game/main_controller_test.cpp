@@ -22,6 +22,7 @@
 #include "platform/core/screen.h"
 #include "platform/scene/time.h"
 #include "screens/finish_screen.h"
+#include "support/control_pairs.h"
 #include "support/game_fixture.h"
 #include "support/release_checks.h"
 #include "world/fly_place.h"
@@ -345,7 +346,7 @@ TEST_F(MainControllerTest, ARestartRepeatsEveryStepOfANewGame) {
   EXPECT_TRUE(Props().PropsIsActive());
   EXPECT_EQ(Body().AngularVelocity(), spin) << "placing the drone does not stop its spin";
   Step(1);
-  EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0)) << "the left stick is back at zero throttle";
+  EXPECT_EQ(testsupport::YawThrottle(Router().Current()), Vec2(0, 0)) << "the left stick is back at zero throttle";
 }
 
 TEST_F(MainControllerTest, ASecondControllerRemovesItsOwnObject) {
@@ -397,6 +398,16 @@ TEST(MainControllerWiringTest, AReleaseBuildRunsAHubWithoutItsDroneAndSaysWhatIs
     EXPECT_EQ(line.level, platform::LogLevel::Error);
     EXPECT_THAT(line.text, testing::EndsWith(kNoDrone));
   }
+}
+
+TEST(MainControllerWiringTest, WithNoHubAPartThatNeedsItSaysWhoAndGetsNothingInARelease) {
+  ASSERT_EQ(MainController::Instance(), nullptr) << "no scene of this test made a hub";
+  testsupport::ReleaseChecks release;
+  platform::LogCapture log;
+  EXPECT_EQ(MainController::Required("the game controller, for the finish screen"), nullptr);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].level, platform::LogLevel::Error);
+  EXPECT_THAT(log.Lines()[0].text, testing::HasSubstr("the game controller, for the finish screen is missing"));
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ class LogScreen : public BasicScreen, public IFinishScreen, public IControllerSe
     log_.push_back(fmt::format("{}.timeScale shown={}", Object().Name(), Object().ShownSelf()));
     return BasicScreen::TimeScale();
   }
-  void SetInfo(const std::string& info) override {
-    info_ = info;
-    log_.push_back(Object().Name() + ".info " + info);
+  void SetFinish(const RaceFinish& finish) override {
+    info_ = finish.message;
+    log_.push_back(Object().Name() + ".info " + finish.message);
   }
   void SelectInputController() override { log_.push_back(Object().Name() + ".selectInputController"); }
   void StartAxesCalibration() override { log_.push_back(Object().Name() + ".startAxesCalibration"); }
@@ -136,7 +136,7 @@ TEST_F(ScreenControllerTest, EveryNavigationShowsItsScreenAloneWithThatScreensTi
       {"Options", [](ScreenController& m) { m.Options(); }, "options"},
       {"Game", [](ScreenController& m) { m.Game(); }, "game"},
       {"Rate", [](ScreenController& m) { m.Rate(); }, "rate"},
-      {"Finish", [](ScreenController& m) { m.Finish("done"); }, "finish"},
+      {"Finish", [](ScreenController& m) { m.Finish({.message = "done"}); }, "finish"},
       {"SelectInputController", [](ScreenController& m) { m.SelectInputController(); }, "selectController"},
       {"AxesCalibration", [](ScreenController& m) { m.AxesCalibration(); }, "selectController"},
   };
@@ -221,12 +221,12 @@ TEST_F(ScreenControllerTest, AMissingOrDestroyedScreenShowsNothingAndFreezesTime
 }
 
 TEST_F(ScreenControllerTest, FinishShowsTheScreenFirstAndThenSetsItsText) {
-  manager->Finish("Lap record!");
+  manager->Finish({.message = "Lap record!"});
   EXPECT_THAT(log, ElementsAre("finish.timeScale shown=false", "finish.show info=", "finish.info Lap record!"));
 
   manager->MainMenu();
   log.clear();
-  manager->Finish("");
+  manager->Finish({.message = ""});
   EXPECT_THAT(log, ElementsAre("mainMenu.hide", "finish.timeScale shown=false", "finish.show info=Lap record!",
                                "finish.info "));
   EXPECT_EQ(screens[7]->Info(), "") << "an empty text empties the finish screen's text";

@@ -17,6 +17,7 @@
 #include "platform/core/math.h"
 #include "platform/io/preferences.h"
 #include "settings/player_settings.h"
+#include "support/control_pairs.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -45,8 +46,8 @@ class MyInputAtProgramStartTest : public testsupport::GameFixture {};
 
 TEST_F(MyInputAtProgramStartTest, TheSticksReadNoThrottleAndCentreBeforeAnyGame) {
   Step(3);
-  EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0));
-  EXPECT_EQ(Router().RollPitch(), Vec2(0, 0));
+  EXPECT_EQ(testsupport::YawThrottle(Router().Current()), Vec2(0, 0));
+  EXPECT_EQ(testsupport::RollPitch(Router().Current()), Vec2(0, 0));
   EXPECT_EQ(LeftStick().Input(), Vec2(0, -1));
 }
 
@@ -54,14 +55,14 @@ TEST_F(MyInputTest, TheTouchSticksReachTheDroneEveryStep) {
   ASSERT_FALSE(Router().InputFromRadio());
   SetSticks(Vec2(0.5f, 0.2f), Vec2(-0.3f, 0.7f));
   Step(1);
-  ExpectNear(Router().YawThrottle(), Vec2(0.5f, 0.6f));
-  ExpectNear(Router().RollPitch(), Vec2(-0.3f, 0.7f));
+  ExpectNear(testsupport::YawThrottle(Router().Current()), Vec2(0.5f, 0.6f));
+  ExpectNear(testsupport::RollPitch(Router().Current()), Vec2(-0.3f, 0.7f));
   EXPECT_FLOAT_EQ(Drone().LastThrottle(), 0.6f) << "handed to the control law";
 
   // A stick that snaps an axis gives -1, 0 or 1 on it.
   RightStick().snapX = true;
   Step(1);
-  ExpectNear(Router().RollPitch(), Vec2(-1, 0.7f));
+  ExpectNear(testsupport::RollPitch(Router().Current()), Vec2(-1, 0.7f));
 }
 
 TEST_F(MyInputTest, PlacingTheDroneOrChangingTheStickSizePutsOnlyTheLeftStickBackToZero) {
@@ -78,12 +79,12 @@ TEST_F(MyInputTest, PlacingTheDroneOrChangingTheStickSizePutsOnlyTheLeftStickBac
     SCOPED_TRACE(c.name);
     SetSticks(Vec2(0.4f, 0.6f), Vec2(0.3f, -0.4f));
     Step(1);
-    ASSERT_NEAR(Router().YawThrottle().y, 0.8f, 1e-6f);
+    ASSERT_NEAR(testsupport::YawThrottle(Router().Current()).y, 0.8f, 1e-6f);
     c.trigger();
     EXPECT_EQ(LeftStick().Input(), Vec2(0, -1)) << "bottom centre";
     Step(1);
-    EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0));
-    ExpectNear(Router().RollPitch(), Vec2(0.3f, -0.4f));
+    EXPECT_EQ(testsupport::YawThrottle(Router().Current()), Vec2(0, 0));
+    ExpectNear(testsupport::RollPitch(Router().Current()), Vec2(0.3f, -0.4f));
   }
 }
 
@@ -106,8 +107,8 @@ TEST_F(MyInputTest, ReleasingTheLeftStickKeepsTheThrottleAndReleasingTheRightOne
   LeftStick().PointerUp();
   RightStick().PointerUp();
   Step(1);
-  ExpectNear(Router().YawThrottle(), Vec2(0, 0.7f));
-  EXPECT_EQ(Router().RollPitch(), Vec2(0, 0));
+  ExpectNear(testsupport::YawThrottle(Router().Current()), Vec2(0, 0.7f));
+  EXPECT_EQ(testsupport::RollPitch(Router().Current()), Vec2(0, 0));
 }
 
 TEST_F(MyInputTest, TheControllerTypeShowsTheSticksOnlyForTouchAndReadsTheRadioOnlyForRadio) {
@@ -130,12 +131,12 @@ TEST_F(MyInputTest, TheControllerTypeShowsTheSticksOnlyForTouchAndReadsTheRadioO
     Step(1);
     if (!c.radio) {
       // Hidden or not, the sticks stay the source and keep their last input.
-      ExpectNear(Router().YawThrottle(), Vec2(0.25f, 0.75f));
-      ExpectNear(Router().RollPitch(), Vec2(-0.5f, 0.1f));
+      ExpectNear(testsupport::YawThrottle(Router().Current()), Vec2(0.25f, 0.75f));
+      ExpectNear(testsupport::RollPitch(Router().Current()), Vec2(-0.5f, 0.1f));
     } else {
       // No transmitter connected: no input at all, not the half throttle of axes reading 0.
-      EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0));
-      EXPECT_EQ(Router().RollPitch(), Vec2(0, 0));
+      EXPECT_EQ(testsupport::YawThrottle(Router().Current()), Vec2(0, 0));
+      EXPECT_EQ(testsupport::RollPitch(Router().Current()), Vec2(0, 0));
     }
   }
 }
@@ -146,8 +147,8 @@ TEST_F(MyInputTest, SwitchingTheControllerTypeResetsNoStickInput) {
   Step(2);
   PlayerSettings::SetInputController("Touchscreen");
   Step(1);
-  ExpectNear(Router().YawThrottle(), Vec2(0.2f, 0.8f));
-  ExpectNear(Router().RollPitch(), Vec2(0.1f, 0.3f));
+  ExpectNear(testsupport::YawThrottle(Router().Current()), Vec2(0.2f, 0.8f));
+  ExpectNear(testsupport::RollPitch(Router().Current()), Vec2(0.1f, 0.3f));
 }
 
 TEST_F(MyInputTest, OnTheMenusTheRouterStillReadsButTheDroneIgnoresIt) {
@@ -156,7 +157,7 @@ TEST_F(MyInputTest, OnTheMenusTheRouterStillReadsButTheDroneIgnoresIt) {
   Drone().ChangeThrottle.Join([&](float) { ++events; });
   SetSticks(Vec2(-0.5f, 1), Vec2(0.5f, 0.5f));
   Step(3);
-  ExpectNear(Router().YawThrottle(), Vec2(-0.5f, 1));
+  ExpectNear(testsupport::YawThrottle(Router().Current()), Vec2(-0.5f, 1));
   EXPECT_EQ(events, 0);
 }
 
@@ -204,8 +205,8 @@ TEST_F(RadioInputTest, TheMappedAxesBecomeTheControlValues) {
   SetSticks(Vec2(0.9f, 0.9f), Vec2(0.9f, 0.9f));  // not read
   SetAxes(0.5f, -0.25f, 0, 0.75f);
   Step(1);
-  ExpectNear(Router().YawThrottle(), Vec2(-0.5f, 0.5f), 1e-4f);
-  ExpectNear(Router().RollPitch(), Vec2(-0.75f, -0.25f), 1e-4f);
+  ExpectNear(testsupport::YawThrottle(Router().Current()), Vec2(-0.5f, 0.5f), 1e-4f);
+  ExpectNear(testsupport::RollPitch(Router().Current()), Vec2(-0.75f, -0.25f), 1e-4f);
 }
 
 TEST_F(RadioInputTest, TheThrottleAxisFromEndToEndGivesNoToFullThrottle) {
@@ -218,12 +219,12 @@ TEST_F(RadioInputTest, TheThrottleAxisFromEndToEndGivesNoToFullThrottle) {
     SCOPED_TRACE(c.axis);
     SetAxes(0, 0, c.axis, 0);
     Step(1);
-    EXPECT_NEAR(Router().YawThrottle().y, c.throttle, 1e-4f);
+    EXPECT_NEAR(testsupport::YawThrottle(Router().Current()).y, c.throttle, 1e-4f);
   }
   // The ends come out exact: full throttle is full throttle.
   SetAxes(0, 0, 1, 0);
   Step(1);
-  EXPECT_EQ(Router().YawThrottle().y, 1.0f);
+  EXPECT_EQ(testsupport::YawThrottle(Router().Current()).y, 1.0f);
 }
 
 TEST_F(RadioInputTest, AfterARestartTheRadioIsStillFollowed) {
@@ -232,7 +233,7 @@ TEST_F(RadioInputTest, AfterARestartTheRadioIsStillFollowed) {
   Step(1);
   Main().StartNewGame();
   Step(1);
-  ExpectNear(Router().YawThrottle(), Vec2(-0.5f, 0.8f), 1e-4f);
+  ExpectNear(testsupport::YawThrottle(Router().Current()), Vec2(-0.5f, 0.8f), 1e-4f);
 }
 
 }  // namespace
@@ -248,15 +249,15 @@ TEST_F(RadioInputTest, AnUnpluggedTransmitterGivesNoInputUntilItIsPluggedBack) {
   ASSERT_EQ(notice.text, "Transmitter not connected");
   SetAxes(0.5f, -0.25f, 0.6f, 0.75f);
   Frames(1);
-  ExpectNear(Router().YawThrottle(), Vec2(-0.5f, 0.8f), 1e-4f);
+  ExpectNear(testsupport::YawThrottle(Router().Current()), Vec2(-0.5f, 0.8f), 1e-4f);
   EXPECT_FALSE(Router().TransmitterMissing());
   EXPECT_FALSE(notice.Shown());
 
   ASSERT_TRUE(GameControllers::DetachVirtual());
   Frames(1);
   EXPECT_TRUE(Router().TransmitterMissing());
-  EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0));
-  EXPECT_EQ(Router().RollPitch(), Vec2(0, 0));
+  EXPECT_EQ(testsupport::YawThrottle(Router().Current()), Vec2(0, 0));
+  EXPECT_EQ(testsupport::RollPitch(Router().Current()), Vec2(0, 0));
   EXPECT_EQ(Drone().LastThrottle(), 0.0f) << "handed to the control law";
   EXPECT_TRUE(notice.Shown());
   EXPECT_FALSE(LeftStick().Shown()) << "the on-screen sticks do not take over";
@@ -265,8 +266,8 @@ TEST_F(RadioInputTest, AnUnpluggedTransmitterGivesNoInputUntilItIsPluggedBack) {
   SetAxes(0, 0.5f, 0.4f, -0.5f);
   Frames(1);
   EXPECT_FALSE(Router().TransmitterMissing());
-  ExpectNear(Router().YawThrottle(), Vec2(0, 0.7f), 1e-4f);
-  ExpectNear(Router().RollPitch(), Vec2(0.5f, 0.5f), 1e-4f);
+  ExpectNear(testsupport::YawThrottle(Router().Current()), Vec2(0, 0.7f), 1e-4f);
+  ExpectNear(testsupport::RollPitch(Router().Current()), Vec2(0.5f, 0.5f), 1e-4f);
   EXPECT_FALSE(notice.Shown());
 }
 
@@ -290,8 +291,8 @@ TEST_F(RadioWithoutTransmitterTest, TheDroneGetsNoThrottleAndTheScreenSaysWhy) {
   EXPECT_TRUE(notice.Shown()) << "from the first frame of the flight";
   const Vec3 start = Drone().Object().Position();
   RealSeconds(2);
-  EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0));
-  EXPECT_EQ(Router().RollPitch(), Vec2(0, 0));
+  EXPECT_EQ(testsupport::YawThrottle(Router().Current()), Vec2(0, 0));
+  EXPECT_EQ(testsupport::RollPitch(Router().Current()), Vec2(0, 0));
   EXPECT_LE(Drone().Object().Position().y, start.y + 1e-3f) << "it does not lift off by itself";
   EXPECT_TRUE(notice.Shown());
 

@@ -13,6 +13,7 @@
 #include "platform/core/screen.h"
 #include "platform/ui/slider.h"
 #include "settings/player_settings.h"
+#include "support/control_pairs.h"
 #include "support/game_fixture.h"
 #include "support/interface_fixture.h"
 
@@ -151,8 +152,8 @@ TEST_F(TouchSticks, TheFirstGameStartsWithTheLeftStickAtBottomCentreAndTheRightA
   EXPECT_EQ(Left().Input(), Vec2(0, -1));
   ExpectNear(Left().HandleOffset(), {0, -110}, "left handle at the bottom");
   EXPECT_EQ(Right().Input(), Vec2(0, 0));
-  EXPECT_EQ(MyInput::Instance()->YawThrottle(), Vec2(0, 0));
-  EXPECT_EQ(MyInput::Instance()->RollPitch(), Vec2(0, 0));
+  EXPECT_EQ(testsupport::YawThrottle(MyInput::Instance()->Current()), Vec2(0, 0));
+  EXPECT_EQ(testsupport::RollPitch(MyInput::Instance()->Current()), Vec2(0, 0));
   ExpectNear(Left().ScreenPosition(), {160, 160}, "left stick");
   ExpectNear(Right().ScreenPosition(), {1120, 160}, "right stick");
 }
@@ -163,13 +164,13 @@ TEST_F(TouchSticks, ReleasingKeepsTheThrottleButCentresYawRollAndPitch) {
   Layer().PointerDown(2, PointFor(Left(), {0.5f, 0.4f}));
   Layer().PointerDown(3, PointFor(Right(), {-0.3f, 0.6f}));
   Step();
-  ExpectNear(MyInput::Instance()->YawThrottle(), {0.5f, 0.7f}, "held left");
-  ExpectNear(MyInput::Instance()->RollPitch(), {-0.3f, 0.6f}, "held right");
+  ExpectNear(testsupport::YawThrottle(MyInput::Instance()->Current()), {0.5f, 0.7f}, "held left");
+  ExpectNear(testsupport::RollPitch(MyInput::Instance()->Current()), {-0.3f, 0.6f}, "held right");
   Layer().PointerUp(2, PointFor(Left(), {0.5f, 0.4f}));
   Layer().PointerUp(3, PointFor(Right(), {-0.3f, 0.6f}));
   Step();
-  ExpectNear(MyInput::Instance()->YawThrottle(), {0, 0.7f}, "released left");
-  EXPECT_EQ(MyInput::Instance()->RollPitch(), Vec2(0, 0));
+  ExpectNear(testsupport::YawThrottle(MyInput::Instance()->Current()), {0, 0.7f}, "released left");
+  EXPECT_EQ(testsupport::RollPitch(MyInput::Instance()->Current()), Vec2(0, 0));
   ExpectNear(Left().HandleOffset(), {0, 0.4f * 110}, "handle on the centre line at its height");
 }
 
@@ -179,7 +180,7 @@ TEST_F(TouchSticks, ATouchInsideTheDeadZoneIsNoDeflection) {
   ASSERT_GT(Left().deadZone, 0.0f);
   Layer().PointerDown(2, PointFor(Left(), {Left().deadZone * 0.5f, 0}));
   Step();
-  EXPECT_EQ(MyInput::Instance()->YawThrottle(), Vec2(0, 0.5f));
+  EXPECT_EQ(testsupport::YawThrottle(MyInput::Instance()->Current()), Vec2(0, 0.5f));
   Layer().PointerUp(2, PointFor(Left(), {0, 0}));
 }
 
@@ -188,7 +189,7 @@ TEST_F(TouchSticks, TheSizeSliderResizesBothSticksAndResetsTheLeftOne) {
   StartGame(FreeFlightTrack());
   Step();
   TouchAndRelease(Left(), {0, 0.6f});
-  ASSERT_NEAR(MyInput::Instance()->YawThrottle().y, 0.8f, 1e-4);
+  ASSERT_NEAR(MyInput::Instance()->Current().throttle, 0.8f, 1e-4);
 
   Screens().Options();
   SlideTo(Find<platform::Slider>("joystickSizeSlider"), 0.5f);
@@ -201,7 +202,7 @@ TEST_F(TouchSticks, TheSizeSliderResizesBothSticksAndResetsTheLeftOne) {
   ExpectNear(Right().handleSize, {135, 135}, "right handle");
   EXPECT_EQ(Left().Input(), Vec2(0, -1));
   ExpectNear(Left().HandleOffset(), {0, -165}, "left handle at the bottom of the larger stick");
-  EXPECT_EQ(MyInput::Instance()->YawThrottle(), Vec2(0, 0));
+  EXPECT_EQ(testsupport::YawThrottle(MyInput::Instance()->Current()), Vec2(0, 0));
 }
 
 TEST_F(TouchSticks, TheLargestSticksStayOnScreenAndApart) {
@@ -270,7 +271,7 @@ TEST_F(TouchSticks, TheRestingKnobTakesPressesOverItsWholeDrawnArea) {
     Layer().PointerDown(2, point);
     EXPECT_EQ(Layer().HeldBy(2), &Left());
     Step();
-    EXPECT_NEAR(MyInput::Instance()->YawThrottle().y, 0, 0.01f);
+    EXPECT_NEAR(MyInput::Instance()->Current().throttle, 0, 0.01f);
     Layer().PointerUp(2, point);
   }
   // Beside the knob, below the base, is nobody's.

@@ -13,14 +13,14 @@ constexpr float kFullTravel = 0.25f;
 // One axis of the sticks, read and written by name, so one table covers all four.
 struct Axis {
   const char* name;
-  float PilotSticks::*value;
+  float Controls::*value;
   float low, high;  // the ends of its travel
 };
 const Axis kAxes[] = {
-    {"throttle", &PilotSticks::throttle, 0, 1},
-    {"yaw", &PilotSticks::yaw, -1, 1},
-    {"roll", &PilotSticks::roll, -1, 1},
-    {"pitch", &PilotSticks::pitch, -1, 1},
+    {"throttle", &Controls::throttle, 0, 1},
+    {"yaw", &Controls::yaw, -1, 1},
+    {"roll", &Controls::roll, -1, 1},
+    {"pitch", &Controls::pitch, -1, 1},
 };
 
 TEST(HumanHands, AFullTravelTakesAThumbsTimeAfterTheReactionTime) {
@@ -28,17 +28,17 @@ TEST(HumanHands, AFullTravelTakesAThumbsTimeAfterTheReactionTime) {
     for (float frame : {1.0f / 60, 1.0f / 240, 0.05f}) {
       SCOPED_TRACE(std::string(axis.name) + " in frames of " + std::to_string(frame) + " s");
       HumanHands hands;
-      PilotSticks from;
+      Controls from;
       from.*axis.value = axis.low;
       hands.Reset(from);
-      PilotSticks to;
+      Controls to;
       to.*axis.value = axis.high;
 
       // Decided at time 0 and held: nothing moves before the reaction time.
       double t = 0;
       double firstMoved = -1, arrived = -1;
       for (int i = 0; i < static_cast<int>(2 / frame); ++i) {
-        const PilotSticks now = hands.Move(to, frame);
+        const Controls now = hands.Move(to, frame);
         t += frame;
         const float v = now.*axis.value;
         if (firstMoved < 0 && v != axis.low) firstMoved = t;
@@ -66,10 +66,10 @@ TEST(HumanHands, WhatIsDecidedReachesTheSticksOnlyAfterTheReactionTime) {
   // reaction time, follows it for as long as it was held, and comes back.
   HumanHands hands;
   constexpr float kFrame = 0.01f;
-  PilotSticks up;
+  Controls up;
   up.roll = 1;
   std::vector<float> roll;
-  for (int i = 0; i < 60; ++i) roll.push_back(hands.Move(i < 10 ? up : PilotSticks{}, kFrame).roll);
+  for (int i = 0; i < 60; ++i) roll.push_back(hands.Move(i < 10 ? up : Controls{}, kFrame).roll);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(roll[i], 0) << "frame " << i;
   // Ten frames of a full thumb's speed: 2 / 0.25 x 0.1 = 0.8 of the way from the centre.
   float peak = 0;
@@ -84,13 +84,13 @@ TEST(HumanHands, NoStickEverMovesFasterThanAThumbWhateverIsDecided) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> stick(-1, 1), throttle(0, 1), frame(0.002f, 0.04f);
   HumanHands hands;
-  PilotSticks last = hands.Current();
+  Controls last = hands.Current();
   for (int i = 0; i < 5000; ++i) {
-    const PilotSticks decided{stick(random), throttle(random), stick(random), stick(random)};
+    const Controls decided{stick(random), throttle(random), stick(random), stick(random)};
     const float dt = frame(random);
-    const PilotSticks now = hands.Move(decided, dt);
+    const Controls now = hands.Move(decided, dt);
     EXPECT_LE(std::abs(now.throttle - last.throttle), dt / kFullTravel + 1e-6f) << "step " << i;
-    for (float PilotSticks::*axis : {&PilotSticks::yaw, &PilotSticks::roll, &PilotSticks::pitch}) {
+    for (float Controls::*axis : {&Controls::yaw, &Controls::roll, &Controls::pitch}) {
       EXPECT_LE(std::abs(now.*axis - last.*axis), 2 * dt / kFullTravel + 1e-6f) << "step " << i;
       EXPECT_LE(std::abs(now.*axis), 1);
     }
@@ -102,13 +102,13 @@ TEST(HumanHands, NoStickEverMovesFasterThanAThumbWhateverIsDecided) {
 
 TEST(HumanHands, SlowerHandsAndAResetAreHonoured) {
   HumanHands slow(HumanHands::Settings{0.3f, 1.0f});
-  PilotSticks full;
+  Controls full;
   full.throttle = 1;
-  PilotSticks now;
+  Controls now;
   for (int i = 0; i < 30; ++i) now = slow.Move(full, 0.02f);  // 0.6 s: 0.3 of reaction, 0.3 of travel
   EXPECT_NEAR(now.throttle, 0.3f, 1e-4f);
 
-  PilotSticks at;
+  Controls at;
   at.pitch = -0.5f;
   slow.Reset(at);
   EXPECT_EQ(slow.Current(), at);

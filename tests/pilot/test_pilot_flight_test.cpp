@@ -31,7 +31,7 @@ class TestPilotFlight : public testsupport::GameFixture {
   void FlyFrame(const TestPilot::Sticks& sticks) {
     SetSticks(Vec2(sticks.yaw, StickForThrottle(sticks.throttle)), Vec2(sticks.roll, sticks.pitch));
     Frames(1);
-    const float throttle = Router().YawThrottle().y;
+    const float throttle = Router().Current().throttle;
     maxThrottleChange = std::max(maxThrottleChange, std::abs(throttle - lastThrottle));
     lastThrottle = throttle;
     maxTilt = std::max(maxTilt, Tilt());
@@ -101,7 +101,7 @@ TEST_F(TestPilotFlight, ItLandsLevelAtANormalRateAndThenThrottlesDown) {
 
   // Down: the throttle goes to 0 at a thumb's pace after the reaction time, and stays there.
   for (int i = 0; i < 60; ++i) FlyFrame(pilot.Land(Drone(), kFrame));
-  EXPECT_EQ(Router().YawThrottle().y, 0);
+  EXPECT_EQ(Router().Current().throttle, 0);
   EXPECT_EQ(pilot.Doing(), TestPilot::Manoeuvre::Landed);
   EXPECT_LT(glm::length(Body().Velocity()), 0.05f);
   EXPECT_LE(maxThrottleChange, kFrame / 0.25f + 1e-5f);

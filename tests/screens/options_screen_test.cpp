@@ -117,7 +117,7 @@ TEST_F(OptionsWithStoredSettings, PausingMidFlightKeepsTheThrottleAndAnnouncesNo
   StartFreeFlight();
   SetSticks({0, StickForThrottle(0.8f)});
   Step(2);
-  ASSERT_NEAR(Router().YawThrottle().y, 0.8f, 1e-6f);
+  ASSERT_NEAR(Router().Current().throttle, 0.8f, 1e-6f);
   std::vector<std::string> announced;
   const std::pair<const char*, platform::Event<float>*> events[] = {
       {"ChangeSens", &PlayerSettings::ChangeSens},
@@ -140,7 +140,7 @@ TEST_F(OptionsWithStoredSettings, PausingMidFlightKeepsTheThrottleAndAnnouncesNo
 
   EXPECT_EQ(announced, std::vector<std::string>{}) << "showing the store is no change of it";
   EXPECT_EQ(LeftStick().Input(), platform::Vec2(0, StickForThrottle(0.8f)));
-  EXPECT_NEAR(Router().YawThrottle().y, 0.8f, 1e-6f) << "the throttle is where the thumb left it";
+  EXPECT_NEAR(Router().Current().throttle, 0.8f, 1e-6f) << "the throttle is where the thumb left it";
 }
 
 struct SliderMove {

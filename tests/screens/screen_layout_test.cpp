@@ -62,7 +62,7 @@ TEST_F(ScreenLayoutTest, EveryScreenFitsTheScreenWithItsButtonsApart) {
   ExpectLaidOut("selectRacingTrack");
   StartGame(TrackAt(0));
   ExpectLaidOut("game");
-  Screens().Finish("Your time:\n00:42:17\nThis is a new record!!!");
+  Screens().Finish({.message = "Your time:\n00:42:17\nThis is a new record!!!"});
   Frames(1);
   ExpectLaidOut("finish");
   Screens().Rate();

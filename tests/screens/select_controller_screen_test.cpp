@@ -408,15 +408,15 @@ TEST_F(Wizard, WithAGamepadAndATransmitterTheOneMovedIsMappedAndRead) {
   };
   StartFreeFlight();
   flyOn("Gamepad", 1);
-  EXPECT_NEAR(Router().YawThrottle().y, 0.5f, 1e-4f) << "the gamepad is not read";
+  EXPECT_NEAR(Router().Current().throttle, 0.5f, 1e-4f) << "the gamepad is not read";
   flyOn("Transmitter", 0.6f);
-  EXPECT_NEAR(Router().YawThrottle().y, 0.8f, 1e-4f);
+  EXPECT_NEAR(Router().Current().throttle, 0.8f, 1e-4f);
 
   // A restart of the program finds it again, though the gamepad comes first.
   Rebuild();
   StartFreeFlight();
   flyOn("Transmitter", -0.2f);
-  EXPECT_NEAR(Router().YawThrottle().y, 0.4f, 1e-4f);
+  EXPECT_NEAR(Router().Current().throttle, 0.4f, 1e-4f);
 }
 
 // A gamepad moved during the calibration of a transmitter: once the first step has picked the

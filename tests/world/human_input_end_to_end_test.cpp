@@ -30,6 +30,7 @@
 #include "screens/options_screen.h"
 #include "screens/select_controller_screen.h"
 #include "settings/player_settings.h"
+#include "support/control_pairs.h"
 #include "support/game_fixture.h"
 #include "world/area.h"
 #include "world/circuit_race.h"
@@ -42,7 +43,7 @@ using platform::Vec2;
 
 class HumanInputEndToEnd : public testsupport::GameFixture {
  protected:
-  using Send = std::function<void(const PilotSticks&)>;
+  using Send = std::function<void(const Controls&)>;
 
   std::vector<platform::ObjectTemplate> Places() override { return testsupport::ShippedPlaces(); }
 
@@ -98,7 +99,7 @@ class PauseEndToEnd : public HumanInputEndToEnd {
     Preferences::Current().SetString("FlyMode", "ANG");
   }
 
-  void Touch(const PilotSticks& sticks) {
+  void Touch(const Controls& sticks) {
     Hold(kLeftPointer, LeftStick(), {sticks.yaw, 2 * sticks.throttle - 1});
     Hold(kRightPointer, RightStick(), {sticks.roll, sticks.pitch});
   }
@@ -115,10 +116,10 @@ class PauseEndToEnd : public HumanInputEndToEnd {
 
 TEST_F(PauseEndToEnd, PausingThroughTheOptionsMidFlightKeepsTheThrottleAndTheDroneFliesOn) {
   CircuitRace& race = MeadowRace();
-  const Send touch = [this](const PilotSticks& s) { Touch(s); };
+  const Send touch = [this](const Controls& s) { Touch(s); };
   StartOnTheGround(race, touch);
   ASSERT_TRUE(FlyUntil(race, touch, [&race] { return race.Counter() >= 1; })) << Where(race);
-  const float throttle = Router().YawThrottle().y;
+  const float throttle = testsupport::YawThrottle(Router().Current()).y;
   const float height = Drone().Object().Position().y;
   ASSERT_GT(throttle, 0.5f) << "in flight";
 
@@ -128,7 +129,7 @@ TEST_F(PauseEndToEnd, PausingThroughTheOptionsMidFlightKeepsTheThrottleAndTheDro
   Tap(*Find<OptionsScreen>("options").backBtn);
   ASSERT_EQ(Current()->Name(), "game");
   Step(1);
-  EXPECT_FLOAT_EQ(Router().YawThrottle().y, throttle) << "the throttle is where the thumb left it";
+  EXPECT_FLOAT_EQ(testsupport::YawThrottle(Router().Current()).y, throttle) << "the throttle is where the thumb left it";
 
   // The pilot's thumbs go back on the sticks and the flight goes on: no fall, on to the next gate.
   float lowest = height;
@@ -156,28 +157,28 @@ class UnplugEndToEnd : public HumanInputEndToEnd {
 
 TEST_F(UnplugEndToEnd, AnUnpluggedTransmitterGivesNoInputAndIsFlownAgainOncePluggedBack) {
   CircuitRace& race = MeadowRace();
-  const Send radio = [this](const PilotSticks& s) { transmitter.Send(s); };
+  const Send radio = [this](const Controls& s) { transmitter.Send(s); };
   StartOnTheGround(race, radio);
   EXPECT_FALSE(Notice().Shown());
   ASSERT_TRUE(FlyUntil(race, radio, [&race] { return race.Counter() >= 1; })) << Where(race);
-  ASSERT_GT(Router().YawThrottle().y, 0.5f) << "in flight";
+  ASSERT_GT(testsupport::YawThrottle(Router().Current()).y, 0.5f) << "in flight";
 
   ASSERT_TRUE(GameControllers::DetachVirtual(kName));
   for (int frame = 0; frame < 15; ++frame) {
     pilot.Fly(Drone(), race, static_cast<float>(kFrameSeconds));  // the thumbs go on, to no avail
     Frames(1);
-    ASSERT_EQ(Router().YawThrottle(), Vec2(0, 0)) << "frame " << frame;
-    ASSERT_EQ(Router().RollPitch(), Vec2(0, 0)) << "frame " << frame;
+    ASSERT_EQ(testsupport::YawThrottle(Router().Current()), Vec2(0, 0)) << "frame " << frame;
+    ASSERT_EQ(testsupport::RollPitch(Router().Current()), Vec2(0, 0)) << "frame " << frame;
     ASSERT_TRUE(Notice().Shown()) << "frame " << frame;
   }
 
   ASSERT_GE(GameControllers::AttachVirtual(kName, 16), 0);
-  const PilotSticks sticks = pilot.Fly(Drone(), race, static_cast<float>(kFrameSeconds));
+  const Controls sticks = pilot.Fly(Drone(), race, static_cast<float>(kFrameSeconds));
   transmitter.Send(sticks);
   Frames(1);
   EXPECT_FALSE(Notice().Shown());
-  EXPECT_NEAR(Router().YawThrottle().y, sticks.throttle, 1e-4f) << "read again from the first frame";
-  EXPECT_NEAR(Router().RollPitch().x, sticks.roll, 1e-4f);
+  EXPECT_NEAR(testsupport::YawThrottle(Router().Current()).y, sticks.throttle, 1e-4f) << "read again from the first frame";
+  EXPECT_NEAR(testsupport::RollPitch(Router().Current()).x, sticks.roll, 1e-4f);
   // The mapping flies the drone on through the next gate.
   ASSERT_TRUE(FlyUntil(race, radio, [&race] { return race.Counter() >= 2; })) << Where(race);
   EXPECT_GT(worst, 0.9f);
@@ -206,7 +207,7 @@ class TwoControllersEndToEnd : public HumanInputEndToEnd {
     ASSERT_TRUE(GameControllers::SetVirtualAxis(controller, axis - 1, value));
   }
   /// The pilot's sticks on the transmitter as it was calibrated.
-  static void OnTransmitter(const PilotSticks& s) {
+  static void OnTransmitter(const Controls& s) {
     Set("Transmitter", kThrottle.axis, (2 * s.throttle - 1) * kThrottle.pushed);
     Set("Transmitter", kYaw.axis, s.yaw * kYaw.pushed);
     Set("Transmitter", kPitch.axis, s.pitch * kPitch.pushed);
@@ -243,10 +244,10 @@ TEST_F(TwoControllersEndToEnd, TheSetUpMapsTheTransmitterMovedAndTheGameReadsIt)
   for (int axis = 1; axis <= 6; ++axis) Set("Gamepad", axis, 0.6f);
   CircuitRace& race = MeadowRace();
   StartOnTheGround(race, OnTransmitter);
-  EXPECT_EQ(Router().YawThrottle(), Vec2(0, 0)) << "the transmitter's throttle is down; the gamepad is not read";
+  EXPECT_EQ(testsupport::YawThrottle(Router().Current()), Vec2(0, 0)) << "the transmitter's throttle is down; the gamepad is not read";
   ASSERT_TRUE(FlyUntil(race, OnTransmitter, [&race] { return race.Counter() >= 1; })) << Where(race);
   EXPECT_GT(worst, 0.9f);
-  EXPECT_NEAR(Router().YawThrottle().y, pilot.Hands().throttle, 1e-4f);
+  EXPECT_NEAR(testsupport::YawThrottle(Router().Current()).y, pilot.Hands().throttle, 1e-4f);
 }
 
 }  // namespace

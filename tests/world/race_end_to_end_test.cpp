@@ -20,6 +20,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/time.h"
 #include "settings/player_settings.h"
+#include "support/control_pairs.h"
 #include "support/game_fixture.h"
 #include "world/area.h"
 #include "world/circuit_race.h"
@@ -103,7 +104,7 @@ class RaceEndToEnd : public testsupport::GameFixture {
   }
 
   /// One frame with these sticks on the transmitter; false once a propeller has broken.
-  bool SendFrame(const PilotSticks& sticks) {
+  bool SendFrame(const Controls& sticks) {
     transmitter_->Send(sticks);
     GameControllers::Update();
     GetScene().RunFrame();
@@ -248,7 +249,7 @@ TEST_F(RaceEndToEnd, AtAPersonsPaceThePilotLandsLevelOnTheGroundAndTakesOffAgain
   for (int i = 0; i < 60; ++i) SendFrame(pilot.Land(Drone(), static_cast<float>(kFrameSeconds)));
   EXPECT_LT(Drone().Object().Position().y, 0.3f) << "on the meadow's ground";
   EXPECT_LT(glm::length(Body().Velocity()), 0.05f);
-  EXPECT_EQ(Router().YawThrottle().y, 0);
+  EXPECT_EQ(testsupport::YawThrottle(Router().Current()).y, 0);
   EXPECT_LT(lowTilt, 5) << "level near the ground";
   EXPECT_LT(fastestDescent, 1.5f) << "a normal descent";
   EXPECT_EQ(Now(), before) << "the landing touched no propeller";
