@@ -309,8 +309,10 @@ TEST_F(GeneratedAssetsTest, PlacePreviewsAreDistinctLandscapesAndThePlugIsDark) 
       skies.push_back(sky);
     }
   }
-  ASSERT_EQ(skies.size(), 2u);
-  EXPECT_GT(distance(skies[0], skies[1]), 0.1) << "each place has its own colours";
+  ASSERT_EQ(skies.size(), 3u);
+  for (std::size_t i = 0; i < skies.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) EXPECT_GT(distance(skies[i], skies[j]), 0.1) << "each place has its own colours";
+  }
 }
 
 }  // namespace
