@@ -23,6 +23,7 @@
 #include "platform/scene/time.h"
 #include "platform/io/url_opener.h"
 #include "replay/ghost_drone.h"
+#include "screens/finish_screen.h"
 #include "screens/flight_display.h"
 #include "screens/game_screen.h"
 #include "world/circuit_race.h"
@@ -92,6 +93,14 @@ json StateReport::Race(const MainController* main) {
       {"gates", race->gates.size()},
       {"ghost", ghost && ghost->Flying()},
   };
+}
+
+json StateReport::MedalWon(const MainController* main) {
+  const ScreenController* screens = main ? main->screenController.Get() : nullptr;
+  const FinishScreen* finish = screens && screens->finish ? screens->finish->Get<FinishScreen>() : nullptr;
+  const bool shown = finish && screens->Current() == screens->finish.Get() && main->CurrentRace();
+  const std::string_view word = shown ? MedalWord(finish->ShownMedal()) : std::string_view();
+  return word.empty() ? json(nullptr) : json(std::string(word));
 }
 
 json StateReport::Osd(const MainController* main) {
@@ -183,6 +192,7 @@ json StateReport::Build(platform::Scene& scene) {
   out["selectedPlace"] = place ? json(place->placeName) : json(nullptr);
   out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
   out["race"] = Race(main);
+  out["medal"] = MedalWon(main);
   out["osd"] = Osd(main);
   out["prefs"] = Preferences();
   out["analytics"] = AnalyticsEvents();

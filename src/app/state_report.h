@@ -24,6 +24,9 @@ class StateReport {
   /// The flight display's texts as shown (speed, height, throttle, gate, lap; null for a line not
   /// shown); null while the display is not on the screen.
   static nlohmann::ordered_json Osd(const MainController* main);
+  /// On the finish screen of a circuit race, the medal the run won ("gold", "silver", "bronze");
+  /// null for none, and on every other screen.
+  static nlohmann::ordered_json MedalWon(const MainController* main);
   /// One entry per shown widget, in draw order.
   static nlohmann::ordered_json Widgets(const platform::Scene& scene);
   /// One widget's entry: name, type and what applies to its type.

@@ -139,6 +139,7 @@ void BuildTrack(SceneObject& place, const PlaceData::Track& t) {
     SceneObject& gates = object.AddChild("Gates");
     for (std::size_t i = 0; i < t.gates.size(); ++i) race->gates.emplace_back(BuildGate(gates, t.gates[i], i));
     object.Add<TargetGateHighlight>();
+    race->medalTimes = t.medals;
   }
   BuildScenery(object, t.scenery);
   // Hidden in the template: the place does not collect it.

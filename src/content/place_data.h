@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "world/medal.h"
 
 namespace content {
 
@@ -92,6 +93,8 @@ struct PlaceData {
     std::vector<Gate> gates;
     /// Shown only while the track is.
     std::vector<Primitive> scenery;
+    /// A circuit's medal times in seconds (gold < silver < bronze); none awards no medals.
+    std::optional<MedalTimes> medals;
   };
 
   std::string name;

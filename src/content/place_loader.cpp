@@ -230,6 +230,24 @@ PlaceData::Gate ReadGate(const json& value, const std::string& path) {
   return g;
 }
 
+// Above the race's time limit no run could earn the medal.
+constexpr double kMaxMedalSeconds = 1800;
+
+MedalTimes ReadMedals(const json& value, const std::string& path) {
+  const ObjectReader r(value, path, {"gold", "silver", "bronze"});
+  auto seconds = [&r](std::string_view key) {
+    const json& v = r.Required(key);
+    if (!v.is_number() || !(v.get<double>() > 0) || v.get<double>() > kMaxMedalSeconds) {
+      Fail(r.Path(key), fmt::format("expected seconds above 0, at most {}", kMaxMedalSeconds));
+    }
+    return v.get<float>();
+  };
+  MedalTimes medals{seconds("gold"), seconds("silver"), seconds("bronze")};
+  if (!(medals.gold < medals.silver)) Fail(r.Path("silver"), "expected more seconds than gold");
+  if (!(medals.silver < medals.bronze)) Fail(r.Path("bronze"), "expected more seconds than silver");
+  return medals;
+}
+
 std::string ReadNumber(const ObjectReader& r) {
   const json& v = r.Required("number");
   if (v.is_number_unsigned()) return std::to_string(v.get<unsigned long long>());
@@ -240,7 +258,7 @@ std::string ReadNumber(const ObjectReader& r) {
 }
 
 PlaceData::Track ReadTrack(const json& value, const std::string& path) {
-  const ObjectReader r(value, path, {"kind", "number", "shown", "start", "gates", "scenery"});
+  const ObjectReader r(value, path, {"kind", "number", "shown", "start", "gates", "scenery", "medals"});
   PlaceData::Track t;
   t.kind = r.Choice("kind", PlaceData::Track::kKinds);
   t.number = ReadNumber(r);
@@ -252,8 +270,11 @@ PlaceData::Track ReadTrack(const json& value, const std::string& path) {
   if (t.kind == PlaceData::Track::Kind::Circuit) {
     const json& gates = *r.Array("gates", true);
     for (std::size_t i = 0; i < gates.size(); ++i) t.gates.push_back(ReadGate(gates[i], Index(r.Path("gates"), i)));
+    if (r.Has("medals")) t.medals = ReadMedals(r.Required("medals"), r.Path("medals"));
   } else if (r.Has("gates")) {
     Fail(r.Path("gates"), "only a circuit track has gates");
+  } else if (r.Has("medals")) {
+    Fail(r.Path("medals"), "only a circuit track has medal times");
   }
   t.scenery = ReadScenery(r);
   return t;

@@ -74,6 +74,8 @@ void CircuitRace::ResetTrackData() {
   lapTimes_.reserve(lapsToWin);
   gateSplits_.reserve(gates.size() * lapsToWin);
   lapReport_.clear();
+  lastMedal_ = Medal::None;
+  medalReport_.clear();
   gates[counter_]->GateIsPassed.Join(this, &CircuitRace::WaitHitInGate);
   SetRaceInfoFromLaps();
 }
@@ -173,6 +175,7 @@ void CircuitRace::TrackCompletedHandler() {
   }
   SetFinishMessage(message);
   WriteLapReport(best);
+  WriteMedalReport();
   StoreBestLap();
   Main()->TrackCompleted();
   platform::Analytics::LogEvent("track_CircuitRaceFinish", "", 0);
@@ -211,5 +214,28 @@ void CircuitRace::WriteLapReport(std::optional<float> bestBefore) {
   if (bestBefore) {
     lapReport_ += "\nto best  ";
     lapReport_ += TimerDifferenceToString(timer_, *bestBefore);
+  }
+}
+
+Medal CircuitRace::BestMedal() const {
+  const std::optional<float> best = StoredTime(TrackInfoSaveName());
+  return medalTimes && best ? medalTimes->For(*best) : Medal::None;
+}
+
+void CircuitRace::WriteMedalReport() {
+  medalReport_.clear();
+  if (!medalTimes) return;
+  lastMedal_ = medalTimes->For(timer_);
+  switch (lastMedal_) {
+    case Medal::Gold: medalReport_ = "Gold medal"; break;
+    case Medal::Silver: medalReport_ = "Silver medal"; break;
+    case Medal::Bronze: medalReport_ = "Bronze medal"; break;
+    case Medal::None: medalReport_ = "No medal"; break;
+  }
+  if (const std::optional<Medal> next = MedalTimes::Next(lastMedal_)) {
+    medalReport_ += "  ";
+    medalReport_ += TimerDifferenceToString(timer_, medalTimes->TimeOf(*next));
+    medalReport_ += " to ";
+    medalReport_ += MedalWord(*next);
   }
 }

@@ -32,6 +32,7 @@ json ValidPlace(const std::string& name = "Meadow") {
     ],
     "tracks": [
       {"kind": "circuit", "number": "1", "start": {"position": [0, 1, -10]},
+       "medals": {"gold": 40, "silver": 48.5, "bronze": 60},
        "gates": [
          {"position": [0, 2, 0], "width": 3, "height": 2},
          {"position": [10, 3, 10], "rotation": [0, 90, 0], "width": 3, "height": 2.5, "thickness": 0.3,
@@ -89,6 +90,10 @@ TEST(PlaceLoader, ReadsEveryFieldOfAValidPlace) {
   EXPECT_FALSE(race.gates[1].posts);
   EXPECT_TRUE(race.gates[0].posts);
   EXPECT_FLOAT_EQ(race.gates[0].thickness, 0.2f);
+  ASSERT_TRUE(race.medals.has_value());
+  EXPECT_EQ(race.medals->gold, 40);
+  EXPECT_EQ(race.medals->silver, 48.5f);
+  EXPECT_EQ(race.medals->bronze, 60);
 
   EXPECT_EQ(place.tracks[1].kind, PlaceData::Track::Kind::Free);
   EXPECT_EQ(place.tracks[1].number, "2");  // a whole number is taken as its text
@@ -192,6 +197,21 @@ TEST(PlaceLoader, RefusesABadPlaceNamingTheFieldAndTheFault) {
        "order: expected a whole number from -1000000 to 1000000"},
       {"order past the bounds", [](json& p) { p["order"] = 1000001; },
        "order: expected a whole number from -1000000 to 1000000"},
+      {"medals out of order", [](json& p) { p["tracks"][0]["medals"]["silver"] = 39; },
+       "tracks[0].medals.silver: expected more seconds than gold"},
+      {"bronze no slower than silver", [](json& p) { p["tracks"][0]["medals"]["bronze"] = 48.5; },
+       "tracks[0].medals.bronze: expected more seconds than silver"},
+      {"medal of no time", [](json& p) { p["tracks"][0]["medals"]["gold"] = 0; },
+       "tracks[0].medals.gold: expected seconds above 0, at most 1800"},
+      {"medal past the time limit", [](json& p) { p["tracks"][0]["medals"]["bronze"] = 1e9; },
+       "tracks[0].medals.bronze: expected seconds above 0, at most 1800"},
+      {"medal as text", [](json& p) { p["tracks"][0]["medals"]["gold"] = "40"; },
+       "tracks[0].medals.gold: expected seconds above 0, at most 1800"},
+      {"medal missing", [](json& p) { p["tracks"][0]["medals"].erase("bronze"); }, "tracks[0].medals.bronze: missing"},
+      {"medals misspelt", [](json& p) { p["tracks"][0]["medals"]["platinum"] = 30; },
+       "tracks[0].medals.platinum: unknown field"},
+      {"medals for free flight", [](json& p) { p["tracks"][1]["medals"] = p["tracks"][0]["medals"]; },
+       "tracks[1].medals: only a circuit track has medal times"},
       {"order of -2^63", [](json& p) { p["order"] = std::numeric_limits<std::int64_t>::min(); },
        "order: expected a whole number from -1000000 to 1000000"},
   };

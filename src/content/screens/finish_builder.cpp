@@ -17,6 +17,8 @@ platform::Ref<platform::SceneObject> BuildFinishScreen(platform::SceneObject& ca
   finish.finishInfo = kit::AddLabel(screen, "finishInfo", {-210, 30}, "", {420, 160}, 32);
   // Up to four lines: three laps and the run against the best time.
   finish.lapTimes = kit::AddLabel(screen, "lapTimes", {225, 30}, "", {390, 160}, 28);
+  // One line under them: the medal won and the time to the next.
+  finish.medalInfo = kit::AddLabel(screen, "medalInfo", {0, -72}, "", {800, 36}, 28);
   finish.restartBtn = kit::AddButton(screen, "restartBtn", {-150, -140}, "Restart", {260, 70});
   finish.menuBtn = kit::AddButton(screen, "menuBtn", {150, -140}, "Menu", {260, 70});
   return screen;

@@ -40,6 +40,9 @@ SceneObject& MakeTrackItem(SceneObject& container) {
   Label& description = kit::AddLabel(object, "trackDescription", {0, -17}, "", {640, 26}, 18);
   description.alignment = Label::Alignment::Left;
   item.trackDescription = description;
+  Label& medal = kit::AddLabel(object, "trackMedal", {320, 0}, "", {100, 30}, 24);
+  medal.alignment = Label::Alignment::Right;
+  item.trackMedal = medal;
   return object;
 }
 
