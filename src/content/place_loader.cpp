@@ -53,6 +53,8 @@ std::string Index(const std::string& path, std::size_t i) { return fmt::format("
 class ObjectReader {
  public:
   ObjectReader(const json& value, std::string path, std::initializer_list<std::string_view> allowed)
+      : ObjectReader(value, std::move(path), std::vector<std::string_view>(allowed)) {}
+  ObjectReader(const json& value, std::string path, const std::vector<std::string_view>& allowed)
       : value_(value), path_(std::move(path)) {
     if (!value_.is_object()) Fail(path_.empty() ? "(top level)" : path_, "expected an object");
     for (const auto& [key, unused] : value_.items()) {
@@ -218,15 +220,54 @@ std::vector<PlaceData::Primitive> ReadScenery(const ObjectReader& r) {
   return scenery;
 }
 
+// Bounds of a ladder: a tower of more openings than this is no gate a course is flown through.
+constexpr int kMaxLadderOpenings = 6;
+
 PlaceData::Gate ReadGate(const json& value, const std::string& path) {
-  const ObjectReader r(value, path, {"position", "rotation", "width", "height", "thickness", "color", "posts"});
+  using Kind = PlaceData::Gate::Kind;
+  // The kind first: it decides which fields the gate may have.
+  Kind kind = Kind::Upright;
+  if (value.is_object() && value.contains("kind")) {
+    kind = ObjectReader(value, path, {"kind", "position", "rotation", "width", "height", "thickness", "color", "posts",
+                                      "openings", "opening", "side", "reach"})
+               .Choice("kind", PlaceData::Gate::kKinds);
+  }
+  const bool sided = kind == Kind::Flag || kind == Kind::Pylon;
+  std::vector<std::string_view> allowed = {"kind", "position", "rotation", "height", "color"};
+  if (!sided) allowed.insert(allowed.end(), {"width", "thickness", "posts"});
+  if (kind == Kind::Ladder) allowed.insert(allowed.end(), {"openings", "opening"});
+  if (sided) allowed.insert(allowed.end(), {"side", "reach"});
+  const ObjectReader r(value, path, allowed);
   PlaceData::Gate g;
+  g.kind = kind;
   g.pose = r.Pose();
-  g.width = r.Size("width");
   g.height = r.Size("height");
-  g.thickness = r.Size("thickness", g.thickness);
   g.color = r.Color("color", g.color);
-  g.posts = r.Bool("posts", g.posts);
+  if (sided) {
+    g.side = r.Choice("side", PlaceData::Gate::kSides);
+    g.reach = r.Size("reach", g.reach);
+    g.width = 0.6f;  // the banner's width
+    g.posts = false;
+  } else {
+    g.width = r.Size("width");
+    g.thickness = r.Size("thickness", g.thickness);
+    g.posts = r.Bool("posts", g.posts);
+  }
+  if (kind == Kind::Dive && (g.pose.rotation.x != 0 || g.pose.rotation.z != 0)) {
+    Fail(r.Path("rotation"), "a dive gate lies flat: give only its heading, [0, y, 0]");
+  }
+  if (kind == Kind::Ladder) {
+    r.Required("openings");
+    r.Required("opening");
+    g.openings = r.Order("openings", 0);
+    if (g.openings < 2 || g.openings > kMaxLadderOpenings) {
+      Fail(r.Path("openings"), fmt::format("expected a whole number from 2 to {}", kMaxLadderOpenings));
+    }
+    g.opening = r.Order("opening", 0);
+    if (g.opening < 1 || g.opening > g.openings) {
+      Fail(r.Path("opening"), fmt::format("expected the opening that counts, from 1 (the lowest) to {}", g.openings));
+    }
+  }
   return g;
 }
 

@@ -94,6 +94,14 @@ float TestPilot::HoverThrottle(float mass) { return std::sqrt(mass * kGravity / 
 
 Vec3 TestPilot::AimPoint(const DroneState& drone, const GateView& gate) const {
   const Vec3 normal = math::Forward(gate.rotation);
+  // A gate lying flat (a dive gate) is passed downwards: over it first, then down through it.
+  if (normal.y < -0.7f) {
+    const float off = glm::length(Horizontal(drone.position - gate.centre));
+    const bool over = off < 0.25f * std::min(gate.width, gate.height) && drone.position.y > gate.centre.y;
+    Vec3 point = gate.centre + Vec3(0, over ? -3.0f : std::clamp(0.3f * off, 1.5f, 3.0f), 0);
+    point.y = std::max(point.y, kMinHeight);
+    return point;
+  }
   const Vec3 side = math::Right(gate.rotation);
   const Vec3 rel = drone.position - gate.centre;
   // Through the gate from the side the drone is on: either way counts.
