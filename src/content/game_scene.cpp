@@ -17,6 +17,7 @@
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
 #include "world/area.h"
+#include "world/circuit_race.h"
 
 using platform::Ref;
 using platform::SceneObject;
@@ -25,6 +26,8 @@ namespace content {
 
 MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::ObjectTemplate> places) {
   platform::Scene::Batch batch(scene);
+  // Stored data of earlier versions, set right once before anything reads it.
+  CircuitRace::DropOpeningLapBests();
 
   // Starts run in creation order and the area's start (making the places) must precede the
   // game controller's (which opens the main menu on the first place), so the area comes first.

@@ -17,6 +17,8 @@
 #include "world/fly_place.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
+#include "world/arch_opening.h"
+#include "world/gate_opening.h"
 #include "world/hole.h"
 #include "world/in_work.h"
 #include "world/start_position.h"
@@ -30,8 +32,9 @@ namespace content {
 
 namespace {
 
-// Deep enough that the drone at its top speed (10.5 units/s, 0.21 a physics step) is inside the
-// trigger for at least two steps: it cannot skip the opening between two steps.
+// Deep enough that the drone at its top speed (10.5 units/s, 0.21 a physics step) touches the
+// trigger for steps before its centre reaches the opening's plane: the hole sees the centre on
+// both sides of it, and the pass test finds where it crossed.
 constexpr float kHoleDepth = 0.6f;
 
 void SetPose(SceneObject& object, const PlaceData::Pose& pose) {
@@ -84,13 +87,18 @@ void AddGatePart(SceneObject& gate, const char* name, const Vec3& position, cons
 
 /// The trigger of the opening that counts, `width` x `height` at `centre` (gate-local), facing
 /// the gate's forward.
-void AddHole(SceneObject& gateObject, Gate& gate, const Vec3& centre, float width, float height) {
+/// The trigger round the opening that counts, `width` x `height` at `centre` (gate-local),
+/// facing the gate's forward; `opening` is its shape (by default the whole rectangle).
+void AddHole(SceneObject& gateObject, Gate& gate, const Vec3& centre, float width, float height,
+             std::shared_ptr<const GateOpening> opening = nullptr) {
   SceneObject& hole = gateObject.AddChild("Hole");
   // A propeller in the opening touches this trigger: the tag makes that free.
   hole.SetTag("Gate");
   hole.SetLocalPosition(centre);
   hole.Add<platform::BoxCollider>(Vec3(width, height, kHoleDepth), Vec3(0, 0, 0), true);
-  hole.Add<Hole>().gate = gate;
+  Hole& passes = hole.Add<Hole>();
+  passes.gate = gate;
+  passes.opening = opening ? std::move(opening) : std::make_shared<RectangleOpening>(width, height);
 }
 
 const platform::Color kPostColour{0.35f, 0.35f, 0.38f, 1};
@@ -185,7 +193,7 @@ void BuildArch(SceneObject& object, Gate& gate, const PlaceData::Gate& g) {
   AddGatePart(object, "Frame", {0, -g.height / 2 - t / 2, 0}, {g.width + 2 * t, t, t}, &g.color);
   object.Add<platform::BlobShadow>(platform::Vec2(g.width + 2 * t, 4 * t)).opacity = 0.35f;
   if (g.posts) AddPosts(object, r + t / 2, -g.height / 2 - t, g.pose.position.y - g.height / 2 - t, t);
-  AddHole(object, gate, {0, 0, 0}, g.width, g.height);
+  AddHole(object, gate, {0, 0, 0}, g.width, g.height, std::make_shared<ArchOpening>(g.width, g.height));
 }
 
 // A dive gate: a square frame lying flat (its local z points down, the way through), on four legs.

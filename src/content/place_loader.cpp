@@ -253,6 +253,12 @@ PlaceData::Gate ReadGate(const json& value, const std::string& path) {
     g.thickness = r.Size("thickness", g.thickness);
     g.posts = r.Bool("posts", g.posts);
   }
+  if (kind == Kind::Arch && g.height < g.width / 2) {
+    Fail(r.Path("height"), "an arch is at least half as high as it is wide (its top is a half circle)");
+  }
+  if (sided && (g.pose.rotation.x != 0 || g.pose.rotation.z != 0)) {
+    Fail(r.Path("rotation"), "a flag or a pylon stands upright: give only its heading, [0, y, 0]");
+  }
   if (kind == Kind::Dive && (g.pose.rotation.x != 0 || g.pose.rotation.z != 0)) {
     Fail(r.Path("rotation"), "a dive gate lies flat: give only its heading, [0, y, 0]");
   }

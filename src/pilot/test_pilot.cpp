@@ -10,6 +10,7 @@
 #include "platform/scene/time.h"
 #include "world/circuit_race.h"
 #include "world/gate.h"
+#include "world/hole.h"
 
 using platform::Vec3;
 namespace math = platform::math;
@@ -29,6 +30,8 @@ constexpr float kClimbDamping = 2.6f;
 constexpr float kMaxVerticalAccel = 6.0f;
 // Keeps the drone clear of the ground on the way to a low gate.
 constexpr float kMinHeight = 1.0f;
+// How far beside the opening's edge (and ahead of the plane) it goes round a gate it is behind.
+constexpr float kRoundTheFrame = 1.5f;
 // Vertical speed is followed with this gain, per second, in a take-off and a landing.
 constexpr float kClimbGain = 2.5f;
 // A landing is down once the drone, having descended, goes no lower for this long (real seconds);
@@ -92,7 +95,7 @@ TestPilot::Tuning TestPilot::HumanPace() {
 
 float TestPilot::HoverThrottle(float mass) { return std::sqrt(mass * kGravity / kLiftPerThrottleSquared); }
 
-Vec3 TestPilot::AimPoint(const DroneState& drone, const GateView& gate) const {
+Vec3 TestPilot::AimPoint(const DroneState& drone, const GateView& gate, const DroneState* seen) const {
   const Vec3 normal = math::Forward(gate.rotation);
   // A gate lying flat (a dive gate) is passed downwards: over it first, then down through it.
   if (normal.y < -0.7f) {
@@ -104,22 +107,34 @@ Vec3 TestPilot::AimPoint(const DroneState& drone, const GateView& gate) const {
   }
   const Vec3 side = math::Right(gate.rotation);
   const Vec3 rel = drone.position - gate.centre;
-  // Through the gate from the side the drone is on: either way counts.
-  const Vec3 through = glm::dot(rel, normal) <= 0 ? normal : -normal;
-  const float along = glm::dot(rel, through);  // negative before the gate
-  const float lateral = std::abs(glm::dot(rel, side));
+  const float along = glm::dot(rel, normal);  // negative before the gate
+  const float sideways = glm::dot(rel, side);
+  const float lateral = std::abs(sideways);
+
+  // Only forwards through the opening counts. On the far side (judged on where the drone is now,
+  // not where it will be: that is past the plane before every pass) it goes round the frame to
+  // the back, on the side it is on: first out beside the frame, then behind the gate.
+  const float alongNow = seen ? glm::dot(seen->position - gate.centre, normal) : along;
+  if (alongNow > 0) {
+    const float clear = 0.5f * gate.width + kRoundTheFrame;
+    const float outward = sideways < 0 ? -1.0f : 1.0f;
+    const float ahead = lateral < clear - 0.3f ? std::max(along, kRoundTheFrame) : -3.0f;
+    Vec3 point = gate.centre + side * (outward * clear) + normal * ahead;
+    point.y = std::max(point.y, kMinHeight);
+    return point;
+  }
 
   float aim = std::min(along + tuning_.lookAhead, 3.0f);
   // Off to the side: first back out onto the axis, in front of the opening.
   if (lateral > 0.3f * gate.width) aim = std::min(aim, -1.2f * lateral);
-  Vec3 point = gate.centre + through * aim;
+  Vec3 point = gate.centre + normal * aim;
   point.y = std::max(point.y, kMinHeight);
   return point;
 }
 
-TestPilot::Sticks TestPilot::Steer(const DroneState& drone, const GateView& gate) const {
+TestPilot::Sticks TestPilot::Steer(const DroneState& drone, const GateView& gate, const DroneState* seen) const {
   Sticks sticks;
-  const Vec3 aim = AimPoint(drone, gate);
+  const Vec3 aim = AimPoint(drone, gate, seen);
   const Vec3 toAim = Horizontal(aim - drone.position);
   const float distance = glm::length(toAim);
   const Vec3 forward = Facing(drone.rotation);
@@ -181,7 +196,7 @@ TestPilot::Sticks TestPilot::Decide(const DroneState& seen, const GateView* gate
       manoeuvre_ = Manoeuvre::Race;
       [[fallthrough]];
     case Manoeuvre::Race:
-      return gate ? Steer(drone, *gate) : Vertical(drone, 0);
+      return gate ? Steer(drone, *gate, &seen) : Vertical(drone, 0);
     case Manoeuvre::Land:
       if (seen.velocity.y < -0.5f * tuning_.descentSpeed) descending_ = true;
       stillSeconds_ = seen.velocity.y > -kStillSpeed ? stillSeconds_ + realSeconds : 0;
@@ -204,7 +219,19 @@ TestPilot::Sticks TestPilot::Hand(const Sticks& decided, float realSeconds) {
 }
 
 TestPilot::Sticks TestPilot::Fly(const Quadrocopter& drone, const CircuitRace& race, float realSeconds) {
-  return Fly(drone, race.TargetGate(), realSeconds);
+  return Fly(drone, GateToSteerFor(race), realSeconds);
+}
+
+const Gate* TestPilot::GateToSteerFor(const CircuitRace& race) {
+  const Gate* target = race.TargetGate();
+  if (!target || race.gates.empty()) return target;
+  // In the target's opening the drone goes through on its way: a pilot already looks on to the
+  // next gate and turns for it as the frame goes by.
+  const Hole* hole = target->Object().GetInChildren<Hole>();
+  if (!hole || !hole->Touched()) return target;
+  const std::size_t next = (static_cast<std::size_t>(race.Counter()) + 1) % race.gates.size();
+  const Gate* after = race.gates[next].Get();
+  return after ? after : target;
 }
 
 TestPilot::Sticks TestPilot::Fly(const Quadrocopter& drone, const Gate* target, float realSeconds) {

@@ -17,7 +17,8 @@ class Quadrocopter;
 /// along the gate's normal), a little ahead of the drone's own position along that axis, so the
 /// drone lines up with the opening before it reaches it and then goes straight through its
 /// centre. Far off to the side of the axis the aim point moves back out in front of the gate, so
-/// the drone never cuts across the gate's plane beside the opening.
+/// the drone never cuts across the gate's plane beside the opening. Only forwards through the
+/// opening counts: from the gate's far side it first goes round the frame to the back.
 ///
 /// Around the race it flies as a person does: from the ground it first climbs straight up, level,
 /// and it can land where it is (stop, descend level at a normal rate, touch down, throttle down).
@@ -108,19 +109,25 @@ class TestPilot {
   /// Where the sticks are now (what the last Fly or Land returned).
   const Sticks& Hands() const { return sticks_; }
 
-  /// The race decision from plain values: the sticks for the target gate.
-  Sticks Steer(const DroneState& drone, const GateView& gate) const;
+  /// The race decision from plain values: the sticks for the target gate. `drone` is where the
+  /// drone will be when the sticks act; `seen`, where it is now, tells which side of the gate it
+  /// is on (`drone` when not given).
+  Sticks Steer(const DroneState& drone, const GateView& gate, const DroneState* seen = nullptr) const;
   /// A level climb (or descent) at `verticalSpeed`, braking any horizontal speed, facing where it
   /// faces: the decision of a take-off and of a landing.
   Sticks Vertical(const DroneState& drone, float verticalSpeed) const;
 
-  /// The point the pilot is flying to.
-  platform::Vec3 AimPoint(const DroneState& drone, const GateView& gate) const;
+  /// The point the pilot is flying to (`seen` as for Steer).
+  platform::Vec3 AimPoint(const DroneState& drone, const GateView& gate, const DroneState* seen = nullptr) const;
 
   /// The throttle at which this drone, level, holds its height: lift is throttle squared times 5.
   static float HoverThrottle(float mass);
 
   const Tuning& GetTuning() const { return tuning_; }
+
+  /// The gate the pilot flies for in a race: the target, or the one after it once the drone is in
+  /// the target's opening.
+  static const Gate* GateToSteerFor(const CircuitRace& race);
 
   /// What the pilot sees of the drone and of the race's target gate.
   static DroneState See(const Quadrocopter& drone);

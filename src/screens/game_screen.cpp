@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
+#include "platform/scene/camera.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -65,18 +69,7 @@ void SetText(platform::Label& label, const std::string& text) {
 }  // namespace
 
 void GameScreen::OnFrame() {
-  // Pitch and roll only: the heading does not move the line.
-  const platform::Vec2 angles = quad->PitchAndRoll();
-  platform::SceneObject& line = HorizontLine->Object();
-  const float pitch = angles.x > 180 ? angles.x - 360 : angles.x;
-  const Vec3 position(0, pitch * kHorizonUnitsPerDegree, 0);
-  if (line.LocalPosition() != position) line.SetLocalPosition(position);
-  // The turn is made afresh only for another roll, or when something else turned the line.
-  if (angles.y != horizonRoll_ || line.LocalRotation() != horizonTurn_) {
-    horizonRoll_ = angles.y;
-    horizonTurn_ = platform::math::AngleAxis(-angles.y, platform::math::kForward);
-    line.SetLocalRotation(horizonTurn_);
-  }
+  PlaceHorizonLine();
 
   const MainController* main = MainController::Instance();
   if (const Track* track = main ? main->SelectedTrack.Get() : nullptr) {
@@ -84,6 +77,40 @@ void GameScreen::OnFrame() {
     SetText(*counter, track->RaceInfo());
   }
   ShowTransmitterNotice();
+}
+
+void GameScreen::PlaceHorizonLine() {
+  const platform::Camera* camera = quad->GetCurrentCamera();
+  platform::SceneObject& line = HorizontLine->Object();
+  if (!camera || !line.Parent()) return;
+  // The horizon is where the view's directions are level. With the world's up as the camera sees
+  // it, u, a direction (X, Y, f) through the pixel (X, Y) from the centre (f the focal length in
+  // pixels) is level when u.x X + u.y Y + u.z f = 0: a line on the screen, whatever the drone's
+  // pitch and roll, the camera's tilt, the field of view and the window's shape.
+  const Vec3 up = glm::inverse(camera->Object().Rotation()) * platform::math::kUp;
+  const float focal = 0.5f * static_cast<float>(camera->PixelHeight()) /
+                      std::tan(0.5f * camera->FieldOfView() * platform::math::kDegToRad);
+  const platform::Vec2 normal(up.x, up.y);
+  const float across = glm::length(normal);
+  platform::Vec2 nearest(0, 0);
+  float angle = horizonAngle_;
+  if (across > 1e-6f) {
+    // The line's point nearest the centre, kept a few screens away when the camera looks almost
+    // straight up or down and the horizon runs off towards infinity.
+    const float limit = 4.0f * static_cast<float>(camera->PixelWidth() + camera->PixelHeight());
+    nearest = normal * std::clamp(-up.z * focal / (across * across), -limit / across, limit / across);
+    angle = std::atan2(normal.y, normal.x) * platform::math::kRadToDeg - 90;
+  }
+  // In the screen's units, which the layout scales to the window.
+  const float scale = line.Parent()->WorldScale().y;
+  const Vec3 position(nearest.x / scale, nearest.y / scale, 0);
+  if (line.LocalPosition() != position) line.SetLocalPosition(position);
+  // The turn is made afresh only for another angle, or when something else turned the line.
+  if (angle != horizonAngle_ || line.LocalRotation() != horizonTurn_) {
+    horizonAngle_ = angle;
+    horizonTurn_ = platform::math::AngleAxis(angle, platform::math::kForward);
+    line.SetLocalRotation(horizonTurn_);
+  }
 }
 
 void GameScreen::ShowTransmitterNotice() {

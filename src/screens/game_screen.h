@@ -16,8 +16,8 @@ class Label;
 class FlightDisplay;
 class Quadrocopter;
 
-/// The in-flight display: the horizon line moving with the drone's pitch and turning against
-/// its roll, the aim mark, the four propellers' health, the track's timer and race texts, the
+/// The in-flight display: the horizon line, drawn where the horizon is in the first-person view
+/// (so it follows the drone's pitch and roll, the camera's tilt and the field of view), the aim mark, the four propellers' health, the track's timer and race texts, the
 /// flight-mode, restart and menu buttons, and the gate pointer. When the propellers break it
 /// counts down and restarts the game by itself. Flight runs at 1.75 times real speed.
 class GameScreen : public BasicScreen {
@@ -52,9 +52,6 @@ class GameScreen : public BasicScreen {
   /// Seconds of the automatic restart countdown.
   const std::int32_t timeToAutoRestartSecond = 5;
 
-  /// Interface units the horizon line moves per degree of pitch.
-  static constexpr float kHorizonUnitsPerDegree = 5;
-
  protected:
   void OnShow() override;
   void OnStart() override;
@@ -70,9 +67,10 @@ class GameScreen : public BasicScreen {
   platform::Routine PropsDestroyed();
   void ShowFlyModeName();
   void ShowTransmitterNotice();
+  void PlaceHorizonLine();
 
   platform::Ref<Quadrocopter> quad;
-  // The roll the horizon line was last turned for, and the turn it got.
-  float horizonRoll_ = 0;
+  // The turn the horizon line was last given, in degrees, and the rotation made for it.
+  float horizonAngle_ = 0;
   platform::Quat horizonTurn_ = platform::math::Identity();
 };

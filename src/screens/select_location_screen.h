@@ -33,6 +33,8 @@ class SelectLocationScreen : public BasicScreen {
   /// The item objects, in list order (the placeholder last); built once, at the first showing.
   const std::vector<platform::Ref<platform::SceneObject>>& ButtonList() const { return buttonList; }
   const std::vector<platform::Ref<LocationItem>>& Locations() const { return locations; }
+  /// Escape goes back to the main menu, as Back does.
+  platform::Button* EscapeButton() const override { return BackBtn.Get(); }
 
  protected:
   void OnStart() override;

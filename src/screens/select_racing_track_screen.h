@@ -32,6 +32,8 @@ class SelectRacingTrackScreen : public BasicScreen {
   /// The current items, in the place's track order.
   const std::vector<platform::Ref<TrackItem>>& TrackItems() const { return trackItems; }
   const std::vector<platform::Ref<platform::SceneObject>>& ButtonList() const { return buttonList; }
+  /// Escape goes back to the location list, as Back does.
+  platform::Button* EscapeButton() const override { return BackToSelectLocationsBtn.Get(); }
 
  protected:
   void OnShow() override;

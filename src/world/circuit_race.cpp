@@ -182,13 +182,38 @@ void CircuitRace::TrackCompletedHandler() {
 }
 
 std::optional<std::size_t> CircuitRace::FastestLap() const {
-  // A lap of no time is no lap flown: with a single gate, the pass that starts the timer also
-  // counts the first lap.
+  // Full laps only, from the last gate round to it again: the opening lap starts at the first
+  // gate, a leg short of every other, and would always be the fastest. A lap of no time is no
+  // lap flown either.
   std::optional<std::size_t> fastest;
-  for (std::size_t i = 0; i < lapTimes_.size(); ++i) {
+  for (std::size_t i = 1; i < lapTimes_.size(); ++i) {
     if (lapTimes_[i] > 0 && (!fastest || lapTimes_[i] < lapTimes_[*fastest])) fastest = i;
   }
   return fastest;
+}
+
+void CircuitRace::DropOpeningLapBests() {
+  platform::Preferences& store = platform::Preferences::Current();
+  if (store.GetInt(kFullLapBestsKey, 0) == 1) return;
+  // Best laps kept before they were full laps were mostly opening laps, which no full lap can
+  // beat, and nothing tells the two apart: they all go, once.
+  std::size_t dropped = 0;
+  {
+    platform::Preferences::Batch batch(store);
+    for (const auto& [key, value] : store.Entries()) {
+      const bool bestLap = key.ends_with("_lap") && key.find("_Circuit race ") != std::string::npos;
+      if (!bestLap) continue;
+      store.DeleteKey(key);
+      ++dropped;
+    }
+    store.SetInt(kFullLapBestsKey, 1);
+  }
+  if (dropped > 0) {
+    platform::Log::Info(
+        "best laps: dropped {} kept before only full laps counted (an opening lap, a leg short, cannot be told from "
+        "a full one); the next races keep new ones",
+        dropped);
+  }
 }
 
 void CircuitRace::StoreBestLap() {
@@ -203,13 +228,19 @@ void CircuitRace::StoreBestLap() {
 void CircuitRace::WriteLapReport(std::optional<float> bestBefore) {
   lapReport_.clear();
   const std::optional<std::size_t> fastest = FastestLap();
+  // Marked only against another full lap.
+  const bool markFastest = lapTimes_.size() > 2;
   for (std::size_t i = 0; i < lapTimes_.size(); ++i) {
     if (i > 0) lapReport_ += '\n';
     lapReport_ += "Lap ";
     lapReport_ += std::to_string(i + 1);
     lapReport_ += "  ";
     lapReport_ += TimerValueToString(static_cast<float>(lapTimes_[i]));
-    if (i == fastest && lapTimes_.size() > 1) lapReport_ += "  best";
+    if (i == 0) {
+      lapReport_ += "  opening";
+    } else if (i == fastest && markFastest) {
+      lapReport_ += "  best";
+    }
   }
   if (bestBefore) {
     lapReport_ += "\nto best  ";

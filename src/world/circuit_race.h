@@ -38,9 +38,10 @@ class CircuitRace : public Track {
   const std::vector<double>& GateSplits() const { return gateSplits_; }
   /// The race time since the current lap began (since the first gate on the first lap).
   double CurrentLapTime() const { return elapsed_ - lapStart_; }
-  /// The finish panel's lines, written when the race is completed: one per lap ("Lap 1  00:13:41"),
-  /// the fastest marked, then the run against the best time kept before it ("to best  -00:01:20"),
-  /// when there was one. Empty until the race is completed.
+  /// The finish panel's lines, written when the race is completed: one per lap ("Lap 2  00:14:30"),
+  /// the first marked as the opening lap ("Lap 1  00:11:73  opening": from the first gate, a leg
+  /// short of the others), the fastest full lap marked "best", then the run against the best time
+  /// kept before it ("to best  -00:01:20"), when there was one. Empty until the race is completed.
   const std::string& LapReport() const { return lapReport_; }
   /// The medal of the run just completed; None before the race is completed, and for a race
   /// without medal times.
@@ -52,7 +53,14 @@ class CircuitRace : public Track {
   /// The medal the stored best time earns: the best medal won on this track.
   Medal BestMedal() const;
   /// Key of the track's best lap in the preference store: the best-time key with "_lap" appended.
+  /// The best lap is the fastest full lap (the last gate round to the last gate); the opening lap
+  /// never counts.
   std::string BestLapSaveName() const { return TrackInfoSaveName() + "_lap"; }
+  /// Marks a store whose best laps are all full laps.
+  static constexpr const char* kFullLapBestsKey = "BestLapsAreFullLaps";
+  /// Once per store (at start-up): drops every best lap kept before best laps were full laps, and
+  /// logs how many.
+  static void DropOpeningLapBests();
 
   using Track::AsRace;
   CircuitRace* AsRace() override { return this; }
@@ -86,7 +94,8 @@ class CircuitRace : public Track {
   std::string GetBestFinishTime() const;
   /// The stored float under `key` when it is a time (above 0), else nothing.
   static std::optional<float> StoredTime(const std::string& key);
-  /// The index of the fastest lap that took any time; nothing before one is completed.
+  /// The index of the fastest full lap (never the opening lap) that took any time; nothing before
+  /// one is completed.
   std::optional<std::size_t> FastestLap() const;
   /// Keeps the run's fastest lap when it beats the stored one.
   void StoreBestLap();

@@ -5,7 +5,9 @@
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "platform/scene/camera.h"
+#include "platform/core/rect.h"
 #include "platform/scene/scene_object.h"
+#include "platform/ui/widget.h"
 #include "world/circuit_race.h"
 #include "world/gate.h"
 
@@ -41,10 +43,52 @@ void GatePointer::OnFrame() {
   // A gate (nearly) straight behind: the line of sight leaves the view at the camera itself,
   // where the projection has no direction left and would put the marker mid-screen.
   if (glm::dot(marked - camera.Position(), camera.Forward()) < kBehindDepth) {
-    Object().SetPosition(BorderToward(camera, d));
+    Object().SetPosition(KeptClear(BorderToward(camera, d), camera));
     return;
   }
-  Object().SetPosition(camera.WorldToScreenPoint(marked));
+  Object().SetPosition(KeptClear(camera.WorldToScreenPoint(marked), camera));
+}
+
+Vec3 GatePointer::KeptClear(Vec3 point, const platform::Camera& camera) const {
+  if (keepClearOf.empty()) return point;
+  // The marker's own half size, so that no part of it lies on the element, and a little room.
+  platform::Vec2 half(0, 0);
+  if (const auto* marker = Object().GetInChildren<platform::Widget>()) {
+    const platform::Rect own = marker->ScreenRect();
+    half = {own.width / 2, own.height / 2};
+  }
+  constexpr float kRoom = 4;
+  const float width = static_cast<float>(camera.PixelWidth());
+  const float height = static_cast<float>(camera.PixelHeight());
+  for (const platform::Ref<platform::Widget>& clear : keepClearOf) {
+    const platform::Widget* element = clear.Get();
+    if (!element || !element->Object().Shown()) continue;
+    const platform::Rect r = element->ScreenRect();
+    const float left = r.x - half.x - kRoom, right = r.x + r.width + half.x + kRoom;
+    const float bottom = r.y - half.y - kRoom, top = r.y + r.height + half.y + kRoom;
+    if (point.x <= left || point.x >= right || point.y <= bottom || point.y >= top) continue;
+    // The nearest way out that stays on the screen; a mark on the bottom border slides along it.
+    struct Way {
+      float distance;
+      float x, y;
+    };
+    const Way ways[] = {{point.x - left, left, point.y},
+                        {right - point.x, right, point.y},
+                        {point.y - bottom, point.x, bottom},
+                        {top - point.y, point.x, top}};
+    const Way* best = nullptr;
+    for (const Way& way : ways) {
+      // A mark on a border may lie a rounding error beyond it.
+      constexpr float kSlack = 1;
+      const bool onScreen = way.x >= -kSlack && way.x <= width + kSlack && way.y >= -kSlack && way.y <= height + kSlack;
+      if (onScreen && (!best || way.distance < best->distance)) best = &way;
+    }
+    if (best) {
+      point.x = best->x;
+      point.y = best->y;
+    }
+  }
+  return point;
 }
 
 Vec3 GatePointer::BorderToward(const platform::Camera& camera, const Vec3& direction) {

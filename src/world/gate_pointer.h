@@ -1,12 +1,16 @@
 #pragma once
 
-#include "platform/scene/component.h"
+#include <vector>
+
 #include "platform/core/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/ref.h"
 
 class MainController;
 namespace platform {
 class Camera;
-}
+class Widget;
+}  // namespace platform
 
 /// The marker on the game screen that shows where the next gate of a race is: on the gate when it
 /// is in view, else on the screen border where the line of sight to it leaves the view. Sets its
@@ -14,6 +18,11 @@ class Camera;
 class GatePointer : public platform::Component {
  public:
   const platform::Vec3& Target() const { return target_; }
+
+  /// Elements the marker must never hide under (the propeller diagram): a mark that would fall
+  /// on one, or on the border beside it, moves the shortest way out of it, staying on the screen
+  /// (scene set-up).
+  std::vector<platform::Ref<platform::Widget>> keepClearOf;
 
  protected:
   void OnShow() override;
@@ -25,6 +34,8 @@ class GatePointer : public platform::Component {
 
   /// The screen border point that the line of sight heading `direction` points to.
   static platform::Vec3 BorderToward(const platform::Camera& camera, const platform::Vec3& direction);
+  /// `point` (screen pixels), moved out of every shown element of keepClearOf.
+  platform::Vec3 KeptClear(platform::Vec3 point, const platform::Camera& camera) const;
   MainController* Main() const;
   platform::Camera* CurrentCam() const;
 

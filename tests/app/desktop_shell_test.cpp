@@ -103,9 +103,10 @@ TEST_F(DesktopShellTest, TwoFingersDriveBothSticksAtOnceAndEscapeOpensTheOptions
   EXPECT_TRUE(Main().GameIsOn()) << "the flight is frozen, not ended";
 }
 
-// On the finish, rate and set-up screens Escape takes the screen's own way out, as a click on that
-// button does; it never leads back into a finished flight.
-TEST_F(DesktopShellTest, EscapeTakesTheOwnWayOutOfTheFinishRateAndSetUpScreens) {
+// On every screen with a way out of its own (finish, rate, set-up, options, the location and track
+// lists) Escape takes it, as a click on that button does; it never leads back into a finished
+// flight, nor from a list into the options.
+TEST_F(DesktopShellTest, EscapeTakesTheOwnWayOutOfEveryScreenThatHasOne) {
   struct Case {
     const char* name;
     std::function<void()> open;
@@ -132,6 +133,22 @@ TEST_F(DesktopShellTest, EscapeTakesTheOwnWayOutOfTheFinishRateAndSetUpScreens) 
        },
        "options", true, 0},
       {"options: back", [this] { Screens().Options(); }, "game", true, 0},
+      {"location list: back to the main menu",
+       [this] {
+         Main().OpenMainMenu();
+         ASSERT_TRUE(shell_->RunFrame());
+         Screens().SelectLocation();
+       },
+       "mainMenu", false, 0},
+      {"track list: back to the location list",
+       [this] {
+         Main().OpenMainMenu();
+         ASSERT_TRUE(shell_->RunFrame());
+         Screens().SelectLocation();
+         ASSERT_TRUE(shell_->RunFrame());
+         Screens().SelectRacingTrack();
+       },
+       "selectLocation", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

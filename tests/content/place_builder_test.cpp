@@ -14,6 +14,7 @@
 #include "platform/scene/shape.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/scene/time.h"
+#include "pilot/test_pilot.h"
 #include "support/game_fixture.h"
 #include "world/circuit_race.h"
 #include "world/free_fly.h"
@@ -244,13 +245,65 @@ class GateInFlight : public testsupport::GameFixture {
   int propContacts_ = 0;
 };
 
-TEST_F(GateInFlight, FlyingThroughTheOpeningPassesTheGateEitherWayAndCostsNothing) {
+TEST_F(GateInFlight, FlyingThroughTheOpeningForwardsPassesTheGateAndCostsNothing) {
   Glide({0, 3, -4}, {0, 0, 6}, 90);
   EXPECT_EQ(passes_, 1);
-  Glide({0.8f, 2.5f, 4}, {0, 0, -6}, 90);
-  EXPECT_EQ(passes_, 2);
   EXPECT_EQ(propContacts_, 0) << "propellers in the opening touch only things tagged Gate";
-  EXPECT_EQ(race_->Counter(), 1) << "the first pass counted; the second was not of the target";
+  EXPECT_EQ(race_->Counter(), 1);
+}
+
+// The first gate (x -1.5 to 1.5, y 2 to 4 open; bars 0.2 thick round it, posts under it down to
+// the ground; forward +z), flown at by the real drone and physics: only its centre crossing the
+// plane inside the opening, forwards, passes it. Each case flies from a fresh start.
+TEST_F(GateInFlight, OnlyTheCentreThroughTheOpeningForwardsPassesTheGate) {
+  struct Case {
+    const char* what;
+    Vec3 from, velocity;
+    int passes;
+  };
+  const Case cases[] = {
+      {"through the opening forwards", {0.8f, 2.5f, -4}, {0, 0, 6}, 1},
+      {"through the opening backwards", {0.8f, 2.5f, 4}, {0, 0, -6}, 0},
+      // The frame stops the drone (0.53 across) before its centre reaches the plane, while half
+      // of it reaches into the opening.
+      {"into the left bar", {-1.65f, 3, -4}, {0, 0, 6}, 0},
+      {"into the right bar", {1.65f, 3, -4}, {0, 0, 6}, 0},
+      {"into the left post, under the frame", {-1.6f, 1.2f, -4}, {0, 0, 6}, 0},
+      {"over the top", {0, 4.35f, -4}, {0, 0, 6}, 0},
+      {"under the bottom", {0, 1.65f, -4}, {0, 0, 6}, 0},
+      {"diagonally through the top right corner", {0.1f, 2.6f, -4}, {1.5f, 1.5f, 6}, 1},
+      {"diagonally past the top right corner", {0.9f, 3.4f, -4}, {1.5f, 1.5f, 6}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartGame(*race_);
+    GetScene().RunFrame();
+    Drone().Body()->SetUseGravity(false);
+    passes_ = 0;
+    Glide(c.from, c.velocity, 60);
+    EXPECT_EQ(passes_, c.passes);
+    EXPECT_EQ(race_->Counter(), c.passes) << "the target moved on only with a pass";
+  }
+}
+
+// From the gate's far side the test pilot, at a person's pace, goes round the frame and through
+// the opening forwards, the only way that counts, touching nothing on the way.
+TEST_F(GateInFlight, FromTheFarSideThePilotGoesRoundAndThroughForwards) {
+  Drone().Body()->SetUseGravity(true);
+  PlaceAtRest({0.5f, 3, 5}, platform::math::Euler(0, 180, 0));
+  TestPilot pilot(TestPilot::HumanPace());
+  pilot.TakeOff();
+  int frames = 0;
+  for (; frames < 60 * 30 && passes_ == 0; ++frames) {
+    const TestPilot::Sticks sticks = pilot.Fly(Drone(), *race_, static_cast<float>(kFrameSeconds));
+    SetSticks({sticks.yaw, StickForThrottle(sticks.throttle)}, {sticks.roll, sticks.pitch});
+    Frames(1);
+  }
+  ASSERT_EQ(passes_, 1) << "no pass in " << frames << " frames";
+  const platform::Vec3 local = Drone().Object().Position() - race_->gates[0]->Object().Position();
+  EXPECT_GE(local.z, 0) << "through to the front";
+  EXPECT_LT(std::abs(local.x), 1.5f) << "through the opening";
+  EXPECT_EQ(propContacts_, 0);
 }
 
 TEST_F(GateInFlight, AtTopSpeedNoPassIsSkippedWhateverTheStepPhase) {

@@ -14,6 +14,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "support/game_fixture.h"
+#include "world/area.h"
 #include "world/circuit_race.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
@@ -204,6 +205,36 @@ TEST_F(ShippedPlacesInGame, EveryTrackIsCollectedKeyedAndEveryGateIsComplete) {
       EXPECT_TRUE(keys.count(std::string(place) + race)) << place << race;
     }
   }
+}
+
+// Only a flight through a gate along its forward counts, so every shipped gate faces along its
+// course: the way from the gate before it (the start marker too, for the first gate on the first
+// lap) leads in through its back, and the way on to the next leaves through its front.
+TEST_F(ShippedPlacesInGame, EveryGateFacesAlongItsCourse) {
+  int races = 0;
+  for (FlyPlace* place : GetArea().FlyPlaces()) {
+    for (Track* track : place->Tracks) {
+      auto* race = dynamic_cast<CircuitRace*>(track);
+      if (!race) continue;
+      ++races;
+      const std::size_t n = race->gates.size();
+      auto at = [&](std::size_t i) { return race->gates[i % n]->OpeningCentre(); };
+      for (std::size_t i = 0; i < n; ++i) {
+        const platform::Vec3 forward = race->gates[i]->Object().Forward();
+        // A dive gate is flown through downwards, whichever way it is reached from.
+        if (forward.y < -0.7f) continue;
+        std::vector<platform::Vec3> from{at(i + n - 1)};
+        if (i == 0) from.push_back(track->StartPosition().Position());
+        for (const platform::Vec3& before : from) {
+          EXPECT_GT(glm::dot(forward, glm::normalize(at(i) - before)), 0.5f)
+              << track->TrackInfoSaveName() << " gate " << i + 1 << ": flown into from behind";
+        }
+        EXPECT_GT(glm::dot(forward, glm::normalize(at(i + 1) - at(i))), 0.5f)
+            << track->TrackInfoSaveName() << " gate " << i + 1 << ": left through its front";
+      }
+    }
+  }
+  EXPECT_EQ(races, 9);
 }
 
 TEST_F(ShippedPlacesInGame, AtEveryStartMarkerTheDroneSettlesOnItsFeetAndRevsWithNoPropellerTouching) {

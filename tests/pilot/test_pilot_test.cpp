@@ -93,9 +93,21 @@ TEST(TestPilot, LinesUpOnTheGatesAxisBeforeGoingThrough) {
   aim = pilot.AimPoint(LevelAtRest({-0.5f, 3, 6}), gate);
   EXPECT_LE(aim.x, -6);
   EXPECT_NEAR(aim.z, 0, 1e-4f);
-  // From the far side it goes through the other way.
+  // Only forwards counts. From the far side it first goes out beside the frame (the opening is
+  // 3 wide, on the z axis), then behind the gate, and from there through it forwards.
   aim = pilot.AimPoint(LevelAtRest({10, 3, 0}), gate);
-  EXPECT_NEAR(aim.x, 10 - pilot.GetTuning().lookAhead, 1e-4f);
+  EXPECT_NEAR(aim.x, 10, 1e-4f);
+  EXPECT_GE(std::abs(aim.z), 2.5f);
+  aim = pilot.AimPoint(LevelAtRest({2, 3, 4}), gate);
+  EXPECT_LT(aim.x, 0) << "beside the frame: on to the back";
+  EXPECT_GE(aim.z, 2.5f) << "on the side it is on";
+  aim = pilot.AimPoint(LevelAtRest({-3, 3, 4}), gate);
+  EXPECT_LE(aim.x, -4) << "behind, off the axis: onto the axis in front of the opening";
+  // Where it will be is past the plane just before every pass; where it is decides the side.
+  const TestPilot::DroneState now = LevelAtRest({-0.3f, 3, 0});
+  aim = pilot.AimPoint(LevelAtRest({0.5f, 3, 0}), gate, &now);
+  EXPECT_NEAR(aim.x, 3, 1e-4f);
+  EXPECT_NEAR(aim.z, 0, 1e-4f);
   // A low gate is approached no lower than one unit above the ground.
   EXPECT_GE(pilot.AimPoint(LevelAtRest({-10, 3, 0}), GateAt({0, 0.6f, 0}, 90)).y, 1.0f);
 }

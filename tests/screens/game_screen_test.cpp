@@ -9,9 +9,13 @@
 #include "game/screen_controller.h"
 #include "input/my_input.h"
 #include "input/yaw_throttle_joystick.h"
+#include "platform/core/screen.h"
+#include "platform/scene/camera.h"
+#include "platform/core/rect.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
+#include "platform/ui/widget.h"
 #include "platform/core/math.h"
 #include "platform/io/preferences.h"
 #include "platform/scene/scene_object.h"
@@ -47,29 +51,53 @@ class GameScreenTest : public ScreensFixture {
   }
 };
 
-TEST_F(GameScreenTest, TheHorizonLineMovesWithPitchAndTurnsAgainstRoll) {
+// The line lies on the horizon the first-person camera sees: points far off on the level, as the
+// camera projects them, fall on it, whatever the drone's pitch and roll, the camera's tilt and the
+// window's shape (the field of view follows the aspect).
+TEST_F(GameScreenTest, TheHorizonLineLiesOnTheHorizonTheCameraSees) {
   StartGame(FreeFlight());
   // Frozen, so the control law and gravity leave the rotation given here alone.
   platform::Time::SetScale(0);
   const struct {
-    float pitch, roll;
-    float y, turn;
-  } cases[] = {{0, 0, 0, 0}, {10, 0, 50, 0}, {350, 0, -50, 0}, {0, 30, 0, -30}, {20, 330, 100, 30}};
+    float cameraAngle, pitch, roll;  // CameraAngle: positive looks down
+    int width, height;
+  } cases[] = {
+      {0, 0, 0, 1280, 720},     {-35, 0, 0, 1280, 720}, {0, 10, 0, 1280, 720},   {0, 350, 0, 1280, 720},
+      {0, 0, 30, 1280, 720},    {-20, 20, 330, 1280, 720}, {35, 5, 10, 1280, 720}, {-35, 0, 0, 1024, 768},
+      {-10, 15, 20, 1024, 768}, {-35, 0, 0, 640, 360},  {20, 340, 345, 640, 360},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " roll " << c.roll);
+    SCOPED_TRACE(testing::Message() << "camera " << c.cameraAngle << " pitch " << c.pitch << " roll " << c.roll
+                                    << " at " << c.width << "x" << c.height);
+    platform::Screen::SetSize(c.width, c.height);
+    PlayerSettings::SetCameraAngle(c.cameraAngle);
     Drone().Object().SetRotation(platform::math::Euler(c.pitch, 0, c.roll));
     Frames(1);
     const platform::SceneObject& line = Game().HorizontLine->Object();
-    EXPECT_NEAR(line.LocalPosition().x, 0, 1e-4);
-    EXPECT_NEAR(line.LocalPosition().y, c.y, 1e-3);
-    EXPECT_NEAR(line.LocalPosition().z, 0, 1e-4);
-    // About the screen's normal only: the line's own right turns by the expected angle in the plane.
-    const Vec3 right = line.LocalRotation() * Vec3(1, 0, 0);
-    const float radians = c.turn * platform::math::kDegToRad;
-    EXPECT_NEAR(right.x, std::cos(radians), 1e-4);
-    EXPECT_NEAR(right.y, std::sin(radians), 1e-4);
-    EXPECT_NEAR(right.z, 0, 1e-4);
+    const platform::Vec2 at(line.Position().x, line.Position().y);
+    const Vec3 along = line.Rotation() * Vec3(1, 0, 0);
+    EXPECT_NEAR(along.z, 0, 1e-4) << "turned about the screen's normal only";
+    const platform::Vec2 direction = glm::normalize(platform::Vec2(along.x, along.y));
+
+    const platform::Camera& camera = *Drone().GetCurrentCamera();
+    Vec3 level = camera.Forward();
+    level.y = 0;
+    level = glm::normalize(level);
+    for (float heading : {-25.0f, 0.0f, 25.0f}) {
+      const Vec3 far = camera.Position() + platform::math::AngleAxis(heading, platform::math::kUp) * level * 500.0f;
+      const Vec3 seen = camera.WorldToScreenPoint(far);
+      ASSERT_GT(seen.z, 0);
+      const platform::Vec2 offset = platform::Vec2(seen.x, seen.y) - at;
+      EXPECT_NEAR(direction.x * offset.y - direction.y * offset.x, 0, 1.0) << "off the line, heading " << heading;
+    }
   }
+  // The fault a pilot saw: the camera tilted up 35 degrees (the slider at 35) in level flight puts
+  // the horizon well below the centre, not on it.
+  platform::Screen::SetSize(1280, 720);
+  PlayerSettings::SetCameraAngle(-35);
+  Drone().Object().SetRotation(platform::math::Identity());
+  Frames(1);
+  EXPECT_LT(Game().HorizontLine->Object().Position().y, 720 * 0.2f);
 }
 
 // The line is only set again when the attitude changes; one moved or turned by anything else
@@ -82,7 +110,7 @@ TEST_F(GameScreenTest, TheHorizonLineComesBackWhereTheAttitudePutsItAfterBeingMo
   platform::SceneObject& line = Game().HorizontLine->Object();
   const Vec3 position = line.LocalPosition();
   const platform::Quat rotation = line.LocalRotation();
-  ASSERT_NEAR(position.y, 100, 1e-3);
+  ASSERT_GT(position.y, 50) << "nose down: the horizon above the centre";
 
   line.SetLocalPosition({40, -70, 0});
   line.SetLocalRotation(platform::math::AngleAxis(75, platform::math::kForward));
@@ -156,6 +184,58 @@ TEST_F(GameScreenTest, TheGatePointerShowsOnlyOnARace) {
   EXPECT_FALSE(Game().pointer->Shown());
   StartGame(TrackAt(2));
   EXPECT_FALSE(Game().pointer->Shown());
+}
+
+// The propeller diagram keeps to the window's bottom edge, and the gate pointer never hides under
+// it: not on the bottom border (a gate behind or below) nor over a gate seen where the diagram is,
+// at every window size the layout is made for.
+TEST_F(GameScreenTest, TheGatePointerAndThePropellerDiagramStayApartAtEveryWindowSize) {
+  StartGame(TrackAt(0));
+  platform::Time::SetScale(0);
+  const platform::Widget& diagram = *scene->Find("propsBacking")->Get<platform::Widget>();
+  const platform::Widget& marker = *Game().pointer->GetInChildren<platform::Widget>();
+  auto overlap = [](const platform::Rect& a, const platform::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  const struct {
+    int width, height;
+  } sizes[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {800, 600}, {640, 720}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    platform::Screen::SetSize(size.width, size.height);
+    Frames(1);
+    const platform::Rect under = diagram.ScreenRect();
+    EXPECT_GE(under.y, 0);
+    EXPECT_LE(under.y, 3 * under.height / 136) << "at the bottom edge, as in the 1280 x 720 layout";
+
+    const platform::Camera& camera = *Drone().GetCurrentCamera();
+    const platform::SceneObject& view = camera.Object();
+    const float focal =
+        0.5f * static_cast<float>(camera.PixelHeight()) / std::tan(0.5f * camera.FieldOfView() * platform::math::kDegToRad);
+    // A gate seen at the diagram's centre (a direction through that pixel), one straight behind,
+    // and one below, out of view.
+    const platform::Vec2 centre(under.x + under.width / 2 - size.width / 2.0f, under.y + under.height / 2 - size.height / 2.0f);
+    const struct {
+      const char* what;
+      Vec3 offset;  // in the camera's axes
+      bool onBorder;
+    } gates[] = {{"seen where the diagram is", Vec3(centre.x / focal, centre.y / focal, 1) * 12.0f, false},
+                 {"straight behind", {0, 0, -15}, true},
+                 {"below", {0.2f, -40, 3}, true}};
+    for (const auto& gate : gates) {
+      SCOPED_TRACE(gate.what);
+      Race().TargetGate()->Object().SetPosition(view.Position() + view.Rotation() * gate.offset);
+      Frames(1);
+      const platform::Rect mark = marker.ScreenRect();
+      EXPECT_FALSE(overlap(mark, under)) << "mark at " << mark.x << ", " << mark.y;
+      const Vec3 at = Game().pointer->Position();
+      EXPECT_TRUE(at.x > -0.5f && at.x < size.width + 0.5f && at.y > -0.5f && at.y < size.height + 0.5f)
+          << at.x << ", " << at.y;
+      if (gate.onBorder) {
+        EXPECT_NEAR(at.y, 0, 0.5f) << "still on the bottom border";
+      }
+    }
+  }
 }
 
 TEST_F(GameScreenTest, MenuOpensTheOptionsAndFreezesTheFlight) {

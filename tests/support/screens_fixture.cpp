@@ -100,7 +100,11 @@ Track& ScreensFixture::TrackAt(std::size_t index) { return *main->GetFlyPlaces()
 void ScreensFixture::PassGate(Gate& gate) {
   SceneObject& drone = Drone().Object();
   const Vec3 before = drone.Position();
-  drone.SetPosition(gate.Object().FindChild("Hole")->Position());
+  // Through the opening forwards: just behind its plane, then just past it.
+  const SceneObject& hole = *gate.Object().FindChild("Hole");
+  drone.SetPosition(hole.Position() - hole.Forward() * 0.1f);
+  Frames(1);
+  drone.SetPosition(hole.Position() + hole.Forward() * 0.1f);
   Frames(1);
   drone.SetPosition(before);
   Frames(1);

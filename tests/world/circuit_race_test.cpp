@@ -327,21 +327,23 @@ TEST_F(CircuitRaceTest, EachLapAndEachGateSplitIsKeptOnTheRaceClockAndTheyAddUpT
   EXPECT_TRUE(race_->LapReport().empty());
 }
 
-TEST_F(CircuitRaceTest, TheFinishPanelListsTheLapsMarksTheFastestAndComparesTheRunWithTheBestBefore) {
+// The opening lap (the first gate to the last) is a leg short of a full lap (the last gate round
+// to it again): it is marked as such and never is the best lap, here though it is the fastest.
+TEST_F(CircuitRaceTest, TheFinishPanelMarksTheOpeningLapAndTheFastestFullLapAndComparesTheRunWithTheBestBefore) {
   const std::string key = "Ring_Circuit race 5";
-  /// Laps of 1.5, 1 and 2.25 s: 4.75 s in all.
+  /// Laps of 1, 1.5 and 2.25 s: 4.75 s in all.
   auto race = [&] {
     StartRace();
     Clock().SetFrameSeconds(0.25);
     PassInOrder(1);
-    const int framesPerLap[] = {6, 4, 9};
+    const int framesPerLap[] = {4, 6, 9};
     for (int frames : framesPerLap) {
       GetScene().RunFrames(frames);
       PassInOrder(4);
     }
     EXPECT_TRUE(FinishShown());
   };
-  const std::string laps = "Lap 1  00:01:50\nLap 2  00:01:00  best\nLap 3  00:02:25";
+  const std::string laps = "Lap 1  00:01:00  opening\nLap 2  00:01:50  best\nLap 3  00:02:25";
   const struct {
     const char* what;
     float storedTime, storedLap;  // 0: nothing stored
@@ -349,11 +351,11 @@ TEST_F(CircuitRaceTest, TheFinishPanelListsTheLapsMarksTheFastestAndComparesTheR
     float lapAfter;
     const char* trackInfoAfter;
   } cases[] = {
-      {"first run", 0, 0, laps, 1, "best time:\n00:04:75\nbest lap:\n00:01:00"},
-      {"a record", 6.25f, 1.25f, laps + "\nto best  -00:01:50", 1, "best time:\n00:04:75\nbest lap:\n00:01:00"},
-      {"slower, with a better lap kept", 4.4f, 0.5f, laps + "\nto best  +00:00:35", 0.5f,
-       "best time:\n00:04:40\nbest lap:\n00:00:50"},
-      {"equal", 4.75f, 1, laps + "\nto best  +00:00:00", 1, "best time:\n00:04:75\nbest lap:\n00:01:00"},
+      {"first run", 0, 0, laps, 1.5f, "best time:\n00:04:75\nbest lap:\n00:01:50"},
+      {"a record", 6.25f, 1.75f, laps + "\nto best  -00:01:50", 1.5f, "best time:\n00:04:75\nbest lap:\n00:01:50"},
+      {"slower, with a better lap kept", 4.4f, 1.25f, laps + "\nto best  +00:00:35", 1.25f,
+       "best time:\n00:04:40\nbest lap:\n00:01:25"},
+      {"equal", 4.75f, 1.5f, laps + "\nto best  +00:00:00", 1.5f, "best time:\n00:04:75\nbest lap:\n00:01:50"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -364,11 +366,41 @@ TEST_F(CircuitRaceTest, TheFinishPanelListsTheLapsMarksTheFastestAndComparesTheR
     EXPECT_EQ(race_->LapReport(), c.report);
     EXPECT_EQ(Preferences::Current().GetFloat(key + "_lap", -1), c.lapAfter);
     EXPECT_EQ(race_->TrackInfo(), c.trackInfoAfter);
+    EXPECT_FLOAT_EQ(race_->MyTimer(), 4.75f) << "the race time is every lap's, the opening lap's too";
   }
   // Without a best lap stored the track list shows the best time alone, as before.
   Preferences::Current().DeleteAll();
   Preferences::Current().SetFloat(key, 100);
   EXPECT_EQ(race_->TrackInfo(), "best time:\n01:40:00");
+}
+
+// Best laps kept before they had to be full laps were mostly opening laps, which no full lap can
+// beat: a game built on such a store drops them all once, says so, and keeps everything else.
+TEST_F(CircuitRaceTest, BestLapsKeptBeforeTheyWereFullLapsAreDroppedOnceWithALogLine) {
+  Preferences& store = Preferences::Current();
+  store.DeleteAll();
+  store.SetFloat("Meadow_Circuit race 1", 40.33f);
+  store.SetFloat("Meadow_Circuit race 1_lap", 11.73f);
+  store.SetFloat("Harbour_Circuit race 2_lap", 12.5f);
+  store.SetFloat("Volume", 0.5f);
+  {
+    platform::LogCapture log;
+    Rebuild();
+    EXPECT_TRUE(log.Contains(platform::LogLevel::Info,
+                             "best laps: dropped 2 kept before only full laps counted (an opening lap, a leg short, "
+                             "cannot be told from a full one); the next races keep new ones"));
+  }
+  EXPECT_FALSE(store.HasKey("Meadow_Circuit race 1_lap"));
+  EXPECT_FALSE(store.HasKey("Harbour_Circuit race 2_lap"));
+  EXPECT_EQ(store.GetFloat("Meadow_Circuit race 1", 0), 40.33f) << "the best time stays: it is the whole race";
+  EXPECT_EQ(store.GetFloat("Volume", 0), 0.5f);
+
+  // Once only: a best lap kept since is a full lap and stays.
+  store.SetFloat("Meadow_Circuit race 1_lap", 14.3f);
+  platform::LogCapture log;
+  Rebuild();
+  EXPECT_EQ(store.GetFloat("Meadow_Circuit race 1_lap", 0), 14.3f);
+  for (const platform::LogLine& line : log.Lines()) EXPECT_EQ(line.text.find("best laps"), std::string::npos) << line.text;
 }
 
 TEST_F(CircuitRaceTest, ADifferenceReadsAsTheTwoTimerTextsDiffer) {

@@ -90,12 +90,12 @@ class RaceEndToEnd : public testsupport::GameFixture {
         const platform::Vec3 size = hole.Get<platform::BoxCollider>()->Size();
         const platform::Vec3 local =
             glm::inverse(hole.Rotation()) * (Drone().Object().Position() - hole.Position());
-        // The pass is counted when the drone's frame first overlaps the volume: its centre is then
-        // up to the frame's half-diagonal (it may come in at an angle) plus one step's travel at
-        // the speed limit outside it, along the way through.
-        constexpr float kFrameReach = 0.373f + 10.5f * 0.02f;
-        if (std::abs(local.x) > size.x / 2 || std::abs(local.y) > size.y / 2 ||
-            std::abs(local.z) > size.z / 2 + kFrameReach) {
+        // The pass is counted in the step the drone's centre crosses the opening's plane
+        // forwards: it is then past the plane by at most one step's travel at the speed limit, and
+        // off the opening by no more than that (it may cross at an angle, near an edge).
+        constexpr float kStepTravel = 10.5f * 0.02f;
+        if (std::abs(local.x) > size.x / 2 + kStepTravel || std::abs(local.y) > size.y / 2 + kStepTravel ||
+            local.z < 0 || local.z > kStepTravel) {
           run_.passesOutside.push_back(g->Object().Name() + " at local (" + std::to_string(local.x) + ", " +
                                        std::to_string(local.y) + ", " + std::to_string(local.z) + ")");
         }

@@ -4,6 +4,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/scene/scene_object.h"
+#include "screens/bottom_edge_anchor.h"
 #include "screens/flight_display.h"
 #include "screens/game_screen.h"
 #include "world/gate_pointer.h"
@@ -47,7 +48,7 @@ FlightDisplay& BuildFlightDisplay(SceneObject& screen) {
 void BuildGameWidgets(SceneObject& screen, GameScreen& game) {
   // Placed in screen pixels by its GatePointer every frame; first, so every text is drawn over it.
   SceneObject& pointer = kit::Group(screen, "pointer");
-  pointer.Add<GatePointer>();
+  GatePointer& gatePointer = pointer.Add<GatePointer>();
   kit::AddBackdrop(pointer, {34, 34}, {1, 0.55f, 0.1f, 0.9f});
   game.pointer = pointer;
 
@@ -77,17 +78,23 @@ void BuildGameWidgets(SceneObject& screen, GameScreen& game) {
   // A dark backing under the diagram and a thin rim round each propeller: the see-through
   // white of an intact propeller otherwise vanishes against a bright pad or sky, and the slot
   // of a destroyed (black) one against dark ground.
-  kit::AddImage(screen, "propsBacking", {0, -290}, {136, 136}, {0.03f, 0.04f, 0.06f, 0.55f});
+  // Kept to the window's bottom edge: on a taller window it would otherwise sit in the view, over
+  // the gates ahead and below.
+  SceneObject& diagram = kit::Group(screen, "propDiagram", {0, -290});
+  diagram.Add<BottomEdgeAnchor>();
+  platform::Image& backing = kit::AddImage(diagram, "propsBacking", {0, 0}, {136, 136}, {0.03f, 0.04f, 0.06f, 0.55f});
   const Color prop{1, 1, 1, game.propAlpha};
-  game.body = kit::AddImage(screen, "body", {0, -290}, {36, 36}, {0.85f, 0.85f, 0.85f, 0.6f});
+  game.body = kit::AddImage(diagram, "body", {0, 0}, {36, 36}, {0.85f, 0.85f, 0.85f, 0.6f});
   platform::Ref<platform::Image>* props[] = {&game.propFR, &game.propFL, &game.propBR, &game.propBL};
   const char* names[] = {"propFR", "propFL", "propBR", "propBL"};
-  const platform::Vec2 places[] = {{40, -250}, {-40, -250}, {40, -330}, {-40, -330}};
+  const platform::Vec2 places[] = {{40, 40}, {-40, 40}, {40, -40}, {-40, -40}};
   for (int i = 0; i < 4; ++i) {
-    platform::Image& image = kit::AddImage(screen, names[i], places[i], {36, 36}, prop);
+    platform::Image& image = kit::AddImage(diagram, names[i], places[i], {36, 36}, prop);
     image.outline = {0.75f, 0.75f, 0.78f, 0.8f};
     *props[i] = image;
   }
+  // The marker never hides under the diagram.
+  gatePointer.keepClearOf.emplace_back(backing);
 }
 
 }  // namespace
