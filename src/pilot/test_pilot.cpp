@@ -229,6 +229,8 @@ const Gate* TestPilot::GateToSteerFor(const CircuitRace& race) {
   // next gate and turns for it as the frame goes by.
   const Hole* hole = target->Object().GetInChildren<Hole>();
   if (!hole || !hole->Touched()) return target;
+  // Over a dive gate the drone touches its trigger before it is lined up to go down through it.
+  if (target->Object().Forward().y < -0.7f) return target;
   const std::size_t next = (static_cast<std::size_t>(race.Counter()) + 1) % race.gates.size();
   const Gate* after = race.gates[next].Get();
   return after ? after : target;

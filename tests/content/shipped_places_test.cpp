@@ -97,10 +97,16 @@ struct Course {
   float smallestOpening = 1e9f;
 };
 
+/// A gate with a frame round its opening (a flag or a pylon has a pole to fly round instead).
+bool Framed(const PlaceData::Gate& g) {
+  return g.kind != PlaceData::Gate::Kind::Flag && g.kind != PlaceData::Gate::Kind::Pylon;
+}
+
 Course Describe(const PlaceData::Track& race) {
   Course c;
   c.gates = race.gates.size();
   for (const PlaceData::Gate& g : race.gates) {
+    if (!Framed(g)) continue;
     c.lowest = std::min(c.lowest, g.pose.position.y);
     c.highest = std::max(c.highest, g.pose.position.y);
     c.headings.insert(static_cast<int>(std::lround(g.pose.rotation.y)) % 360);
@@ -134,9 +140,20 @@ TEST(ShippedPlaces, CircuitRacesHaveVariedGatesAndEachPlaceABeginnerATechnicalAn
       EXPECT_GE(c.highest - c.lowest, 1.0f) << label << ": gates at varied heights";
       EXPECT_GE(c.headings.size(), c.gates / 2) << label << ": gates at varied headings";
       for (const PlaceData::Gate& g : track.gates) {
-        // The opening's bottom clear of the ground, its top under the drone's height ceiling.
-        EXPECT_GE(g.pose.position.y - g.height / 2, 0.5f) << label;
-        EXPECT_LE(g.pose.position.y + g.height / 2, 20.0f) << label;
+        using Kind = PlaceData::Gate::Kind;
+        if (g.kind == Kind::Dive) {
+          // Lying flat, with room under it to come out of the dive.
+          EXPECT_GE(g.pose.position.y, 2.0f) << label;
+        } else if (Framed(g)) {
+          // The opening's bottom clear of the ground, its top under the drone's height ceiling.
+          const float half = g.kind == Kind::Ladder ? 0.5f * (g.openings * (g.height + g.thickness)) : g.height / 2;
+          EXPECT_GE(g.pose.position.y - half, 0.5f) << label;
+          EXPECT_LE(g.pose.position.y + half, 20.0f) << label;
+        } else {
+          // A pole standing on the ground, a drone's way round it beside it.
+          EXPECT_EQ(g.pose.position.y, 0) << label;
+          EXPECT_LE(g.height, 20.0f) << label;
+        }
       }
     }
     races += static_cast<int>(circuits.size());
@@ -158,6 +175,13 @@ TEST(ShippedPlaces, CircuitRacesHaveVariedGatesAndEachPlaceABeginnerATechnicalAn
     EXPECT_GE(Describe(*beginner).smallestOpening, 12.0f) << place.name << ": wide gates";
   }
   EXPECT_GE(races, 9);
+  std::set<PlaceData::Gate::Kind> kinds;
+  for (const PlaceData& place : loaded.places) {
+    for (const PlaceData::Track& track : place.tracks) {
+      for (const PlaceData::Gate& g : track.gates) kinds.insert(g.kind);
+    }
+  }
+  EXPECT_EQ(kinds.size(), std::size(PlaceData::Gate::kKinds)) << "every kind of gate is flown somewhere";
 }
 
 class ShippedPlacesInGame : public testsupport::GameFixture {
