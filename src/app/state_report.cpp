@@ -6,6 +6,8 @@
 
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
+#include "content/place_data.h"
+#include "editor/track_editor.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
@@ -92,6 +94,34 @@ json StateReport::Race(const MainController* main) {
       {"gate", race->Counter() + 1},
       {"gates", race->gates.size()},
       {"ghost", ghost && ghost->Flying()},
+  };
+}
+
+json StateReport::Editor(const platform::Scene& scene) {
+  const TrackEditor* editor = TrackEditor::Find(const_cast<platform::Scene&>(scene));
+  if (!editor || !editor->IsOpen()) return nullptr;
+  const content::PlaceData::Track& draft = editor->Draft();
+  json gates = json::array();
+  for (std::size_t i = 0; i < draft.gates.size(); ++i) {
+    const content::PlaceData::Gate& g = draft.gates[i];
+    gates.push_back({{"order", i + 1},
+                     {"kind", std::string(content::PlaceData::Find(content::PlaceData::Gate::kKinds, g.kind).word)},
+                     {"position", Array(g.pose.position)},
+                     {"rotation", Array(g.pose.rotation)}});
+  }
+  json line = json::array();
+  for (const platform::Vec3& p : editor->RacingLine()) line.push_back(Array(p));
+  json start = nullptr;
+  if (draft.start) start = {{"position", Array(draft.start->position)}, {"rotation", Array(draft.start->rotation)}};
+  return {
+      {"place", editor->Place()->placeName},
+      {"name", editor->Name().empty() ? json(nullptr) : json(editor->Name())},
+      {"kind", draft.kind == content::PlaceData::Track::Kind::Circuit ? "race" : "free"},
+      {"start", start},
+      {"gates", gates},
+      {"racingLine", line},
+      {"canUndo", editor->CanUndo()},
+      {"canRedo", editor->CanRedo()},
   };
 }
 
@@ -193,6 +223,7 @@ json StateReport::Build(platform::Scene& scene) {
   out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
   out["race"] = Race(main);
   out["medal"] = MedalWon(main);
+  out["editor"] = Editor(scene);
   out["osd"] = Osd(main);
   out["prefs"] = Preferences();
   out["analytics"] = AnalyticsEvents();

@@ -27,6 +27,10 @@ class StateReport {
   /// On the finish screen of a circuit race, the medal the run won ("gold", "silver", "bronze");
   /// null for none, and on every other screen.
   static nlohmann::ordered_json MedalWon(const MainController* main);
+  /// While the track editor is open: its place, the track's name (null until saved), kind, start,
+  /// gates (order from 1, kind, position and rotation in place coordinates), the racing line (world
+  /// points from the start through every opening) and whether it can undo and redo; else null.
+  static nlohmann::ordered_json Editor(const platform::Scene& scene);
   /// One entry per shown widget, in draw order.
   static nlohmann::ordered_json Widgets(const platform::Scene& scene);
   /// One widget's entry: name, type and what applies to its type.

@@ -16,6 +16,7 @@
 #include "screens/canvas_layout.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
+#include "editor/track_editor.h"
 #include "world/area.h"
 #include "world/circuit_race.h"
 
@@ -48,6 +49,9 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
 
   content::BuildDrone(scene, nullptr);
   content::BuildGhostDrone(scene);
+
+  // The track editor, idle until a pilot makes or changes a track of their own.
+  scene.Create("TrackEditor").Add<TrackEditor>();
 
   SceneObject& menuCamera = scene.Create("MenuCamera");
   main._camera = menuCamera.Add<platform::Camera>();

@@ -12,6 +12,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/shape.h"
 #include "platform/physics/sphere_collider.h"
+#include "world/broken_track.h"
 #include "world/circuit_race.h"
 #include "world/target_gate_highlight.h"
 #include "world/fly_place.h"
@@ -308,6 +309,12 @@ Gate& BuildGate(SceneObject& parent, const PlaceData::Gate& g, std::size_t index
 }
 
 Track& AddTrackComponent(SceneObject& object, const PlaceData::Track& t) {
+  if (!t.brokenFile.empty()) {
+    BrokenTrack& broken = object.Add<BrokenTrack>();
+    broken.fileName = t.brokenFile;
+    broken.fault = t.brokenFault;
+    return broken;
+  }
   switch (t.kind) {
     case PlaceData::Track::Kind::Circuit: return object.Add<CircuitRace>();
     case PlaceData::Track::Kind::Free: return object.Add<FreeFly>();
@@ -316,11 +323,12 @@ Track& AddTrackComponent(SceneObject& object, const PlaceData::Track& t) {
   return object.Add<InWork>();
 }
 
-void BuildTrack(SceneObject& place, const PlaceData::Track& t) {
+SceneObject& BuildTrack(SceneObject& place, const PlaceData::Track& t) {
   const std::string_view kindName = PlaceData::Find(PlaceData::Track::kKinds, t.kind).objectName;
   SceneObject& object = place.AddChild(fmt::format("{} {}", kindName, t.number));
   Track& track = AddTrackComponent(object, t);
   track.trackNumber = t.number;
+  track.ownName = t.ownName;
   if (t.start) {
     SceneObject& start = object.AddChild("Start");
     SetPose(start, *t.start);
@@ -335,9 +343,14 @@ void BuildTrack(SceneObject& place, const PlaceData::Track& t) {
   BuildScenery(object, t.scenery);
   // Hidden in the template: the place does not collect it.
   if (!t.shown) object.SetShown(false);
+  return object;
 }
 
 }  // namespace
+
+SceneObject& BuildTrackObject(SceneObject& placeContent, const PlaceData::Track& track) {
+  return BuildTrack(placeContent, track);
+}
 
 platform::ObjectTemplate PlaceTemplate(PlaceData place) {
   auto data = std::make_shared<const PlaceData>(std::move(place));

@@ -118,6 +118,12 @@ struct PlaceData {
     std::vector<Primitive> scenery;
     /// A circuit's medal times in seconds (gold < silver < bronze); none awards no medals.
     std::optional<MedalTimes> medals;
+    /// A pilot's own track: its name (empty for a shipped one).
+    std::string ownName;
+    /// A pilot's track file that could not be read: the file's name and the fault; such a track
+    /// is listed as broken and cannot be started.
+    std::string brokenFile;
+    std::string brokenFault;
   };
 
   std::string name;

@@ -482,6 +482,96 @@ PlaceLoadResult ParsePlace(std::string_view text, const std::string& source) {
   return result;
 }
 
+std::string TrackNameFault(std::string_view name) {
+  constexpr std::size_t kMaxName = 40;
+  if (name.empty() || name.size() > kMaxName) return fmt::format("a track's name has 1 to {} characters", kMaxName);
+  auto plain = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  if (!plain(name.front())) return "a track's name begins with a letter or a digit";
+  for (char c : name) {
+    if (!plain(c) && c != ' ' && c != '-' && c != '_') {
+      return "a track's name has only letters, digits, spaces, '-' and '_'";
+    }
+  }
+  return {};
+}
+
+TrackFileResult ParseTrackFile(std::string_view text, const std::string& source) {
+  TrackFileResult result;
+  try {
+    json root;
+    try {
+      root = json::parse(text, DuplicateKeyCheck());
+    } catch (const json::exception& e) {
+      result.error = fmt::format("track file {}: invalid JSON: {}", source, e.what());
+      return result;
+    }
+    const ObjectReader r(root, "", {"place", "name", "track"});
+    result.place = r.String("place");
+    result.name = r.String("name");
+    if (const std::string why = TrackNameFault(result.name); !why.empty()) Fail("name", why);
+    result.track = ReadTrack(r.Required("track"), "track");
+    if (result.track.kind == PlaceData::Track::Kind::Placeholder) Fail("track.kind", "a pilot's track is a circuit or free flight");
+    if (result.track.kind == PlaceData::Track::Kind::Circuit && result.track.gates.size() < 2) {
+      Fail("track.gates", "a race needs at least two gates");
+    }
+    result.track.ownName = result.name;
+  } catch (const FieldError& e) {
+    result.error = fmt::format("track file {}: {}: {}", source, e.field, e.problem);
+  }
+  return result;
+}
+
+namespace {
+
+/// A float as the file shows it: to a ten-thousandth, so 0.45 reads 0.45 and not 0.449999988.
+double Short(float v) { return std::round(static_cast<double>(v) * 10000) / 10000; }
+json Triple(const Vec3& v) { return {Short(v.x), Short(v.y), Short(v.z)}; }
+
+json PoseJson(const PlaceData::Pose& pose) {
+  json out = {{"position", Triple(pose.position)}};
+  if (pose.rotation != Vec3(0, 0, 0)) out["rotation"] = Triple(pose.rotation);
+  return out;
+}
+
+json GateJson(const PlaceData::Gate& g) {
+  using Kind = PlaceData::Gate::Kind;
+  json out = json::object();
+  if (g.kind != Kind::Upright) out["kind"] = std::string(PlaceData::Find(PlaceData::Gate::kKinds, g.kind).word);
+  out.update(PoseJson(g.pose));
+  out["height"] = Short(g.height);
+  out["color"] = {Short(g.color.r), Short(g.color.g), Short(g.color.b), Short(g.color.a)};
+  if (g.kind == Kind::Flag || g.kind == Kind::Pylon) {
+    out["side"] = std::string(PlaceData::Find(PlaceData::Gate::kSides, g.side).word);
+    out["reach"] = Short(g.reach);
+    return out;
+  }
+  out["width"] = Short(g.width);
+  out["thickness"] = Short(g.thickness);
+  out["posts"] = g.posts;
+  if (g.kind == Kind::Ladder) {
+    out["openings"] = g.openings;
+    out["opening"] = g.opening;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string TrackFileText(const std::string& place, const std::string& name, const PlaceData::Track& track) {
+  json t = {{"kind", std::string(PlaceData::Find(PlaceData::Track::kKinds, track.kind).word)}, {"number", track.number}};
+  if (track.start) t["start"] = PoseJson(*track.start);
+  if (track.kind == PlaceData::Track::Kind::Circuit) {
+    json gates = json::array();
+    for (const PlaceData::Gate& g : track.gates) gates.push_back(GateJson(g));
+    t["gates"] = std::move(gates);
+    if (track.medals) {
+      t["medals"] = {{"gold", Short(track.medals->gold)}, {"silver", Short(track.medals->silver)}, {"bronze", Short(track.medals->bronze)}};
+    }
+  }
+  const json file = {{"place", place}, {"name", name}, {"track", std::move(t)}};
+  return file.dump(2) + "\n";
+}
+
 PlaceLoadResult LoadPlaces(const std::filesystem::path& folder) {
   PlaceLoadResult result;
   const std::string folderName = folder.string();

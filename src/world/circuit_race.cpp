@@ -16,12 +16,13 @@
 #include "world/gate.h"
 
 const std::string& CircuitRace::TrackName() const {
-  name_ = "Circuit race " + trackNumber;
+  name_ = ownName.empty() ? "Circuit race " + trackNumber : ownName;
   return name_;
 }
 
 const std::string& CircuitRace::TrackDescription() const {
   description_ = "You need to fly " + std::to_string(lapsToWin) + " laps through all the gates";
+  if (!ownName.empty()) description_ += " (your own track)";
   return description_;
 }
 
