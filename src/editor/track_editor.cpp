@@ -33,7 +33,8 @@ PlaceData::Gate NewGate(TrackEditor::Kind kind, const Vec3& position, float head
   using Kind = TrackEditor::Kind;
   PlaceData::Gate g;
   g.kind = kind;
-  g.pose.position = position;
+  // To a centimetre: what the pilot placed, not the sums of a few turns.
+  g.pose.position = glm::round(position * 100.0f) / 100.0f;
   g.pose.rotation = {0, heading, 0};
   g.width = 3.5f;
   g.height = 2.6f;
@@ -401,6 +402,7 @@ void TrackEditor::Redraw() {
   if (line.empty()) low = high = content->Position();
   const Vec3 centre = 0.5f * (low + high);
   const float span = std::max({high.x - low.x, high.z - low.z, 20.0f});
-  camera_->Object().SetPosition(centre + Vec3(0, 0.55f * span, -0.75f * span));
+  // A little to the left of the course, which then shows right of the editor's panel.
+  camera_->Object().SetPosition(centre + Vec3(-0.2f * span, 0.55f * span, -0.75f * span));
   camera_->Object().SetRotation(math::Euler(36, 0, 0));
 }

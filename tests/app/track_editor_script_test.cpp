@@ -141,6 +141,41 @@ TEST_F(TrackEditorScript, ATrackBuiltSavedAndListedAfterARestartIsFlownAndKeepsI
   EXPECT_THAT(info[0], testing::StartsWith("best time:\n00:")) << "a time, not --:--:--";
 }
 
+// The same with the editor's buttons, as a player presses them on the track list.
+TEST_F(TrackEditorScript, NewTrackOnTheTrackListBuildsAndSavesATrackWithTheEditorsButtons) {
+  const ScriptRun run = Run(std::string(kToTheTrackList) +
+                            "state\npress NewTrackBtn\nframes 1\npress AdduprightBtn\npress AddarchBtn\n"
+                            "press TurnLeftBtn\npress GateUpBtn\npress UndoBtn\npress AddflagBtn\nframes 1\nstate\n"
+                            "type TrackNameField \"Two and a flag\"\npress SaveTrackBtn\nframes 1\nprint EditorStatus\n"
+                            "press CloseEditorBtn\nframes 1\nstate\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 3u);
+  bool editUsable = true;
+  for (const json& widget : states[0]["widgets"]) {
+    if (widget["name"] == "EditTrackBtn") editUsable = widget["usable"];
+  }
+  EXPECT_FALSE(editUsable) << "a shipped track cannot be edited";
+  const json& editing = states[1]["editor"];
+  ASSERT_TRUE(editing.is_object());
+  ASSERT_EQ(editing["gates"].size(), 3u);
+  EXPECT_EQ(editing["gates"][0]["kind"], "upright");
+  EXPECT_EQ(editing["gates"][1]["kind"], "arch");
+  EXPECT_EQ(editing["gates"][2]["kind"], "flag");
+  // Each stands 12 ahead of the one before, along its heading (the start faces +x); the arch was
+  // turned left by 15 degrees, and its rise undone.
+  EXPECT_EQ(editing["gates"][0]["position"], json::array({0, 2.5, 3}));
+  EXPECT_EQ(editing["gates"][1]["rotation"], json::array({0, 75, 0}));
+  EXPECT_EQ(editing["gates"][1]["position"][1], 2.5);
+  EXPECT_EQ(run.out.find("Saved as \"Two and a flag\"") != std::string::npos, true) << run.out;
+  EXPECT_EQ(states[2]["editor"], nullptr);
+  EXPECT_EQ(states[2]["screen"], "selectRacingTrack");
+  const std::vector<std::string> names = Texts(states[2], "trackName");
+  ASSERT_EQ(names.size(), 6u);
+  EXPECT_EQ(names[5], "Two and a flag") << "listed at once, after the shipped tracks";
+  EXPECT_TRUE(std::filesystem::exists(Data() / "tracks" / "Two and a flag.json"));
+}
+
 TEST_F(TrackEditorScript, TheEditorRefusesWhatCannotBeATrackAndSaysWhy) {
   const struct {
     const char* lines;
