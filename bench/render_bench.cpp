@@ -118,8 +118,11 @@ class RenderedGame {
     scene_ = std::make_unique<platform::Scene>(std::make_unique<platform::FixedFrameClock>(1.0 / 60.0));
     main_ = &content::BuildGameScene(*scene_, std::move(places));
     shell_ = std::make_unique<app::DesktopShell>(*window_, *scene_, *main_);
+    // Pixel shader runs, where the driver counts them (llvmpipe does).
+    if (epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")) glGenQueries(1, &fragmentQuery_);
   }
   ~RenderedGame() {
+    if (fragmentQuery_) glDeleteQueries(1, &fragmentQuery_);
     autopilot_.Disengage();
     shell_.reset();
     scene_.reset();
@@ -160,11 +163,18 @@ class RenderedGame {
     scene_->RunFrame();
     const auto drawn = Clock::now();
     const long long drawAllocationsBefore = allocations.load();
+    if (fragmentQuery_) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, fragmentQuery_);
     shell_->Draw();
+    if (fragmentQuery_) glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
     window_->SwapBuffers();
     // The software driver draws on its own threads: wait for them, so the frame is all counted.
     glFinish();
     const auto end = Clock::now();
+    if (fragmentQuery_) {
+      GLuint64 count = 0;
+      glGetQueryObjectui64v(fragmentQuery_, GL_QUERY_RESULT, &count);
+      fragments_ += static_cast<double>(count);
+    }
     gameSeconds_ += std::chrono::duration<double>(drawn - start).count();
     drawSeconds_ += std::chrono::duration<double>(end - drawn).count();
     allocations_ += allocations.load() - allocationsBefore;
@@ -175,6 +185,7 @@ class RenderedGame {
     for (int i = 0; i < kWarmUpFrames; ++i) Frame();
     gameSeconds_ = drawSeconds_ = 0;
     allocations_ = drawAllocations_ = 0;
+    fragments_ = 0;
     long long draws = 0;
     double processorSeconds = 0;
     for (auto _ : state) {
@@ -193,6 +204,13 @@ class RenderedGame {
     state.counters["fps"] = frames / (gameSeconds_ + drawSeconds_);
     // All threads: the game's and the software renderer's.
     state.counters["cpu_ms"] = processorSeconds * 1000 / frames;
+    if (fragmentQuery_) {
+      // Pixel shader runs a frame, in millions, and of them the scene's (the rest is the
+      // interface's), counted in the last frame drawn once more without the interface.
+      state.counters["mfragments"] = fragments_ / frames * 1e-6;
+      state.counters["scene_mfragments"] = SceneFragments() * 1e-6;
+      state.counters["fragments_per_pixel"] = fragments_ / frames / (window_->Width() * window_->Height());
+    }
   }
 
  private:
@@ -206,6 +224,18 @@ class RenderedGame {
     return counter_->DrawCount();
   }
 
+  /// The scene's pixel shader runs in a frame of the current view, drawn at the window's size.
+  double SceneFragments() {
+    const platform::Camera* camera = render::Renderer::FindActiveCamera(*scene_);
+    if (!counter_ || !camera) return 0;
+    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, fragmentQuery_);
+    counter_->Render(*scene_, *camera, window_->Width(), window_->Height());
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    GLuint64 count = 0;
+    glGetQueryObjectui64v(fragmentQuery_, GL_QUERY_RESULT, &count);
+    return static_cast<double>(count);
+  }
+
   std::unique_ptr<app::Window> window_;
   std::unique_ptr<platform::Scene> scene_;
   std::unique_ptr<app::DesktopShell> shell_;
@@ -217,6 +247,8 @@ class RenderedGame {
   double drawSeconds_ = 0;
   long long allocations_ = 0;  // during the measured frames, not while counting draws
   long long drawAllocations_ = 0;
+  GLuint fragmentQuery_ = 0;
+  double fragments_ = 0;  // pixel shader runs during the measured frames
 };
 
 void RenderedRace(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 
 #include "app/element_name.h"
 #include "app/script_words.h"
@@ -19,6 +20,7 @@
 #include "content/place_data.h"
 #include "editor/track_editor.h"
 #include "game/main_controller.h"
+#include "net/board/board_client.h"
 #include "pilot/autopilot.h"
 #include "platform/io/analytics.h"
 #include "platform/ui/button.h"
@@ -32,6 +34,8 @@
 #include "platform/scene/scene.h"
 #include "platform/ui/slider.h"
 #include "platform/scene/time.h"
+#include "net/room/room_session.h"
+#include "platform/scene/frame_clock.h"
 #include "world/circuit_race.h"
 #include "world/fly_place.h"
 #include "world/track.h"
@@ -111,6 +115,7 @@ ScriptDriver::ScriptDriver(platform::Scene& scene, std::ostream& out, std::ostre
     : scene_(scene), out_(out), err_(err), stop_(stop) {}
 
 ScriptDriver::~ScriptDriver() {
+  if (clockBeforeRoom_) scene_.ReplaceClock(std::move(clockBeforeRoom_));
   InterfaceLayer& layer = scene_.Service<InterfaceLayer>();
   for (Stick& stick : sticks_) {
     if (stick.held) layer.PointerUp(stick.pointerId, stick.point);
@@ -175,6 +180,10 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"state", 0, 0, "state", &ScriptDriver::State},
       {"print", 1, 1, "print NAME", &ScriptDriver::Print},
       {"screenshot", 1, 1, "screenshot FILE", &ScriptDriver::Screenshot},
+      {"waitboard", 1, 1, "waitboard SECONDS", &ScriptDriver::WaitBoard},
+      {"join", 2, 2, "join ADDRESS:PORT NAME", &ScriptDriver::Join},
+      {"ready", 0, 0, "ready", &ScriptDriver::Ready},
+      {"leave", 0, 0, "leave", &ScriptDriver::Leave},
   };
   const std::string& name = words.front();
   const std::vector<std::string> args(words.begin() + 1, words.end());
@@ -193,6 +202,7 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
 
 void ScriptDriver::RunFrame() {
   if (stop_ && *stop_) Fail("stopped by a signal");
+  PaceToWallClock();
   // The pilot decides before the frame, as a player's hands move before the game reads them.
   if (autopilot_ && MainController::Instance()) {
     autopilot_->Update(*MainController::Instance(), platform::Time::UnscaledDelta());
@@ -225,6 +235,23 @@ void ScriptDriver::Seconds(const std::vector<std::string>& args) {
   // on every machine.
   const double end = platform::Time::RealTime() + seconds - 1e-9;
   while (platform::Time::RealTime() < end) RunFrame();
+}
+
+void ScriptDriver::WaitBoard(const std::vector<std::string>& args) {
+  const double seconds = ParseNumber(args[0], "the number of seconds");
+  if (seconds < 0 || seconds > 3600) Fail("waitboard takes 0 to 3600 seconds, not {}", Echo(args[0]));
+  // Wall-clock time: the answer comes from another process, at its own pace. Frames run
+  // meanwhile, as they would for a player watching the finish screen.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const board::BoardClient* client = board::BoardClient::Current();
+  bool waited = false;
+  while (client && client->Pending() > 0 && std::chrono::steady_clock::now() < end) {
+    RunFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waited = true;
+  }
+  // One frame more: the screens show the answer that came.
+  if (waited) RunFrame();
 }
 
 SceneObject& ScriptDriver::Element(const std::string& word) const {
@@ -464,6 +491,50 @@ void ScriptDriver::Screenshot(const std::vector<std::string>& args) {
   // Nothing is drawn without a window.
   if (!screenshotTaker_) Fail("screenshot needs a window");
   if (!screenshotTaker_(args[0])) Fail("cannot save the screenshot {}", Quoted(args[0]));
+}
+
+void ScriptDriver::PaceToWallClock() {
+  const RoomSession* session = RoomSession::Of(scene_);
+  const bool inRoom = session && session->InRoom();
+  using Clock = std::chrono::steady_clock;
+  if (inRoom && !clockBeforeRoom_) {
+    clockBeforeRoom_ = scene_.ReplaceClock(std::make_unique<platform::SteadyFrameClock>());
+    nextFrame_ = Clock::now();
+  } else if (!inRoom && clockBeforeRoom_) {
+    scene_.ReplaceClock(std::move(clockBeforeRoom_));
+    return;
+  }
+  if (!inRoom) return;
+  // Sixty frames a second; a game that fell behind (a slow machine) starts the count again
+  // rather than rushing frames to catch up.
+  nextFrame_ += std::chrono::microseconds(16667);
+  const Clock::time_point now = Clock::now();
+  if (nextFrame_ < now - std::chrono::milliseconds(100)) nextFrame_ = now;
+  std::this_thread::sleep_until(nextFrame_);
+}
+
+static RoomSession& SessionOf(platform::Scene& scene) {
+  RoomSession* session = RoomSession::Of(scene);
+  if (!session) Fail("this game has no multiplayer");
+  return *session;
+}
+
+void ScriptDriver::Join(const std::vector<std::string>& args) {
+  RoomSession& session = SessionOf(scene_);
+  const std::string error = session.Join(args[0], args[1]);
+  if (!error.empty()) Fail("cannot join {}: {}", Quoted(args[0]), error);
+}
+
+void ScriptDriver::Ready(const std::vector<std::string>&) {
+  RoomSession& session = SessionOf(scene_);
+  if (!session.InRoom()) Fail("not in a room (join ADDRESS:PORT NAME)");
+  session.SetReady(true);
+}
+
+void ScriptDriver::Leave(const std::vector<std::string>&) {
+  RoomSession& session = SessionOf(scene_);
+  if (!session.InRoom()) Fail("not in a room");
+  session.Leave();
 }
 
 }  // namespace app

@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "flight/prop_health.h"
+#include "net/room/room_session.h"
 #include "flight/quadrocopter.h"
 #include "content/place_data.h"
 #include "editor/track_editor.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/my_input.h"
+#include "net/board/board_client.h"
 #include "platform/io/analytics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -72,12 +74,37 @@ json Props(const Quadrocopter* drone) {
 json Preferences() {
   json out = json::object();
   for (const auto& [key, value] : platform::Preferences::Current().Entries()) out[key] = value;
+  // The pilot's leaderboard secret is never shown, only that there is one.
+  if (out.contains(board::BoardClient::kSecretKey)) out[board::BoardClient::kSecretKey] = "(hidden)";
   return out;
 }
 
-json AnalyticsEvents() {
+/// The leaderboard of the selected track, as the game knows it; null while no address is set.
+json Board(const Track* track) {
+  const board::BoardClient* client = board::BoardClient::Current();
+  const std::string address = client ? board::BoardClient::Address() : std::string();
+  if (address.empty()) return nullptr;
+  const board::BoardClient::TrackBoard known = track ? client->For(track->TrackInfoSaveName())
+                                                     : board::BoardClient::TrackBoard{};
+  return json{{"address", address},
+              {"pending", client->Pending()},
+              {"kept", client->Kept()},
+              {"checking", known.checking},
+              {"rank", known.rank ? json(*known.rank) : json(nullptr)},
+              {"worldBest", known.worldBest ? json(static_cast<double>(*known.worldBest) / 100.0) : json(nullptr)},
+              {"leader", known.worldBest ? json(known.leader) : json(nullptr)},
+              {"refused", known.refused.empty() ? json(nullptr) : json(known.refused)}};
+}
+
+// The last events only: a machine that has flown hundreds of races holds thousands, and the
+// state line must stay a line. `analyticsCount` says how many there are in all.
+constexpr std::size_t kLastAnalyticsEvents = 20;
+
+json AnalyticsEvents(const std::vector<platform::AnalyticsEvent>& events) {
   json out = json::array();
-  for (const platform::AnalyticsEvent& event : platform::Analytics::Events()) {
+  const std::size_t first = events.size() > kLastAnalyticsEvents ? events.size() - kLastAnalyticsEvents : 0;
+  for (std::size_t i = first; i < events.size(); ++i) {
+    const platform::AnalyticsEvent& event = events[i];
     out.push_back({{"name", event.name}, {"parameter", event.parameter}, {"value", event.value}});
   }
   return out;
@@ -187,6 +214,48 @@ json StateReport::Describe(const platform::Widget& widget) {
   return out;
 }
 
+json StateReport::Room(const platform::Scene& scene) {
+  const RoomSession* session = RoomSession::Of(scene);
+  const room::RoomClient* client = session ? session->Client() : nullptr;
+  if (!client) return nullptr;
+  json out;
+  out["address"] = client->Address();
+  const bool joined = client->GetStatus() == room::RoomClient::Status::Joined && client->HasRoom();
+  if (!joined) {
+    out["phase"] = "joining";
+    out["pilots"] = json::array();
+    return out;
+  }
+  const room::RoomState& state = client->Room();
+  out["phase"] = room::PhaseName(state.phase);
+  out["race"] = state.race;
+  out["place"] = state.place;
+  out["track"] = state.track;
+  const room::PilotEntry* me = client->Me();
+  out["me"] = me ? json(me->name) : json(nullptr);
+  json pilots = json::array();
+  for (const room::PilotEntry& p : state.pilots) {
+    json pilot;
+    pilot["name"] = p.name;
+    pilot["state"] = room::PilotStateName(p.state);
+    pilot["laps"] = p.laps;
+    pilot["gate"] = p.gate + 1;
+    pilot["time"] = p.time >= 0 ? json(Clean(p.time)) : json(nullptr);
+    pilot["timeText"] = p.time >= 0 ? json(RoomSession::TimeText(p.time)) : json(nullptr);
+    pilot["place"] = p.place ? json(p.place) : json(nullptr);
+    pilot["gap"] = p.gap >= 0 ? json(Clean(p.gap)) : json(nullptr);
+    pilot["ping"] = p.pingMs;
+    pilots.push_back(std::move(pilot));
+  }
+  out["pilots"] = std::move(pilots);
+  json drones = json::array();
+  for (const RoomSession::Remote& r : session->Remotes()) {
+    drones.push_back({{"name", r.name}, {"position", Array(r.drawn)}});
+  }
+  out["drones"] = std::move(drones);
+  return out;
+}
+
 json StateReport::Widgets(const platform::Scene& scene) {
   json out = json::array();
   platform::InterfaceLayer::ForEachShownWidget(scene, [&](platform::Widget& widget) { out.push_back(Describe(widget)); });
@@ -226,8 +295,12 @@ json StateReport::Build(platform::Scene& scene) {
   out["editor"] = Editor(scene);
   out["osd"] = Osd(main);
   out["prefs"] = Preferences();
-  out["analytics"] = AnalyticsEvents();
+  const std::vector<platform::AnalyticsEvent> events = platform::Analytics::Events();
+  out["analytics"] = AnalyticsEvents(events);
+  out["analyticsCount"] = events.size();
+  out["board"] = Board(track);
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
+  out["room"] = Room(scene);
   out["widgets"] = Widgets(scene);
   return out;
 }

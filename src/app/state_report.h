@@ -31,6 +31,10 @@ class StateReport {
   /// gates (order from 1, kind, position and rotation in place coordinates), the racing line (world
   /// points from the start through every opening) and whether it can undo and redo; else null.
   static nlohmann::ordered_json Editor(const platform::Scene& scene);
+  /// The multiplayer room this game is in (address, phase, race, place, track, me, and each
+  /// pilot's name, state, laps, gate from 1, finish time and its text, place, gap and ping, with
+  /// the other drones as drawn); null outside a room.
+  static nlohmann::ordered_json Room(const platform::Scene& scene);
   /// One entry per shown widget, in draw order.
   static nlohmann::ordered_json Widgets(const platform::Scene& scene);
   /// One widget's entry: name, type and what applies to its type.

@@ -96,7 +96,7 @@ void OwnTracks::AddTo(std::vector<PlaceData>& places, const fs::path& folder) {
       continue;
     }
     std::string error;
-    const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(file, error);
+    const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(file, kMaxFileBytes, error);
     if (!bytes) {
       listBroken(places.begin(), fmt::format("track file {}: cannot be read: {}", source, error));
       continue;

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "content/place_builder.h"
+#include "platform/io/saved_file.h"
 
 using nlohmann::json;
 using platform::Vec3;
@@ -30,6 +31,12 @@ constexpr double kMinSize = 0.001;         // scene units, for sizes of primitiv
 constexpr double kMaxSize = 100000;
 constexpr double kMaxAngle = 360;          // degrees, each way
 constexpr long long kMaxOrder = 1000000;
+// A place's name and a race's number are shown in lists and make up the race's best-time key,
+// the name of its ghost file and what a replay keeps of it.
+constexpr std::size_t kMaxNameCharacters = 100;
+// The shipped places are 10 kB each: a place file is never near this, and a bigger one is read by
+// no one.
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{16} << 20;
 
 /// What a number stands for, and so the bounds it must keep.
 enum class Quantity { Coordinate, Angle, Size };
@@ -45,6 +52,43 @@ std::string Join(const std::string& path, std::string_view key) {
 }
 
 std::string Index(const std::string& path, std::size_t i) { return fmt::format("{}[{}]", path, i); }
+
+/// The characters of UTF-8 text (the JSON reader takes no other).
+std::size_t Characters(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+/// The text with every byte that is not part of well-formed UTF-8, and every control character
+/// but the line break, written as \xNN: a message goes to a terminal, which such bytes can upset.
+std::string Printable(const std::string& text) {
+  std::string out;
+  auto escape = [&](unsigned char b) { out += fmt::format("\\x{:02X}", b); };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    bool whole = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (whole && length > 1) {
+      // No overlong forms, surrogates or code points past U+10FFFF.
+      std::uint32_t code = b & (0xFF >> (length + 1));
+      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+      whole = code >= least[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    }
+    if (!whole) {
+      escape(b);
+      ++i;
+    } else if (length == 1 && ((b < 0x20 && b != '\n') || b == 0x7F)) {
+      escape(b);
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
 
 [[noreturn]] void Fail(const std::string& field, std::string problem) { throw FieldError{field, std::move(problem)}; }
 
@@ -75,6 +119,14 @@ class ObjectReader {
     const json& v = Required(key);
     if (!v.is_string() || v.get_ref<const std::string&>().empty()) Fail(Path(key), "expected a non-empty text");
     return v.get<std::string>();
+  }
+  /// A non-empty text of at most kMaxNameCharacters.
+  std::string Name(std::string_view key) const {
+    std::string text = String(key);
+    if (Characters(text) > kMaxNameCharacters) {
+      Fail(Path(key), fmt::format("expected at most {} characters, not {}", kMaxNameCharacters, Characters(text)));
+    }
+    return text;
   }
 
   bool Bool(std::string_view key, bool fallback) const {
@@ -301,7 +353,7 @@ std::string ReadNumber(const ObjectReader& r) {
   if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
     Fail(r.Path("number"), "expected a non-empty text or a whole number from 0");
   }
-  return v.get<std::string>();
+  return r.Name("number");
 }
 
 PlaceData::Track ReadTrack(const json& value, const std::string& path) {
@@ -330,7 +382,7 @@ PlaceData::Track ReadTrack(const json& value, const std::string& path) {
 PlaceData ReadPlace(const json& root) {
   const ObjectReader r(root, "", {"name", "order", "origin", "menuCamera", "scenery", "tracks"});
   PlaceData place;
-  place.name = r.String("name");
+  place.name = r.Name("name");
   place.order = r.Order("order", 0);
   place.origin = r.Position("origin", Vec3(0, 0, 0));
   {
@@ -463,7 +515,9 @@ std::string FileMessage(const std::string& source, const std::string& text) {
 
 }  // namespace
 
-PlaceLoadResult ParsePlace(std::string_view text, const std::string& source) {
+namespace {
+
+PlaceLoadResult ParseOne(std::string_view text, const std::string& source) {
   PlaceLoadResult result;
   try {
     json root;
@@ -481,6 +535,8 @@ PlaceLoadResult ParsePlace(std::string_view text, const std::string& source) {
   result.templates.push_back(PlaceTemplate(result.places.back()));
   return result;
 }
+
+}  // namespace
 
 std::string TrackNameFault(std::string_view name) {
   constexpr std::size_t kMaxName = 40;
@@ -572,7 +628,9 @@ std::string TrackFileText(const std::string& place, const std::string& name, con
   return file.dump(2) + "\n";
 }
 
-PlaceLoadResult LoadPlaces(const std::filesystem::path& folder) {
+namespace {
+
+PlaceLoadResult LoadAll(const std::filesystem::path& folder) {
   PlaceLoadResult result;
   const std::string folderName = folder.string();
   std::error_code ec;
@@ -599,14 +657,17 @@ PlaceLoadResult LoadPlaces(const std::filesystem::path& folder) {
   std::vector<Loaded> loaded;
   for (const std::filesystem::path& file : files) {
     const std::string source = file.string();
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-      result.error = FileMessage(source, "cannot be read");
+    // Only regular files, each of a bounded size: a pipe or a device in the folder (or a link to
+    // one) would block the start or never end.
+    std::string problem;
+    const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(file, kMaxFileBytes, problem);
+    if (!bytes) {
+      if (problem.rfind(source + " ", 0) == 0) problem.erase(0, source.size() + 1);
+      result.error = FileMessage(source, problem.empty() ? "cannot be read (it is gone)" : problem);
       return result;
     }
-    PlaceLoadResult one = ParsePlace(text.str(), source);
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    PlaceLoadResult one = ParseOne(text, source);
     if (!one.Ok()) {
       result.error = std::move(one.error);
       return result;
@@ -654,6 +715,20 @@ PlaceLoadResult LoadPlaces(const std::filesystem::path& folder) {
     result.templates.push_back(PlaceTemplate(l.place));
     result.places.push_back(std::move(l.place));
   }
+  return result;
+}
+
+}  // namespace
+
+PlaceLoadResult ParsePlace(std::string_view text, const std::string& source) {
+  PlaceLoadResult result = ParseOne(text, source);
+  result.error = Printable(result.error);
+  return result;
+}
+
+PlaceLoadResult LoadPlaces(const std::filesystem::path& folder) {
+  PlaceLoadResult result = LoadAll(folder);
+  result.error = Printable(result.error);
   return result;
 }
 

@@ -115,7 +115,7 @@ bool TrackEditor::Edit(FlyPlace& place, const std::string& name, std::string& er
     return false;
   }
   std::string readError;
-  const auto bytes = platform::SavedFile::Read(content::OwnTracks::FileOf(folder, name), readError);
+  const auto bytes = platform::SavedFile::Read(content::OwnTracks::FileOf(folder, name), content::OwnTracks::kMaxFileBytes, readError);
   if (!content::TrackNameFault(name).empty() || !bytes) {
     error = "there is no track of your own named \"" + name + "\"";
     return false;

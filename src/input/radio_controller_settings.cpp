@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/log.h"
 #include "platform/io/game_controllers.h"
 #include "platform/io/preferences.h"
 
@@ -137,6 +138,29 @@ platform::Routine Detect(Function function, DetectionRun run) {
   }
 }
 
+/// A stored axis as the set-up could have stored it ("Axis 1" to "Axis 16", or none); anything
+/// else is none, with a warning, and the store keeps it until the next set-up.
+std::string StoredAxle(Preferences& store, const char* key) {
+  const std::string axle = store.GetString(key, "");
+  if (axle.empty()) return axle;
+  for (int i = 1; i <= 16; ++i) {
+    if (axle == "Axis " + std::to_string(i)) return axle;
+  }
+  platform::Log::Warning("setting {}: the stored value \"{}\" is no axis (\"Axis 1\" to \"Axis 16\"); the "
+                         "transmitter's set-up must be run again",
+                         key, axle);
+  return "";
+}
+
+/// A stored direction: 1 or -1, or 0 before any set-up.
+std::int32_t StoredFactor(Preferences& store, const char* key) {
+  const int factor = store.GetInt(key, 0);
+  if (factor >= -1 && factor <= 1) return factor;
+  platform::Log::Warning("setting {}: the stored value {} is not 1 or -1; the transmitter's set-up must be run again",
+                         key, factor);
+  return 0;
+}
+
 DetectionRun StartDetection(const Function& function) {
   const DetectionRun run = ++lastDetectionRun;
   runningDetections.push_back(run);
@@ -148,14 +172,14 @@ DetectionRun StartDetection(const Function& function) {
 
 void RadioControllerSettings::Init() {
   Preferences& store = Preferences::Current();
-  throttleAxle = store.GetString("throttleAxle", "");
-  yawAxle = store.GetString("yawAxle", "");
-  pitchAxle = store.GetString("pitchAxle", "");
-  rollAxle = store.GetString("rollAxle", "");
-  throttleFactor = store.GetInt("throttleFactor", 0);
-  yawFactor = store.GetInt("yawFactor", 0);
-  pitchFactor = store.GetInt("pitchFactor", 0);
-  rollFactor = store.GetInt("rollFactor", 0);
+  throttleAxle = StoredAxle(store, "throttleAxle");
+  yawAxle = StoredAxle(store, "yawAxle");
+  pitchAxle = StoredAxle(store, "pitchAxle");
+  rollAxle = StoredAxle(store, "rollAxle");
+  throttleFactor = StoredFactor(store, "throttleFactor");
+  yawFactor = StoredFactor(store, "yawFactor");
+  pitchFactor = StoredFactor(store, "pitchFactor");
+  rollFactor = StoredFactor(store, "rollFactor");
   radioGuid = store.GetString("radioGuid", "");
   radioName = store.GetString("radioName", "");
   platform::GameControllers::Remember(radioGuid, radioName);

@@ -27,12 +27,25 @@ void VirtualTransmitter::StoreMapping() const {
   store.SetInt("yawFactor", mapping_.yawFactor);
   store.SetInt("pitchFactor", mapping_.pitchFactor);
   store.SetInt("rollFactor", mapping_.rollFactor);
+  // The mapping is this transmitter's, whatever controller the stored one was made on: left
+  // naming that one, the game would go on waiting for it and read nothing. Before Attach, none
+  // is named, and the game reads the first controller connected.
+  std::string guid, name;
+  if (attached_) {
+    name = name_;
+    for (const GameControllers::Controller& c : GameControllers::Connected()) {
+      if (c.name == name_) guid = c.guid;
+    }
+  }
+  store.SetString("radioGuid", guid);
+  store.SetString("radioName", name);
 }
 
 bool VirtualTransmitter::Attach(const std::string& name) {
   if (attached_) return true;
   if (!GameControllers::Init() || GameControllers::AttachVirtual(name, 16) < 0) return false;
   attached_ = true;
+  name_ = name;
   return Send({});
 }
 

@@ -28,7 +28,9 @@ class VirtualTransmitter {
   VirtualTransmitter& operator=(const VirtualTransmitter&) = delete;
 
   /// Writes the mapping under the keys the game reads ("throttleAxle" = "Axis 1", "throttleFactor"
-  /// and so on). Do it before the scene is built: the input router loads it at creation.
+  /// and so on), with this transmitter as the controller it was made on ("radioGuid",
+  /// "radioName") once it is attached, and no controller named before. Do it before the scene is
+  /// built: the input router loads it at creation.
   void StoreMapping() const;
   /// Plugs in the virtual controller with the sticks at rest (throttle down). False when SDL
   /// refuses. It is unplugged again when this object goes.
@@ -41,4 +43,5 @@ class VirtualTransmitter {
  private:
   Mapping mapping_;
   bool attached_ = false;
+  std::string name_;
 };

@@ -36,6 +36,13 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
+constexpr const char* kSolidFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
 /// Room to grow, so that a little more text next frame needs no new storage.
 std::size_t Grown(std::size_t needed) { return std::max<std::size_t>(needed * 3 / 2, 1 << 16); }
 
@@ -59,7 +66,13 @@ bool DrawDataRenderer::Init() {
     platform::Log::Error("cannot build the interface shader: {}", error);
     return false;
   }
+  solidProgram_ = ShaderProgram::Build(kVertex, kSolidFragment, error);
+  if (!solidProgram_) {
+    platform::Log::Error("cannot build the interface's solid shader: {}", error);
+    return false;
+  }
   scale_ = program_->Uniform("uScale");
+  solidScale_ = solidProgram_->Uniform("uScale");
   program_->Use();
   glUniform1i(program_->Uniform("uTexture"), 0);
   glUseProgram(0);
@@ -135,8 +148,12 @@ void DrawDataRenderer::Draw(const ImDrawData& data, int width, int height) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
+  const float scaleX = 2.0f / static_cast<float>(width), scaleY = -2.0f / static_cast<float>(height);
+  solidProgram_->Use();
+  glUniform2f(solidScale_, scaleX, scaleY);
   program_->Use();
-  glUniform2f(scale_, 2.0f / static_cast<float>(width), -2.0f / static_cast<float>(height));
+  glUniform2f(scale_, scaleX, scaleY);
+  const ShaderProgram* current = program_.get();
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vertexArray_);
 
@@ -168,7 +185,13 @@ void DrawDataRenderer::Draw(const ImDrawData& data, int width, int height) {
           glScissor(static_cast<GLint>(clip.x), static_cast<GLint>(fullH - clip.w), static_cast<GLsizei>(clip.z - clip.x),
                     static_cast<GLsizei>(clip.w - clip.y));
         }
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::intptr_t>(cmd.TextureId)));
+        const auto texture = reinterpret_cast<std::intptr_t>(cmd.TextureId);
+        const ShaderProgram* wanted = texture == kSolid ? solidProgram_.get() : program_.get();
+        if (wanted != current) {
+          current = wanted;
+          current->Use();
+        }
+        if (texture != kSolid) glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         // The indices are absolute already: ImGui gives no vertex offsets to a renderer that does
         // not ask for them.
         const std::size_t first = listIndexStart + cmd.IdxOffset;

@@ -14,10 +14,14 @@ class ShaderProgram;
 
 /// Draws Dear ImGui's draw data (the interface layer's triangles) into the bound framebuffer:
 /// every list in one buffer, one upload a frame, and one draw per run of commands with the same
-/// picture and clip rectangle. Steady frames make no GL objects and, once the buffer has grown,
+/// picture and clip rectangle. Commands of the texture id `kSolid` are solid fills: drawn with
+/// their vertices' colour alone, no texture read for their pixels. Steady frames make no GL objects and, once the buffer has grown,
 /// allocate nothing of their own. Needs a current OpenGL 3.3 context for its whole life.
 class DrawDataRenderer {
  public:
+  /// The texture id of solid fills (no picture of ours is texture 0).
+  static constexpr std::intptr_t kSolid = 0;
+
   /// Null (the reason logged) when the program does not build.
   static std::unique_ptr<DrawDataRenderer> Create();
   ~DrawDataRenderer();
@@ -37,7 +41,9 @@ class DrawDataRenderer {
   bool Init();
 
   std::unique_ptr<ShaderProgram> program_;
+  std::unique_ptr<ShaderProgram> solidProgram_;
   GLint scale_ = -1;
+  GLint solidScale_ = -1;
   GLuint fontTexture_ = 0;
   GLuint vertexArray_ = 0;
   GLuint buffer_ = 0;

@@ -36,4 +36,10 @@ void Mesh::Draw() const {
   glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr);
 }
 
+void Mesh::Draw(GLsizei first, GLsizei count) const {
+  glBindVertexArray(vertexArray_);
+  glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                 reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
+}
+
 }  // namespace render

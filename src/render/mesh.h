@@ -17,6 +17,8 @@ class Mesh {
 
   /// Draws every triangle with the program and uniforms already bound.
   void Draw() const;
+  /// Draws `count` indices from the `first`.
+  void Draw(GLsizei first, GLsizei count) const;
   GLsizei IndexCount() const { return indexCount_; }
 
  private:

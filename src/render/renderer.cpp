@@ -6,6 +6,7 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,18 +156,21 @@ in vec4 vColor;
 out vec4 fragColor;
 
 #if defined(GRID)
-// How much of a grid line covers the pixel, 0 to 1, in cells of the grid's spacing: minor lines
-// every cell, major ones every fifth; lines fade out where they would be closer than a few pixels
-// (far away), which would only shimmer. Both share one footprint, worked out once.
+// How much of a grid line covers the pixel, 0 to 1.6, in cells of the grid's spacing: minor lines
+// every cell, major ones every fifth and stronger; lines fade out where they would be closer than
+// a few pixels (far away), which would only shimmer. Both share one footprint, worked out once;
+// the fades are straight ramps, cheaper than smooth ones and no different to the eye.
 float GridLines(vec2 cell) {
   vec2 footprint = max(fwidth(cell), vec2(1e-5));
   vec2 perPixel = 1.0 / footprint;
   vec2 minor = abs(fract(cell - 0.5) - 0.5) * perPixel;
-  vec2 major = abs(fract(cell * 0.2 - 0.5) - 0.5) * (5.0 / 1.6) * perPixel;
+  vec2 major = abs(fract(cell * 0.2 - 0.5) - 0.5) * perPixel;
   float widest = max(footprint.x, footprint.y);
-  float minorLine = (1.0 - min(min(minor.x, minor.y), 1.0)) * (1.0 - smoothstep(0.04, 0.2, widest));
-  float majorLine = (1.0 - min(min(major.x, major.y), 1.0)) * (1.0 - smoothstep(0.2, 1.0, widest));
-  return max(minorLine, majorLine * 1.6);
+  // Minor lines from 0.04 to 0.2 cells a pixel, major ones from 0.2 to 1.
+  vec2 fade = clamp(vec2(1.25) - widest * vec2(6.25, 1.25), 0.0, 1.0);
+  float minorLine = max(1.0 - min(minor.x, minor.y), 0.0) * fade.x;
+  float majorLine = max(1.6 - 5.0 * min(major.x, major.y), 0.0) * fade.y;
+  return max(minorLine, majorLine);
 }
 #endif
 
@@ -182,8 +186,12 @@ void main() {
 // The sky: a dome round the camera in rings of height, drawn at the far plane, so the depth test
 // leaves it only the pixels nothing else covered; the horizon stays level in the world when the
 // camera banks. Its few large triangles carry the gradient in their vertices: a pixel only blends
-// its corners, the least the software renderer can do for a pixel.
-constexpr float kDomeHeights[] = {-1.0f, -0.15f, -0.05f, 0.0f, 0.015f, 0.05f, 0.12f, 0.25f, 0.45f, 0.7f, 1.0f};
+// its corners, the least the software renderer can do for a pixel. Only its rings above where the
+// ground hides the sky are drawn: the software renderer pays for every pixel a triangle covers,
+// even those the depth test then turns away. The rings under the horizon are close enough for
+// that to leave out most of what the ground covers (their colour is the same from -0.2 down).
+constexpr float kDomeHeights[] = {-1.0f,  -0.6f,  -0.3f,  -0.15f, -0.05f, 0.0f,
+                                  0.015f, 0.05f,  0.12f,  0.25f,  0.45f,  0.7f, 1.0f};
 constexpr int kDomeSegments = 12;
 
 constexpr const char* kSkyVertex = R"(
@@ -397,7 +405,14 @@ void Renderer::DrawBatches(std::size_t begin, std::size_t end) {
 void Renderer::DrawSky() {
   glDisable(GL_CULL_FACE);
   skyProgram_->Use();
-  sky_->Draw();
+  // From the highest ring at or below where the ground's cover begins: a ring's edges between
+  // its corners dip lower still, never higher.
+  const float hiddenBelow = visible_.SkyHiddenBelow();
+  std::size_t firstRing = 0;
+  while (firstRing + 2 < std::size(kDomeHeights) && kDomeHeights[firstRing + 1] <= hiddenBelow) ++firstRing;
+  const auto perRing = static_cast<GLsizei>(kDomeSegments * 6);
+  const auto first = static_cast<GLsizei>(firstRing) * perRing;
+  sky_->Draw(first, sky_->IndexCount() - first);
   ++drawCount_;
   if (!sunInView_) return;
   // Added to the sky: light only brightens.

@@ -145,7 +145,27 @@ void VisibleSet::Build(const platform::Scene& scene, const platform::Camera& cam
   hiddenObject_ = camera.HiddenObject();
   for (std::size_t i = 0; i < scene.RootCount(); ++i) Collect(scene.Root(i), false);
   for (const Caster& caster : casters_) LayShadow(caster);
+  skyHiddenBelow_ = -1;
+  for (const Item& item : items_) {
+    if (item.instance.mesh == MeshKind::Plane && !item.seeThrough) {
+      skyHiddenBelow_ = std::max(skyHiddenBelow_, SkyHiddenBelowGround(item.instance));
+    }
+  }
   Order();
+}
+
+float VisibleSet::SkyHiddenBelowGround(const Instance& ground) const {
+  // A level plane, the camera above it: every direction steeper down than its nearest edge
+  // meets the plane. Directions of y below -height / sqrt(height^2 + edge^2) do.
+  const Vec3 across(ground.model[0]), up(ground.model[1]), along(ground.model[2]);
+  const float lengthAcross = glm::length(across), lengthAlong = glm::length(along);
+  if (lengthAcross <= 0 || lengthAlong <= 0 || glm::normalize(up).y < 0.9999f) return -1;
+  const Vec3 offset = cameraPosition_ - Vec3(ground.model[3]);
+  const float height = offset.y;
+  const float x = std::abs(glm::dot(offset, across)) / lengthAcross, z = std::abs(glm::dot(offset, along)) / lengthAlong;
+  const float edge = std::min(0.5f * lengthAcross - x, 0.5f * lengthAlong - z);
+  if (height <= 0 || edge <= 0) return -1;
+  return -height / std::sqrt(height * height + edge * edge);
 }
 
 void VisibleSet::Collect(const platform::SceneObject& object, bool hidden) {

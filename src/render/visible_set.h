@@ -114,6 +114,11 @@ class VisibleSet {
   std::size_t FirstShadowBatch() const { return firstShadowBatch_; }
   std::size_t FirstSeeThroughBatch() const { return firstSeeThroughBatch_; }
 
+  /// How far down the sky shows round the camera: the y of a unit direction from the camera
+  /// below which a ground that it stands above hides everything, whichever way it looks; -1
+  /// when no ground is in view.
+  float SkyHiddenBelow() const { return skyHiddenBelow_; }
+
   /// Shapes drawn (a gate frame's four bars count as four).
   std::size_t ShapeInstanceCount() const { return items_.size(); }
   /// Shadows laid on a surface.
@@ -144,6 +149,8 @@ class VisibleSet {
   void AddItem(MeshKind mesh, const platform::Mat4& model, const platform::Color& color, std::uint32_t look);
   bool Visible(const platform::Vec3& centre, float radius) const;
   void LayShadow(const Caster& caster);
+  /// Where the sky's view down ends over this solid ground instance; -1 when it hides none.
+  float SkyHiddenBelowGround(const Instance& ground) const;
   void Order();
 
   float fogDensity_ = 0.0045f;
@@ -160,6 +167,7 @@ class VisibleSet {
   std::vector<Batch> batches_;
   std::size_t firstShadowBatch_ = 0;
   std::size_t firstSeeThroughBatch_ = 0;
+  float skyHiddenBelow_ = -1;
 };
 
 }  // namespace render

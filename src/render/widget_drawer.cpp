@@ -31,6 +31,35 @@ ImU32 ToImGui(const platform::Color& c, float alphaScale = 1.0f) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a * alphaScale));
 }
 
+/// The interface's two layers: every solid fill under every text, line and picture. The fills
+/// are then one draw without the font texture (see DrawDataRenderer::kSolid), the rest one more,
+/// where they would take a draw each whenever the two alternate. No widget's fill lies over
+/// another's text.
+enum Channel { kFills = 0, kTexts = 1, kChannels = 2 };
+
+/// Solid fills between its making and its end: drawn in the fills' layer without the font
+/// texture, and without ImGui's soft fringe where `edged` says that an outline covers the edge
+/// anyway. Lines and texts keep the font texture: its baked lines are smoother.
+class SolidFill {
+ public:
+  explicit SolidFill(ImDrawList& list, bool edged = false) : list_(list), flags_(list.Flags) {
+    list_.ChannelsSetCurrent(kFills);
+    list_.PushTextureID(reinterpret_cast<ImTextureID>(DrawDataRenderer::kSolid));
+    if (edged) list_.Flags &= ~ImDrawListFlags_AntiAliasedFill;
+  }
+  ~SolidFill() {
+    list_.Flags = flags_;
+    list_.PopTextureID();
+    list_.ChannelsSetCurrent(kTexts);
+  }
+  SolidFill(const SolidFill&) = delete;
+  SolidFill& operator=(const SolidFill&) = delete;
+
+ private:
+  ImDrawList& list_;
+  ImDrawListFlags flags_;
+};
+
 /// Widget space is in pixels from the bottom left; ImGui's from the top left.
 struct Frame {
   float height;
@@ -89,6 +118,10 @@ void StarPoints(const platform::Image& image, const ImVec2 corners[4], ImVec2 po
   }
 }
 
+bool OnWholePixels(const ImVec2& p) {
+  return std::abs(p.x - std::round(p.x)) < 1e-3f && std::abs(p.y - std::round(p.y)) < 1e-3f;
+}
+
 void DrawImage(ImDrawList& list, const platform::Image& image, unsigned texture, const Frame& f, float scale) {
   ImVec2 q[4];
   RotatedCorners(image, f, q);
@@ -104,14 +137,21 @@ void DrawImage(ImDrawList& list, const platform::Image& image, unsigned texture,
     const ImVec2 centre((q[0].x + q[2].x) * 0.5f, (q[0].y + q[2].y) * 0.5f);
     // A fan of triangles from the centre without edge smoothing, which would show at the seams
     // of a see-through star; the rim is smoothed by a thin line round it instead.
-    const ImDrawListFlags flags = list.Flags;
-    list.Flags &= ~ImDrawListFlags_AntiAliasedFill;
-    for (int k = 0; k < 10; ++k) list.AddTriangleFilled(centre, rim[k], rim[(k + 1) % 10], colour);
-    list.Flags = flags;
+    {
+      const SolidFill solid(list, true);
+      for (int k = 0; k < 10; ++k) list.AddTriangleFilled(centre, rim[k], rim[(k + 1) % 10], colour);
+    }
     list.AddPolyline(rim, 10, colour, ImDrawFlags_Closed, 1.0f);
     if (outlined) list.AddPolyline(rim, 10, ToImGui(image.outline), ImDrawFlags_Closed, outlineWidth);
     return;
+  } else if (q[0].y == q[1].y && q[1].x == q[2].x && OnWholePixels(q[0]) && OnWholePixels(q[2])) {
+    // Square to the screen, its edges between pixels: two triangles, no fringe (ImGui's would
+    // lie half outside the rectangle, half inside, and change nothing).
+    const SolidFill solid(list);
+    list.AddRectFilled(ImVec2(std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y)),
+                       ImVec2(std::max(q[0].x, q[2].x), std::max(q[0].y, q[2].y)), colour);
   } else {
+    const SolidFill solid(list, outlined);
     list.AddQuadFilled(q[0], q[1], q[2], q[3], colour);
   }
   if (outlined) list.AddPolyline(q, 4, ToImGui(image.outline), ImDrawFlags_Closed, outlineWidth);
@@ -189,6 +229,8 @@ void WidgetDrawer::Draw(const platform::Scene& scene, int width, int height) {
   io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
   ImGui::NewFrame();
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
+  list.ChannelsSplit(kChannels);
+  list.ChannelsSetCurrent(kTexts);
   const Frame f{static_cast<float>(height)};
   const float scale = platform::InterfaceLayer::ScaleFactor();
 
@@ -198,7 +240,11 @@ void WidgetDrawer::Draw(const platform::Scene& scene, int width, int height) {
     if (auto* button = dynamic_cast<platform::Button*>(&widget)) {
       const float dim = button->usable ? 1.0f : 0.45f;
       const float rounding = std::min(r.width, r.height) * 0.2f;
-      list.AddRectFilled(f.Min(r), f.Max(r), ToImGui(button->color, dim), rounding);
+      {
+        // The outline covers the fill's edge.
+        const SolidFill solid(list, true);
+        list.AddRectFilled(f.Min(r), f.Max(r), ToImGui(button->color, dim), rounding);
+      }
       list.AddRect(f.Min(r), f.Max(r), ToImGui({1, 1, 1, 0.25f * dim}), rounding, 0, 2.0f);
     } else if (auto* label = dynamic_cast<platform::Label*>(&widget)) {
       DrawText(list, label->text, r, label->fontSize * scale * worldScale, label->alignment, ToImGui(label->color), f);
@@ -211,9 +257,13 @@ void WidgetDrawer::Draw(const platform::Scene& scene, int width, int height) {
       const float knobX = r.x + r.width * slider->Fraction();
       list.AddLine(f.P(r.x, midY), f.P(r.x + r.width, midY), ToImGui({1, 1, 1, 0.3f}), 6.0f);
       list.AddLine(f.P(r.x, midY), f.P(knobX, midY), ToImGui({0.35f, 0.7f, 1, 1}), 6.0f);
+      const SolidFill solid(list);
       list.AddCircleFilled(f.P(knobX, midY), r.height * 0.4f, ToImGui({1, 1, 1, 1}));
     } else if (auto* field = dynamic_cast<platform::InputField*>(&widget)) {
-      list.AddRectFilled(f.Min(r), f.Max(r), ToImGui(field->color), 6.0f);
+      {
+        const SolidFill solid(list, true);
+        list.AddRectFilled(f.Min(r), f.Max(r), ToImGui(field->color), 6.0f);
+      }
       list.AddRect(f.Min(r), f.Max(r), ToImGui({1, 1, 1, 0.4f}), 6.0f, 0, 2.0f);
       platform::Rect inner = r;
       inner.x += 10;
@@ -224,13 +274,18 @@ void WidgetDrawer::Draw(const platform::Scene& scene, int width, int height) {
     } else if (auto* stick = dynamic_cast<platform::OnScreenStick*>(&widget)) {
       const platform::Rect handle = stick->HandleScreenRect();
       const platform::Vec2 c = r.Centre();
-      list.AddCircleFilled(f.P(c.x, c.y), r.width * 0.5f, ToImGui({0, 0, 0, 0.25f}), 48);
+      {
+        const SolidFill solid(list, true);
+        list.AddCircleFilled(f.P(c.x, c.y), r.width * 0.5f, ToImGui({0, 0, 0, 0.25f}), 48);
+      }
       list.AddCircle(f.P(c.x, c.y), r.width * 0.5f, ToImGui({1, 1, 1, 0.5f}), 48, 3.0f);
       const platform::Vec2 hc = handle.Centre();
+      const SolidFill solid(list);
       list.AddCircleFilled(f.P(hc.x, hc.y), handle.width * 0.5f, ToImGui({1, 1, 1, 0.7f}), 32);
     }
   });
 
+  list.ChannelsMerge();
   ImGui::Render();
   renderer_->Draw(*ImGui::GetDrawData(), width, height);
 }

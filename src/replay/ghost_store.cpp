@@ -14,6 +14,9 @@ namespace {
 constexpr char kMagic[] = "DSGH";
 // Far beyond any best-time key the game makes.
 constexpr std::size_t kMaxKeyLength = 4096;
+// A ghost of a 40 s race is 35 kB and grows with the race's length: this is an hour and more
+// several times over, and a bigger file is no ghost the game wrote.
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{16} << 20;
 
 /// The folder of the ghost files: beside the preference store, while that is a file.
 std::optional<fs::path> Folder() {
@@ -37,7 +40,9 @@ std::string GhostStore::FileName(const std::string& trackKey) {
       name += kHex[b & 15];
     }
   }
-  return name + ".ghost";
+  // A long or non-Latin name escapes to more than a file system takes: then its start and a
+  // hash of it. Names that fit are kept as they always were, so older ghosts are still found.
+  return platform::SavedFile::BoundedName(name, ".ghost");
 }
 
 std::optional<fs::path> GhostStore::FileFor(const std::string& trackKey) {
@@ -82,7 +87,7 @@ std::shared_ptr<const GhostStore::Ghost> GhostStore::Load(const std::string& tra
   const std::optional<fs::path> file = FileFor(trackKey);
   if (!file) return nullptr;
   std::string error;
-  const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(*file, error);
+  const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(*file, kMaxFileBytes, error);
   if (!bytes) {
     if (!error.empty()) platform::Log::Warning("ghost of \"{}\" not shown: {}", trackKey, error);
     return nullptr;
@@ -113,11 +118,20 @@ std::shared_ptr<const GhostStore::Ghost> GhostStore::Find(const std::string& tra
 void GhostStore::Save(const std::string& trackKey, const Ghost& ghost) {
   FollowStore();
   const std::vector<std::uint8_t> bytes = Encode(trackKey, ghost);
+  // Said once a session for each reason: a full disk or a read-only store fails every best run
+  // alike, and the same warning after each race tells the player nothing new.
+  auto sayOnce = [&trackKey](const std::string& reason) {
+    if (saidReasons_.insert(reason).second) {
+      platform::Log::Warning("the ghost of \"{}\" is kept for this session only: {}{}", trackKey, reason,
+                             " (said once; later ghosts are kept alike)");
+    }
+  };
   if (const std::optional<fs::path> file = FileFor(trackKey)) {
     std::string error;
-    if (!platform::SavedFile::Write(*file, bytes, error)) {
-      platform::Log::Warning("the ghost of \"{}\" is kept for this session only: {}", trackKey, error);
-    }
+    if (!platform::SavedFile::Write(*file, bytes, error)) sayOnce(error);
+  } else if (const fs::path& wanted = platform::Preferences::Current().WantedFile(); !wanted.empty()) {
+    // The store fell back to memory (read-only, a full disk): its folder is not written either.
+    sayOnce(fmt::format("the settings store {} cannot be written, so no ghost file is written beside it", wanted.string()));
   }
   // Kept as the file has it, so that this session's races see the ghost the next ones will.
   std::string error;
@@ -127,5 +141,6 @@ void GhostStore::Save(const std::string& trackKey, const Ghost& ghost) {
 
 void GhostStore::Forget() {
   known_.clear();
+  saidReasons_.clear();
   knownFolder_.clear();
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ class GhostStore {
   /// The file a race's ghost is kept in, while the store is a file; nothing otherwise.
   static std::optional<std::filesystem::path> FileFor(const std::string& trackKey);
   /// A race's file name: the key with every byte but letters, digits, '-' and '_' written as
-  /// %XX, so that no name from a place file can reach outside the folder.
+  /// %XX, so that no name from a place file can reach outside the folder; when that is longer
+  /// than a file name may be, its start and a hash of the whole key.
   static std::string FileName(const std::string& trackKey);
 
   /// The file's bytes for a ghost.
@@ -59,4 +61,6 @@ class GhostStore {
   static inline std::map<std::string, std::shared_ptr<const Ghost>> known_;
   /// The folder `known_` was read from: another store makes it stale.
   static inline std::filesystem::path knownFolder_;
+  /// Why ghosts could not be written, as said in the log this session.
+  static inline std::set<std::string> saidReasons_;
 };

@@ -132,7 +132,8 @@ void RaceRecorder::EndRace() {
       if (race.finished) race.finishMessage = track->FinishMessage();
     }
     const bool flown = !race.steps.empty();
-    if (flown) replay_.races.push_back(std::move(race));
+    if (flown && raceEnded_) raceEnded_(race);
+    if (flown && !file_.empty()) replay_.races.push_back(std::move(race));
     race_.reset();
     track_ = nullptr;
     if (flown) Save();
@@ -146,8 +147,36 @@ void RaceRecorder::NoteEnd() {
   race_->endRotation = drone->Object().Rotation();
 }
 
+std::optional<std::string> RaceRecorder::WhyNotRecordTo(const std::filesystem::path& file,
+                                                        const std::filesystem::path& dataFolder) {
+  namespace fs = std::filesystem;
+  if (std::optional<std::string> why = platform::SavedFile::WhyNotWritable(file)) return why;
+  if (dataFolder.empty()) return std::nullopt;
+  std::error_code ec;
+  // Where the name leads, through links in its folders (its own name is no link: refused above).
+  const fs::path folder = fs::weakly_canonical(fs::absolute(file.has_parent_path() ? file.parent_path() : ".", ec), ec);
+  const fs::path data = fs::weakly_canonical(fs::absolute(dataFolder, ec), ec);
+  const std::string name = file.filename().string();
+  auto refused = [&](const char* what) {
+    return fmt::format("{} is {}, which a recording would replace; give the recording a name of its own",
+                       file.string(), what);
+  };
+  for (const char* store : {"preferences.db", "analytics.db"}) {
+    // The store, its journals and the copies of it put aside when it was damaged.
+    if (folder == data && name.rfind(store, 0) == 0) return refused("one of the game's own files (its settings, best times and analytics)");
+    // The same file under another name (a hard link).
+    if (fs::exists(file, ec) && fs::equivalent(file, data / store, ec)) return refused("one of the game's own files (its settings, best times and analytics)");
+  }
+  for (fs::path up = folder; !up.empty(); up = up.parent_path()) {
+    if (up == data / "ghosts") return refused("in the game's own ghost folder");
+    if (up == up.parent_path()) break;
+  }
+  return std::nullopt;
+}
+
 void RaceRecorder::Save() {
   saveError_.clear();
+  if (file_.empty()) return;
   if (!platform::SavedFile::Write(file_, replay_.Encode(), saveError_)) {
     platform::Log::Warning("the recording of the races is not saved: {}", saveError_);
   }

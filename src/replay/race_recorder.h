@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "input/controls_tap.h"
@@ -25,6 +27,9 @@ class MyInput;
 ///
 /// It puts a clock of its own in front of the scene's and taps the input router, and gives both
 /// back when it goes: make it after the game is built and let it go before the scene.
+///
+/// With no file it keeps nothing itself: each race ended goes to the listener (the leaderboard's
+/// client) and is let go.
 class RaceRecorder : public platform::Tracked, private ControlsTap {
  public:
   RaceRecorder(platform::Scene& scene, MainController& main, std::filesystem::path file);
@@ -32,11 +37,19 @@ class RaceRecorder : public platform::Tracked, private ControlsTap {
   RaceRecorder(const RaceRecorder&) = delete;
   RaceRecorder& operator=(const RaceRecorder&) = delete;
 
+  /// Why `file` may not be given to `--record`: something other than a regular file is at its
+  /// name (a link, a pipe, a device, a folder), or it is one of the game's own files in the data
+  /// folder `dataFolder` (the stores, their journals and copies, the ghosts). Nothing when it may.
+  static std::optional<std::string> WhyNotRecordTo(const std::filesystem::path& file,
+                                                   const std::filesystem::path& dataFolder);
+
   /// The races ended so far.
   const ReplayFile& Recorded() const { return replay_; }
   /// Why the file could not be written the last time it was (empty while it could). The file is
   /// first written as the recorder begins, so a name that cannot be written shows at once.
   const std::string& SaveError() const { return saveError_; }
+  /// Hears every race as it ends (finished or not), after it is kept.
+  void SetRaceEnded(std::function<void(const RaceRecording&)> listener) { raceEnded_ = std::move(listener); }
 
  private:
   class Clock;
@@ -67,4 +80,5 @@ class RaceRecorder : public platform::Tracked, private ControlsTap {
   /// The settings the next step is flown with, when they changed.
   bool settingsChanged_ = false;
   std::string saveError_;
+  std::function<void(const RaceRecording&)> raceEnded_;
 };

@@ -53,6 +53,9 @@ struct RaceRecording {
   std::optional<float> bestBefore;
   /// Game seconds the frames had given that no step had taken yet when the race began.
   double stepRemainder = 0;
+  /// Recorded by a game whose frozen world (time scale 0) dropped what it had of a step: its
+  /// frames replay exactly only so. Not in the race's bytes: it follows from the file's version.
+  bool frozenWorldDropsRemainder = false;
   /// The drone before the race's first step.
   DroneState start;
   std::vector<Frame> frames;

@@ -7,6 +7,9 @@
 
 namespace {
 constexpr char kMagic[] = "DSRP";
+// A 40 s race records to 49 kB: this is a day of racing, and a bigger file is no recording the
+// game wrote.
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{128} << 20;
 }  // namespace
 
 std::vector<std::uint8_t> ReplayFile::Encode() const {
@@ -32,6 +35,7 @@ std::optional<ReplayFile> ReplayFile::Decode(std::span<const std::uint8_t> bytes
   for (std::uint64_t n = 0; n < count; ++n) {
     std::string why;
     std::optional<RaceRecording> race = RaceRecording::Decode(in, why);
+    if (race) race->frozenWorldDropsRemainder = file.version < 2;
     if (!race) {
       error = "does not hold races the game can replay (race " + std::to_string(n + 1) + ": " + why + ")";
       return std::nullopt;
@@ -47,7 +51,7 @@ std::optional<ReplayFile> ReplayFile::Decode(std::span<const std::uint8_t> bytes
 
 std::optional<ReplayFile> ReplayFile::Read(const std::filesystem::path& file, std::string& error) {
   std::string why;
-  const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(file, why);
+  const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(file, kMaxFileBytes, why);
   if (!bytes) {
     error = why.empty() ? "replay file " + file.string() + " does not exist" : why;
     return std::nullopt;

@@ -13,7 +13,9 @@
 /// the order they were flown, in the game's versioned envelope.
 class ReplayFile {
  public:
-  static constexpr std::uint16_t kVersion = 1;
+  /// Version 2: a pause keeps what the world had of a step. Version 1 files, whose pauses dropped
+  /// it, are read and replayed as they were flown.
+  static constexpr std::uint16_t kVersion = 2;
 
   std::vector<RaceRecording> races;
 

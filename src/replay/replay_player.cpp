@@ -37,6 +37,7 @@ ReplayPlayer::ReplayPlayer(platform::Scene& scene, MainController& main, const R
 
 ReplayPlayer::~ReplayPlayer() {
   if (!installed_) return;
+  scene_.SetDropRemainderWhenFrozen(false);
   if (MyInput* input = input_.Get()) input->SetControlsTap(nullptr);
   if (auto* clock = dynamic_cast<Clock*>(&scene_.Clock())) scene_.ReplaceClock(clock->Release());
 }
@@ -77,6 +78,7 @@ bool ReplayPlayer::Start(std::string& error) {
   scene_.ReplaceClock(std::make_unique<Clock>(scene_.ReplaceClock(nullptr), *this));
   installed_ = true;
   scene_.SetStepRemainder(race_.stepRemainder);
+  scene_.SetDropRemainderWhenFrozen(race_.frozenWorldDropsRemainder);
   return true;
 }
 

@@ -6,10 +6,22 @@
 
 /// The player's settings, kept in the preference store. Every read goes to the store (nothing
 /// is cached); every setter writes the store and then raises the setting's event with the value
-/// given, also when it equals the stored one. No clamping: the ranges come from the controls.
+/// given, also when it equals the stored one. Setters do not clamp: the ranges come from the
+/// controls. A stored value outside what its control can give (a number out of its slider's
+/// range, not finite, or not a number; a text not in its list) reads as the default, with one
+/// warning in the log, and the store keeps it until the player changes the setting.
 class PlayerSettings {
  public:
   enum class FlyMode : int { ACR = 0, ANG = 1, HRZ = 2 };
+
+  /// What a slider of the options gives, ends included.
+  struct Range {
+    float min, max;
+  };
+  static constexpr Range kVolumeRange{0, 1};
+  static constexpr Range kCameraAngleRange{-45, 45};
+  static constexpr Range kSensRange{-1, 1};
+  static constexpr Range kJoystickSizeRange{-0.5f, 1};
 
   /// Master volume, 0 to 1 ("Volume", default 0.8).
   static float Volume();
@@ -29,8 +41,7 @@ class PlayerSettings {
   /// Flight mode, stored by name ("FlyMode", default "ANG"); a text naming no mode reads as ACR.
   static FlyMode CurrentFlyMode();
   static void SetCurrentFlyMode(FlyMode mode);
-  /// The flight display on the game screen ("FlightDisplay", stored as 1 or 0, default on); any
-  /// stored number but 0 reads as on.
+  /// The flight display on the game screen ("FlightDisplay", stored as 1 or 0, default on).
   static bool FlightDisplay();
   static void SetFlightDisplay(bool on);
   /// The see-through drone that flies a circuit race's best run ("Ghost", stored as 1 or 0,

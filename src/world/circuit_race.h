@@ -80,6 +80,10 @@ class CircuitRace : public Track {
   /// The difference `seconds` - `reference` of two times as the timer shows them, with its sign:
   /// "-00:01:20" or "+00:00:35" (equal times read "+00:00:00").
   std::string TimerDifferenceToString(float seconds, float reference) const;
+  /// A time as the timer shows it, in whole hundredths (truncated, as the text is).
+  static int Hundredths(float seconds);
+  /// "mm:ss:hh" of a number of hundredths, 0 to 599999.
+  std::string HundredthsToString(int hundredths) const;
 
   /// Moves the target to gate v, counting a lap (and completing the race) past the last gate.
   void SetCounter(std::int32_t v);
@@ -105,10 +109,6 @@ class CircuitRace : public Track {
   void WaitHitInGate();
   void TrackCompletedHandler();
   void SetRaceInfoFromLaps();
-  /// A time as the timer shows it, in whole hundredths (truncated, as the text is).
-  static int Hundredths(float seconds);
-  /// "mm:ss:hh" of a number of hundredths, 0 to 599999.
-  std::string HundredthsToString(int hundredths) const;
   /// SetMyTimer's work on the exact sum.
   void SetElapsed(double v);
 

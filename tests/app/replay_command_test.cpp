@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/replay_file.h"
 #include "replay/versioned_file.h"
 #include "support/run_game.h"
 #include "support/script_roads.h"
@@ -102,6 +103,25 @@ TEST_F(RecordAndReplay, AHumanPaceRaceReplayedHeadlessFinishesInTheRecordedTime)
   EXPECT_NE(replay.output.rfind("The replay flew exactly as recorded.\n"), replay.output.find("flew exactly"));
 }
 
+// The options opened and closed again and again in flight: the world keeps its part of a step
+// through each pause, so the race flies and times exactly as without them, and replays exactly.
+TEST_F(RecordAndReplay, PausesInFlightCostNeitherFlightNorRaceTime) {
+  const std::string start = std::string(testsupport::kToTheFirstTrack) + "autopilot on\n";
+  const std::string end = "seconds 120\nprint finishInfo\n";
+  std::string paused = start;
+  for (int i = 0; i < 55; ++i) paused += "frames 37\npress menuBtn\nframes 1\npress backBtn\n";
+  const std::string without = Record(start + end, folder_.Path() / "plain.replay");
+  // A first best time, as the run without pauses had it.
+  std::filesystem::remove_all(folder_.Path() / "data");
+  const std::filesystem::path file = folder_.Path() / "paused.replay";
+  const std::string with = Record(paused + end, file);
+  ASSERT_FALSE(without.empty());
+  EXPECT_EQ(with, without);
+  const GameRun replay = Game("--headless --replay '" + file.string() + "'");
+  EXPECT_EQ(replay.status, 0) << replay.output;
+  EXPECT_NE(replay.output.find("The replay flew exactly as recorded."), std::string::npos) << replay.output;
+}
+
 TEST_F(RecordAndReplay, WithAWindowTheReplayIsShownAtThePaceItWasFlown) {
   const std::filesystem::path file = folder_.Path() / "short.replay";
   Write(folder_.Path() / "short.script",
@@ -166,14 +186,15 @@ TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
   const struct {
     const char* name;
     std::string bytes;
-    const char* why;
+    std::string why;
   } kCases[] = {
       {"empty", "", "is not a replay file"},
       {"a place file", Read(DRONESIM_SOURCE_DIR "/assets/places/meadow.json"), "is not a replay file"},
       {"cut short", bytes.substr(0, bytes.size() - 9), "checksum does not match"},
       {"one byte changed", changed([](std::string& b) { b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 0x04); }),
        "checksum does not match"},
-      {"from a newer game", packed(2, payload), "has format version 2"},
+      {"from a newer game", packed(ReplayFile::kVersion + 1, payload),
+       "has format version " + std::to_string(ReplayFile::kVersion + 1)},
       {"its races cut short", packed(1, std::vector<std::uint8_t>(payload.begin(), payload.end() - 30)),
        "does not hold races the game can replay"},
       {"a race more than it holds", packed(1, OneMoreRace(payload)), "does not hold races the game can replay"},
@@ -213,7 +234,8 @@ TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
   // A recording that cannot be written is refused before anything is flown.
   const GameRun unwritable = Game("--headless --frames 1 --record '" + folder_.Path().string() + "'");
   EXPECT_EQ(unwritable.status, 1) << unwritable.output;
-  EXPECT_NE(unwritable.output.find("the recording of the races is not saved"), std::string::npos) << unwritable.output;
+  EXPECT_NE(unwritable.output.find("--record: " + folder_.Path().string() + " is a folder"), std::string::npos)
+      << unwritable.output;
 }
 
 }  // namespace

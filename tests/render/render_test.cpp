@@ -140,6 +140,31 @@ TEST_F(RenderTest, EmptySceneShowsASkyBluerOverheadThanAtTheHorizonThatStaysLeve
   EXPECT_NEAR(Blueness(banked.Row(0)), Blueness(banked.Row(kHeight - 1)), 0.02f);
 }
 
+// The sky is drawn only above where the ground hides it: between the ground's far edge and the
+// horizon the frame is the sky's, as it is without the ground, with nothing of an earlier frame.
+TEST_F(RenderTest, BeyondTheGroundsEdgeTheSkyShowsAsItDoesWithoutTheGround) {
+  camera_->Object().SetPosition({0, 1, 8});
+  camera_->Object().SetLocalEulerAngles({20, 0, 0});
+  Shape& ground = AddShape("Ground", Kind::Ground, {0, 0, 0}, {20, 0, 20}, {0.35f, 0.55f, 0.3f, 1});
+  ground.Object().SetShown(false);
+  const Image sky = Draw();
+  // A red wall filling the view, then gone: what the sky leaves out would stay red.
+  Shape& wall = AddShape("Wall", Kind::Box, {0, 1, 11}, {60, 60, 1}, {0.9f, 0.1f, 0.1f, 1});
+  ASSERT_TRUE(IsRed(Draw().At(kWidth / 2, kHeight / 2)));
+  wall.Object().SetShown(false);
+  ground.Object().SetShown(true);
+  const Image frame = Draw();
+
+  const int horizon = static_cast<int>(ToPixel({0, 1, 1e5f}).y);
+  const int edge = static_cast<int>(ToPixel({0, 0, 10}).y);
+  ASSERT_GT(edge - horizon, 20) << "a band of sky below the horizon is in view";
+  ASSERT_LT(edge, kHeight - 20) << "and the ground under it";
+  for (int y = std::max(horizon + 2, 0); y < edge - 2; ++y) {
+    ASSERT_LT(Distance(frame.At(kWidth / 2, y), sky.At(kWidth / 2, y)), 0.02f) << "row " << y;
+  }
+  EXPECT_GT(Distance(frame.At(kWidth / 2, edge + 10), sky.At(kWidth / 2, edge + 10)), 0.1f) << "the ground";
+}
+
 TEST_F(RenderTest, TheSunShinesWhereItsDirectionLiesAndItsGlowFadesAway) {
   const Vec3 sun = glm::normalize(renderer_->GetLighting().sunDirection);
   // Looking at the sun, then with the sun just off the left of the view.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/scene/blob_shadow.h"
@@ -189,6 +190,33 @@ TEST_F(VisibleSetTest, AGroundTooFarForItsGridLinesToShowIsDrawnWithoutThem) {
     const VisibleSet& set = Build();
     ASSERT_EQ(set.Batches().size(), 1u) << c.nearEdge;
     EXPECT_EQ(set.Batches()[0].pixels, c.pixels) << c.nearEdge;
+    ground.Object().SetShown(false);
+  }
+}
+
+// The sky shows only above where a ground under the camera hides it, whichever way the camera
+// looks: below the direction to the ground's nearest edge.
+TEST_F(VisibleSetTest, TheGroundHidesTheSkyBelowTheDirectionToItsNearestEdge) {
+  EXPECT_EQ(Build().SkyHiddenBelow(), -1) << "no ground";
+  const struct {
+    const char* what;
+    Vec3 eye;
+    Vec3 groundAt;
+    float turn;  // the ground's tilt about x, in degrees
+    float hiddenBelow;
+  } cases[] = {
+      {"over its middle", {0, 2, 0}, {0, 0, 0}, 0, -2 / std::sqrt(4.0f + 50 * 50)},
+      {"near its edge", {0, 2, 45}, {0, 0, 0}, 0, -2 / std::sqrt(4.0f + 5 * 5)},
+      {"over a ground that is set off", {0, 12, 0}, {30, 2, 0}, 0, -10 / std::sqrt(100.0f + 20 * 20)},
+      {"beyond its edge", {0, 2, 60}, {0, 0, 0}, 0, -1},
+      {"under it", {0, -2, 0}, {0, 0, 0}, 0, -1},
+      {"over a tilted one", {0, 20, 0}, {0, 0, 0}, 10, -1},
+  };
+  for (const auto& c : cases) {
+    camera_->Object().SetPosition(c.eye);
+    Shape& ground = Add("Ground", Kind::Ground, c.groundAt, {100, 1, 100});
+    ground.Object().SetLocalEulerAngles({c.turn, 0, 0});
+    EXPECT_NEAR(Build().SkyHiddenBelow(), c.hiddenBelow, 1e-5f) << c.what;
     ground.Object().SetShown(false);
   }
 }

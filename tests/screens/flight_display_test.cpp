@@ -90,6 +90,7 @@ TEST_F(FlightDisplayTest, ShowsTheDronesSpeedHeightOverWhatIsBelowAndThrottle) {
   } cases[] = {
       {"over the ground", {0, 3.44f, -10}, {3, 4, 0}, "Speed 5.0 m/s", "Height 3.4 m"},
       {"over the shed's roof", {20, 8.5f, 0}, {0, -0.3f, 0}, "Speed 0.3 m/s", "Height 2.5 m"},
+      {"a tie, rounded to even as printf does", {0, 3.44f, -10}, {0.25f, 0, 0}, "Speed 0.2 m/s", "Height 3.4 m"},
       {"past the end of the ground", {0, 5, 400}, {0, 0, 10.5f}, "Speed 10.5 m/s", "Height --"},
   };
   for (const auto& c : cases) {

@@ -171,19 +171,22 @@ TEST_F(OptionsWithStoredSettings, MovingASliderStoresItsSettingAndAnnouncesIt) {
   }
 }
 
-// Each show reads the store again, and a stored value beyond a slider's range comes back limited.
-TEST_F(Options, EveryShowReadsTheStoreAndLimitsValuesToTheSliderRanges) {
+// Each show reads the store again; a stored value beyond a slider's range reads as the default,
+// and the store keeps it until the slider moves.
+TEST_F(Options, EveryShowReadsTheStoreAndAValueBeyondASlidersRangeReadsAsTheDefault) {
   OpenFromMenu();
   Tap(*Screen().backBtn);
   PlayerSettings::SetVolume(1.5f);
   PlayerSettings::SetCameraAngle(60);
   PlayerSettings::SetJoystickSize(-0.25f);
   OpenFromMenu();
-  EXPECT_FLOAT_EQ(Screen().volumeSlider->Value(), 1);
-  EXPECT_FLOAT_EQ(PlayerSettings::Volume(), 1);
-  EXPECT_FLOAT_EQ(Screen().cameraAngleSlider->Value(), -45);
-  EXPECT_FLOAT_EQ(PlayerSettings::CameraAngle(), 45);
+  EXPECT_FLOAT_EQ(Screen().volumeSlider->Value(), 0.8f);
+  EXPECT_FLOAT_EQ(PlayerSettings::Volume(), 0.8f);
+  EXPECT_FLOAT_EQ(Screen().cameraAngleSlider->Value(), 0);
+  EXPECT_FLOAT_EQ(PlayerSettings::CameraAngle(), 0);
   EXPECT_FLOAT_EQ(Screen().joystickSizeSlider->Value(), -0.25f);
+  EXPECT_FLOAT_EQ(platform::Preferences::Current().GetFloat("Volume"), 1.5f);
+  EXPECT_FLOAT_EQ(platform::Preferences::Current().GetFloat("CameraAngle"), 60);
 }
 
 TEST_F(Options, SliderRangesSuitTheSettings) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/io/preferences.h"
 
 namespace {
@@ -62,11 +63,12 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
       // Raised after the write: a listener reads the new value back.
       heard.push_back(fmt::format("{} stored {}", value, s.get()));
     });
+    const float fallback = s.get();
     s.set(0.25f);
     s.set(0.25f);  // the same value again is still written and announced
-    s.set(-7);     // nothing is clamped
-    EXPECT_THAT(heard, ElementsAre("0.25 stored 0.25", "0.25 stored 0.25", "-7 stored -7"));
-    EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -7.0f);
+    s.set(-70);    // nothing is clamped when written; read back, it is out of every range
+    EXPECT_THAT(heard, ElementsAre("0.25 stored 0.25", "0.25 stored 0.25", fmt::format("-70 stored {}", fallback)));
+    EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -70.0f);
   }
   // Each wrote only its own key.
   EXPECT_EQ(Preferences::Current().Entries().size(), 4u);
@@ -139,6 +141,60 @@ TEST_F(PlayerSettingsTest, TheOnOffSwitchesAreStoredAsANumberAndAnnounced) {
       EXPECT_EQ(option.get(), c.on) << '"' << c.text << '"';
     }
   }
+}
+
+// A value no control could have stored (written by hand, by another version, or damaged) reads
+// as the default, with one warning however often it is read, and stays in the store untouched.
+TEST_F(PlayerSettingsTest, AStoredValueBeyondWhatItsControlGivesReadsAsTheDefaultWithOneWarning) {
+  const struct {
+    const char* key;
+    std::function<std::string()> read;
+    std::string fallback;
+    std::vector<std::string> refused;
+    std::vector<std::pair<std::string, std::string>> taken;  // stored, read
+  } cases[] = {
+      {"Sens", [] { return fmt::format("{}", PlayerSettings::JoystickSens()); }, "-0.5",
+       {"3.4e38", "inf", "-inf", "nan", "1.0001", "-1.5", "fast", ""}, {{"1", "1"}, {"-1", "-1"}, {"0.35", "0.35"}}},
+      {"Volume", [] { return fmt::format("{}", PlayerSettings::Volume()); }, "0.8", {"-0.01", "1e9", "loud"},
+       {{"0", "0"}, {"1", "1"}}},
+      {"CameraAngle", [] { return fmt::format("{}", PlayerSettings::CameraAngle()); }, "0", {"90", "-45.5"},
+       {{"45", "45"}, {"-45", "-45"}}},
+      {"JoystickSize", [] { return fmt::format("{}", PlayerSettings::JoystickSize()); }, "0", {"-0.6", "2"},
+       {{"-0.5", "-0.5"}, {"1", "1"}}},
+      {"InputController", [] { return PlayerSettings::InputController(); }, "Touchscreen",
+       {"Gamepad", "radio", "Radio "}, {{"Radio", "Radio"}, {"Touchscreen", "Touchscreen"}, {"", ""}}},
+      {"Ghost", [] { return fmt::format("{}", PlayerSettings::Ghost()); }, "true", {"2", "-1", "off"},
+       {{"0", "false"}, {"1", "true"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    for (const std::string& text : c.refused) {
+      SCOPED_TRACE(text);
+      Preferences::Current().SetString(c.key, text);
+      platform::LogCapture log;
+      EXPECT_EQ(c.read(), c.fallback);
+      EXPECT_EQ(c.read(), c.fallback);
+      int warnings = 0;
+      for (const platform::LogLine& line : log.Lines()) {
+        if (line.level < platform::LogLevel::Warning) continue;
+        ++warnings;
+        EXPECT_NE(line.text.find(c.key), std::string::npos) << line.text;
+      }
+      EXPECT_EQ(warnings, 1);
+      EXPECT_EQ(Preferences::Current().GetString(c.key, "(gone)"), text) << "the store is left as it is";
+    }
+    for (const auto& [stored, read] : c.taken) {
+      Preferences::Current().SetString(c.key, stored);
+      platform::LogCapture log;
+      EXPECT_EQ(c.read(), read) << stored;
+      for (const platform::LogLine& line : log.Lines()) EXPECT_LT(line.level, platform::LogLevel::Warning) << line.text;
+    }
+  }
+  // Numbers as the sliders store them are read back exactly.
+  Preferences::Current().SetFloat("Sens", 0.35f);
+  EXPECT_EQ(PlayerSettings::JoystickSens(), 0.35f);
+  Preferences::Current().SetFloat("Sens", 3.4e38f);
+  EXPECT_EQ(PlayerSettings::JoystickSens(), -0.5f);
 }
 
 TEST_F(PlayerSettingsTest, AStoredTextThatNamesNoModeReadsAsRateMode) {

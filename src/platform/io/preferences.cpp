@@ -30,7 +30,9 @@ constexpr const char* kSet =
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kDelete = "DELETE FROM preferences WHERE key = ?1";
 constexpr const char* kDeleteAll = "DELETE FROM preferences";
-constexpr const char* kEntries = "SELECT key, value FROM preferences ORDER BY key";
+// Only text keys: the game writes no other, and a key of another type (a blob, written by another
+// program or left by damage) could be listed but never found by its name.
+constexpr const char* kEntries = "SELECT key, value FROM preferences WHERE typeof(key) = 'text' ORDER BY key";
 
 // Closing waits this long for a busy file: it is the last chance to save what is waiting, and no
 // frame is stalled by it.
@@ -166,6 +168,7 @@ Preferences::~Preferences() { Disconnect(); }
 void Preferences::Connect(const std::filesystem::path& file) {
   Disconnect();
   bool onDisk = false;
+  wanted_ = file;
   db_ = OpenSqliteStore(file, kTable, onDisk);
   if (db_ == nullptr) return;
   // Prepared once for the life of the connection: reads are a bind and a step.
@@ -290,9 +293,9 @@ std::vector<std::pair<std::string, std::string>> Preferences::Entries() {
     StatementUse use(entries_);
     int rc;
     while ((rc = sqlite3_step(entries_)) == SQLITE_ROW) {
-      const unsigned char* key = sqlite3_column_text(entries_, 0);
-      entries[key != nullptr ? reinterpret_cast<const char*>(key) : ""] =
-          AsText(ReadColumn(entries_, 1)).value_or("(unreadable)");
+      // The whole key, a zero byte in it included, so that it is found again by what is listed.
+      const Value key = ReadColumn(entries_, 0);
+      entries[std::get<std::string>(key)] = AsText(ReadColumn(entries_, 1)).value_or("(unreadable)");
     }
     if (rc != SQLITE_DONE) Log::Warning("Preferences: cannot list settings: {}", sqlite3_errmsg(db_));
   }

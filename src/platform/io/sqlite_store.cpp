@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/io/saved_file.h"
 
 namespace platform {
 namespace {
@@ -137,10 +138,12 @@ Attempt TryOpen(const std::string& name, bool onDisk, const SqliteStoreTable& ta
   };
 
   // Only reads until the file is known to be a store of ours: a file that gets moved aside
-  // keeps exactly the bytes it had. The stores are small, so the check costs next to nothing and
-  // finds damage now rather than as odd failures mid-flight.
+  // keeps exactly the bytes it had. The full check, not the quick one: only it compares each
+  // index with its table, and an index out of step loses keys (a best time not found, a key
+  // stored twice). The stores are small, so it costs little and finds damage now rather than as
+  // odd failures mid-flight.
   std::string result;
-  if (!rowsText("PRAGMA quick_check", nullptr, result)) return failDb();
+  if (!rowsText("PRAGMA integrity_check", nullptr, result)) return failDb();
   if (result != "ok;") {
     // The check's findings come a line each; the first few say enough.
     std::replace(result.begin(), result.end(), '\n', ' ');
@@ -246,14 +249,12 @@ class ScratchFolder {
   fs::path path_;
 };
 
+// A copy into the scratch folder, made as every file the game writes is.
 bool CopyBytes(const fs::path& from, const fs::path& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return false;
-  // An empty file copies as nothing: inserting no characters would count as a failure.
-  if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
-  out.flush();
-  return !in.bad() && static_cast<bool>(out);
+  // The stores are kilobytes; a file near this is not one the game wrote.
+  constexpr std::uintmax_t kLargestCopy = std::uintmax_t{1} << 30;
+  std::string error;
+  return SavedFile::Copy(from, to, kLargestCopy, error);
 }
 
 // A store file cut short (a copy that ran out of space, say) has fewer pages than its header and

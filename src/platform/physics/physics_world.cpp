@@ -1,9 +1,13 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/physics/bullet_bridge.h"
@@ -414,21 +418,101 @@ void PhysicsWorld::Teleport(RigidBody& body) {
 
 // --- The step ------------------------------------------------------------------------------
 
+namespace {
+
+/// Where a ray from `from` to `to` first meets a box of these half extents round the origin, as a
+/// fraction of the way (from outside only: a ray starting inside meets nothing, as Bullet's own
+/// ray test has it).
+std::optional<btScalar> RayIntoBox(const btVector3& from, const btVector3& to, const btVector3& half) {
+  const btVector3 d = to - from;
+  btScalar enter = 0, exit = 1;
+  bool outside = false;
+  for (int axis = 0; axis < 3; ++axis) {
+    outside |= from[axis] < -half[axis] || from[axis] > half[axis];
+    if (d[axis] == 0) {
+      if (from[axis] < -half[axis] || from[axis] > half[axis]) return std::nullopt;
+      continue;
+    }
+    btScalar a = (-half[axis] - from[axis]) / d[axis], b = (half[axis] - from[axis]) / d[axis];
+    if (a > b) std::swap(a, b);
+    enter = std::max(enter, a);
+    exit = std::min(exit, b);
+    if (enter > exit) return std::nullopt;
+  }
+  if (!outside) return std::nullopt;
+  return enter;
+}
+
+/// The same of a sphere round the origin.
+std::optional<btScalar> RayIntoSphere(const btVector3& from, const btVector3& to, btScalar radius) {
+  const btVector3 d = to - from;
+  const btScalar a = d.dot(d), b = from.dot(d), c = from.dot(from) - radius * radius;
+  if (c <= 0 || a <= 0) return std::nullopt;
+  const btScalar disc = b * b - a * c;
+  if (disc < 0) return std::nullopt;
+  const btScalar t = (-b - std::sqrt(disc)) / a;
+  if (t < 0 || t > 1) return std::nullopt;
+  return t;
+}
+
+/// The nearest of the static compound's children along a ray, found through the compound's tree
+/// of children: boxes and spheres are met exactly, in a few operations, other shapes through
+/// Bullet's own test of one shape.
+struct SceneryRay : btDbvt::ICollide {
+  SceneryRay(const btCompoundShape& compound, const btCollisionObject& object, const btVector3& a, const btVector3& b)
+      : shape(compound), owner(object), from(a), to(b) {}
+
+  void Process(const btDbvtNode* leaf) override {
+    const int index = leaf->dataAsInt;
+    const btCollisionShape& child = *shape.getChildShape(index);
+    const btTransform place = owner.getWorldTransform() * shape.getChildTransform(index);
+    const btTransform toLocal = place.inverse();
+    std::optional<btScalar> hit;
+    switch (child.getShapeType()) {
+      case BOX_SHAPE_PROXYTYPE:
+        hit = RayIntoBox(toLocal * from, toLocal * to, static_cast<const btBoxShape&>(child).getHalfExtentsWithMargin());
+        break;
+      case SPHERE_SHAPE_PROXYTYPE:
+        hit = RayIntoSphere(toLocal * from, toLocal * to, static_cast<const btSphereShape&>(child).getRadius());
+        break;
+      default: {
+        btCollisionWorld::ClosestRayResultCallback result(from, to);
+        const btCollisionObjectWrapper wrapper(nullptr, &child, &owner, place, -1, index);
+        btTransform start, end;
+        start.setIdentity();
+        end.setIdentity();
+        start.setOrigin(from);
+        end.setOrigin(to);
+        btCollisionWorld::rayTestSingleInternal(start, end, &wrapper, result);
+        if (result.hasHit()) hit = result.m_closestHitFraction;
+        break;
+      }
+    }
+    if (hit && *hit < nearest) nearest = *hit;
+  }
+
+  const btCompoundShape& shape;
+  const btCollisionObject& owner;
+  btVector3 from, to;
+  btScalar nearest = 2;
+};
+
+}  // namespace
+
 std::optional<float> PhysicsWorld::CastOnScenery(const Vec3& from, const Vec3& to) {
   // Scenery shown since the last step (a place just chosen) counts already.
   ApplyChanges();
   Bullet& bt = *bullet_;
   if (!bt.staticInWorld || from == to) return std::nullopt;
-  // Only the static compound: the ray passes through triggers and bodies.
-  struct SceneryOnly : btCollisionWorld::ClosestRayResultCallback {
-    SceneryOnly(const btCollisionObject& staticCompound, const btVector3& a, const btVector3& b)
-        : ClosestRayResultCallback(a, b), scenery(staticCompound) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return proxy->m_clientObject == &scenery; }
-    const btCollisionObject& scenery;
-  } result(bt.staticObject, ToBt(from), ToBt(to));
-  bt.world.rayTest(result.m_rayFromWorld, result.m_rayToWorld, result);
-  if (!result.hasHit()) return std::nullopt;
-  return result.m_closestHitFraction * glm::length(to - from);
+  // Only the static compound: the ray passes through triggers and bodies. Its tree holds its
+  // children in its own frame.
+  const btDbvt* tree = bt.staticShape.getDynamicAabbTree();
+  if (!tree || !tree->m_root) return std::nullopt;
+  SceneryRay ray(bt.staticShape, bt.staticObject, ToBt(from), ToBt(to));
+  const btTransform toCompound = bt.staticObject.getWorldTransform().inverse();
+  btDbvt::rayTest(tree->m_root, toCompound * ray.from, toCompound * ray.to, ray);
+  if (ray.nearest > 1) return std::nullopt;
+  return static_cast<float>(ray.nearest) * glm::length(to - from);
 }
 
 void PhysicsWorld::Simulate(float dt) {

@@ -188,8 +188,9 @@ void Scene::RunFrame() {
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->Simulate(Time::kFixedStep);
     Time::inStep_ = false;
   }
-  // A frozen world keeps no half step for later.
-  if (Time::scale_ == 0) stepAccumulator_ = 0;
+  // A frozen world keeps what it has of a step: the race timer counted the real time of the
+  // frames before the pause in full, and the world must not fall behind it.
+  if (Time::scale_ == 0 && dropRemainderWhenFrozen_) stepAccumulator_ = 0;
   Time::gameTime_ += Time::delta_;
 
   RunStarts();

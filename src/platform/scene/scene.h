@@ -133,6 +133,9 @@ class Scene {
   /// replay sets it to what the recording found, so that its frames hold the same steps.
   double StepRemainder() const { return stepAccumulator_; }
   void SetStepRemainder(double seconds) { stepAccumulator_ = seconds; }
+  /// Makes a frozen world (time scale 0) drop what it has of a step, as the game did before it
+  /// kept it: for replaying recordings made then exactly. Off by default.
+  void SetDropRemainderWhenFrozen(bool drop) { dropRemainderWhenFrozen_ = drop; }
   std::uint64_t FrameCount() const { return frameCount_; }
   std::uint64_t StepCount() const { return stepCount_; }
   bool InFrame() const { return inFrame_; }
@@ -163,6 +166,7 @@ class Scene {
   std::vector<std::unique_ptr<SceneService>> services_;
   bool startsDue_ = false;  // a queued component may be ready to start
   int batchDepth_ = 0;
+  bool dropRemainderWhenFrozen_ = false;
   double stepAccumulator_ = 0;
   std::uint64_t frameCount_ = 0;
   std::uint64_t stepCount_ = 0;

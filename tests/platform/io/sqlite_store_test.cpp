@@ -261,6 +261,20 @@ const DamageCase kCases[] = {
        out << RandomBytes(4096, 99);
        return "";
      }},
+    {"IndexOutOfStepWithTable", Outcome::Salvaged, true,
+     [](Site& site) {
+       // Eight bytes of a key in the index page changed, in an order the page still keeps: the
+       // pages are sound, only the index no longer matches its table, so the key is not found.
+       const std::int64_t page = RootPage(site.file, "sqlite_autoindex_preferences_1");
+       std::string bytes = ReadBytes(site.file);
+       const std::string key = "Meadow_Circuit race 1";
+       const std::size_t at = bytes.find(key, (page - 1) * 4096);
+       EXPECT_LT(at, static_cast<std::size_t>(page * 4096));
+       if (at >= static_cast<std::size_t>(page * 4096)) return "";
+       bytes.replace(at + key.size() - 8, 8, "race 2zz");
+       WriteBytes(site.file, bytes);
+       return "";
+     }},
     {"ExtraColumn", Outcome::Salvaged, true,
      [](Site& site) {
        RawDb raw(site.file);

@@ -16,6 +16,7 @@
 
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_collider.h"
+#include "platform/physics/cylinder_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/scene/time.h"
@@ -24,6 +25,7 @@
 using platform::BoxCollider;
 using platform::CapsuleCollider;
 using platform::Collider;
+using platform::CylinderCollider;
 using platform::Component;
 using platform::FixedFrameClock;
 using platform::PhysicsWorld;
@@ -819,13 +821,24 @@ TEST_F(PhysicsTest, SteadySteppingAllocatesNothing) {
 
 namespace {
 
-// A ray down finds the first scenery below: the top of a block over the floor, the floor beside
-// it; a trigger and a body in its way are no scenery, and past the floor there is nothing.
+// A ray down finds the first scenery below: the top of a block over the floor, of a turned block,
+// of a ball and a post, the floor beside them; a trigger and a body in its way are no scenery, a
+// block the ray starts in is passed through, and past the floor there is nothing.
 TEST_F(PhysicsTest, ACastOnTheSceneryFindsTheFirstStaticColliderAndAllocatesNothing) {
   Floor();
   SceneObject& block = scene.Create("block");
   block.SetPosition({5, 1, 0});
   block.Add<BoxCollider>(Vec3(2, 2, 2));  // top at y = 2
+  SceneObject& turned = scene.Create("turned");
+  turned.SetPosition({10, 1, 0});
+  turned.SetRotation(glm::angleAxis(glm::radians(45.0f), Vec3(0, 0, 1)));
+  turned.Add<BoxCollider>(Vec3(2, 2, 2));  // its top corner at y = 1 + sqrt 2
+  SceneObject& rock = scene.Create("rock");
+  rock.SetPosition({-10, 1, 0});
+  rock.Add<SphereCollider>(1.5f);  // top at y = 2.5
+  SceneObject& post = scene.Create("post");
+  post.SetPosition({0, 2, 10});
+  post.Add<CylinderCollider>(0.5f, 4.0f);  // top at y = 4
   SceneObject& trigger = scene.Create("trigger");
   trigger.SetPosition({0, 4, 0});
   trigger.Add<BoxCollider>(Vec3(20, 1, 20), Vec3{}, true);
@@ -842,6 +855,12 @@ TEST_F(PhysicsTest, ACastOnTheSceneryFindsTheFirstStaticColliderAndAllocatesNoth
       {"the block's top", {5, 10, 0}, {5, -100, 0}, 8},
       {"the floor, through the body", {-5, 10, 0}, {-5, -100, 0}, 10},
       {"the block's side, sideways", {0, 1, 0}, {10, 1, 0}, 4},
+      {"the turned block's corner", {10, 10, 0}, {10, -100, 0}, 9 - std::sqrt(2.0f)},
+      {"the turned block's slope", {10.5f, 10, 0}, {10.5f, -100, 0}, 9.5f - std::sqrt(2.0f)},
+      {"the ball's top", {-10, 10, 0}, {-10, -100, 0}, 7.5f},
+      {"the ball off its middle", {-10.9f, 10, 0}, {-10.9f, -100, 0}, 9 - std::sqrt(1.5f * 1.5f - 0.81f)},
+      {"the post's top", {0, 10, 10}, {0, -100, 10}, 6},
+      {"the floor, from inside the block", {5, 1, 0}, {5, -100, 0}, 1},
       {"short of the floor", {0, 10, 0}, {0, 1, 0}, -1},
       {"beside the floor", {30, 10, 0}, {30, -100, 0}, -1},
   };
