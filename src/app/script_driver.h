@@ -82,6 +82,8 @@ class ScriptDriver {
   void ReleaseStick(const std::vector<std::string>& args);
   void Joystick(const std::vector<std::string>& args);
   void Axis(const std::vector<std::string>& args);
+  void Gamepad(const std::vector<std::string>& args);
+  void Button(const std::vector<std::string>& args);
   void SetAutopilot(const std::vector<std::string>& args);
   /// The track editor's actions: new, edit, add, move, turn, delete, order, start, race, free,
   /// undo, redo, save, close.

@@ -135,7 +135,9 @@ void BoardClient::SendKept() {
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
     std::string why;
-    const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(file, why);
+    // A kept run is a request body (a few hundred kilobytes for a long race) in a small wrapper.
+    constexpr std::uintmax_t kMaxKeptBytes = std::uintmax_t{16} << 20;
+    const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(file, kMaxKeptBytes, why);
     const json kept = bytes ? json::parse(bytes->begin(), bytes->end(), nullptr, false) : json();
     if (!kept.is_object() || !kept.contains("address") || !kept["address"].is_string() || !kept.contains("body") ||
         !kept["body"].is_string() || !kept.contains("track") || !kept["track"].is_string()) {
