@@ -7,6 +7,8 @@
 #include "flight/prop_health.h"
 #include "net/room/room_session.h"
 #include "flight/quadrocopter.h"
+#include "content/place_data.h"
+#include "editor/track_editor.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/controller_profiles.h"
@@ -27,6 +29,7 @@
 #include "platform/scene/time.h"
 #include "platform/io/url_opener.h"
 #include "replay/ghost_drone.h"
+#include "screens/finish_screen.h"
 #include "settings/flight_settings.h"
 #include "screens/flight_display.h"
 #include "screens/game_screen.h"
@@ -155,6 +158,42 @@ json StateReport::Race(const MainController* main) {
       {"gates", race->gates.size()},
       {"ghost", ghost && ghost->Flying()},
   };
+}
+
+json StateReport::Editor(const platform::Scene& scene) {
+  const TrackEditor* editor = TrackEditor::Find(const_cast<platform::Scene&>(scene));
+  if (!editor || !editor->IsOpen()) return nullptr;
+  const content::PlaceData::Track& draft = editor->Draft();
+  json gates = json::array();
+  for (std::size_t i = 0; i < draft.gates.size(); ++i) {
+    const content::PlaceData::Gate& g = draft.gates[i];
+    gates.push_back({{"order", i + 1},
+                     {"kind", std::string(content::PlaceData::Find(content::PlaceData::Gate::kKinds, g.kind).word)},
+                     {"position", Array(g.pose.position)},
+                     {"rotation", Array(g.pose.rotation)}});
+  }
+  json line = json::array();
+  for (const platform::Vec3& p : editor->RacingLine()) line.push_back(Array(p));
+  json start = nullptr;
+  if (draft.start) start = {{"position", Array(draft.start->position)}, {"rotation", Array(draft.start->rotation)}};
+  return {
+      {"place", editor->Place()->placeName},
+      {"name", editor->Name().empty() ? json(nullptr) : json(editor->Name())},
+      {"kind", draft.kind == content::PlaceData::Track::Kind::Circuit ? "race" : "free"},
+      {"start", start},
+      {"gates", gates},
+      {"racingLine", line},
+      {"canUndo", editor->CanUndo()},
+      {"canRedo", editor->CanRedo()},
+  };
+}
+
+json StateReport::MedalWon(const MainController* main) {
+  const ScreenController* screens = main ? main->screenController.Get() : nullptr;
+  const FinishScreen* finish = screens && screens->finish ? screens->finish->Get<FinishScreen>() : nullptr;
+  const bool shown = finish && screens->Current() == screens->finish.Get() && main->CurrentRace();
+  const std::string_view word = shown ? MedalWord(finish->ShownMedal()) : std::string_view();
+  return word.empty() ? json(nullptr) : json(std::string(word));
 }
 
 json StateReport::Osd(const MainController* main) {
@@ -292,6 +331,8 @@ json StateReport::Build(platform::Scene& scene) {
   out["selectedPlace"] = place ? json(place->placeName) : json(nullptr);
   out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
   out["race"] = Race(main);
+  out["medal"] = MedalWon(main);
+  out["editor"] = Editor(scene);
   out["osd"] = Osd(main);
   out["prefs"] = Preferences();
   const std::vector<platform::AnalyticsEvent> events = platform::Analytics::Events();

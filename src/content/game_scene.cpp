@@ -19,6 +19,7 @@
 #include "settings/flight_settings.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
+#include "editor/track_editor.h"
 #include "world/area.h"
 #include "world/circuit_race.h"
 
@@ -52,6 +53,9 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
 
   content::BuildDrone(scene, nullptr);
   content::BuildGhostDrone(scene);
+
+  // The track editor, idle until a pilot makes or changes a track of their own.
+  scene.Create("TrackEditor").Add<TrackEditor>();
 
   SceneObject& menuCamera = scene.Create("MenuCamera");
   main._camera = menuCamera.Add<platform::Camera>();

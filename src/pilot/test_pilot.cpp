@@ -136,6 +136,14 @@ float TestPilot::HoverThrottle(float mass) { return std::sqrt(mass * kGravity / 
 
 Vec3 TestPilot::AimPoint(const DroneState& drone, const GateView& gate, const DroneState* seen) const {
   const Vec3 normal = math::Forward(gate.rotation);
+  // A gate lying flat (a dive gate) is passed downwards: over it first, then down through it.
+  if (normal.y < -0.7f) {
+    const float off = glm::length(Horizontal(drone.position - gate.centre));
+    const bool over = off < 0.25f * std::min(gate.width, gate.height) && drone.position.y > gate.centre.y;
+    Vec3 point = gate.centre + Vec3(0, over ? -3.0f : std::clamp(0.3f * off, 1.5f, 3.0f), 0);
+    point.y = std::max(point.y, kMinHeight);
+    return point;
+  }
   const Vec3 side = math::Right(gate.rotation);
   const Vec3 rel = drone.position - gate.centre;
   const float along = glm::dot(rel, normal);  // negative before the gate
@@ -272,6 +280,8 @@ const Gate* TestPilot::GateToSteerFor(const CircuitRace& race) {
   // next gate and turns for it as the frame goes by.
   const Hole* hole = target->Object().GetInChildren<Hole>();
   if (!hole || !hole->Touched()) return target;
+  // Over a dive gate the drone touches its trigger before it is lined up to go down through it.
+  if (target->Object().Forward().y < -0.7f) return target;
   const std::size_t next = (static_cast<std::size_t>(race.Counter()) + 1) % race.gates.size();
   const Gate* after = race.gates[next].Get();
   return after ? after : target;

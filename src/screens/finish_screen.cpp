@@ -9,6 +9,16 @@
 #include "platform/ui/label.h"
 #include "world/circuit_race.h"
 
+platform::Color FinishScreen::MedalColour(Medal medal) {
+  switch (medal) {
+    case Medal::Gold: return {1.0f, 0.82f, 0.2f, 1};
+    case Medal::Silver: return {0.8f, 0.84f, 0.9f, 1};
+    case Medal::Bronze: return {0.85f, 0.55f, 0.3f, 1};
+    case Medal::None: break;
+  }
+  return {0.75f, 0.75f, 0.75f, 1};
+}
+
 void FinishScreen::SetFinish(const RaceFinish& finish) {
   finishInfo->text = finish.message;
   if (flightModel) {
@@ -20,6 +30,11 @@ void FinishScreen::SetFinish(const RaceFinish& finish) {
                                   : std::string("Flown in the arcade model");
   }
   lapTimes->text = finish.lapReport;
+  medal_ = finish.medal;
+  if (medalInfo) {
+    medalInfo->text = finish.medalReport;
+    medalInfo->color = MedalColour(finish.medal);
+  }
 }
 
 const std::string& FinishScreen::Info() const { return finishInfo->text; }

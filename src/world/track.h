@@ -17,6 +17,9 @@ class Track : public platform::Component {
  public:
   /// The track's number as text (scene set-up).
   std::string trackNumber;
+  /// A pilot's own track's name (scene set-up, from its file); empty for a shipped track. A race
+  /// or a free flight of a pilot is listed, and keeps its best time, under this name.
+  std::string ownName;
 
   virtual bool IsPlug() const { return isPlug_; }
   virtual const std::string& TrackName() const { return trackName_; }

@@ -193,6 +193,28 @@ TEST_F(RaceEndToEnd, ThePilotFliesTheHardHarbourRaceThroughThreeLaps) {
   ExpectFinished(race, run, "Harbour_hard");
 }
 
+TEST_F(RaceEndToEnd, ThePilotFliesEveryShippedCircuitRaceThroughThreeLapsUnharmed) {
+  int races = 0;
+  for (FlyPlace* place : GetArea().FlyPlaces()) {
+    for (Track* track : place->Tracks) {
+      auto* race = dynamic_cast<CircuitRace*>(track);
+      if (!race) continue;
+      ++races;
+      const std::string label = place->placeName + "_" + race->TrackName();
+      SCOPED_TRACE(label);
+      const RaceRun run = Fly(*race);
+      ExpectFinished(*race, run, label);
+      EXPECT_GT(run.worstPropHealth, 0.9f);
+      // Gold is set within the instant pilot's reach and beyond a person's pace.
+      ASSERT_TRUE(race->medalTimes.has_value());
+      std::cout << "[ medals   ] " << label << ": gold " << race->medalTimes->gold << " s, silver "
+                << race->medalTimes->silver << " s, bronze " << race->medalTimes->bronze << " s" << std::endl;
+      EXPECT_EQ(race->LastMedal(), Medal::Gold) << race->MedalReport();
+    }
+  }
+  EXPECT_GE(races, 9) << "three races in each of the three places";
+}
+
 // At a person's pace: the pilot's decisions reach the sticks 0.15 s late and no stick moves faster
 // than a thumb. It starts from the ground, as a player does.
 
@@ -263,6 +285,9 @@ TEST_F(RaceEndToEnd, AtAPersonsPaceThePilotFliesEveryShippedCircuitRaceThroughTh
                 << " s), lowest propeller health " << run_.worstPropHealth << ", " << run_.passes << " passes"
                 << std::endl;
       ASSERT_EQ(race->Laps(), CircuitRace::lapsToWin) << Where(*race);
+      std::cout << "[ human    ] " << label << ": " << race->MedalReport() << std::endl;
+      EXPECT_NE(race->LastMedal(), Medal::Gold) << "gold is beyond a person's pace";
+      EXPECT_NE(race->LastMedal(), Medal::None) << "but a medal is not";
       EXPECT_GE(run_.passes, 3 * static_cast<int>(race->gates.size()));
       EXPECT_TRUE(run_.passesOutside.empty()) << testing::PrintToString(run_.passesOutside);
       EXPECT_GT(run_.worstPropHealth, 0.9f);
