@@ -76,11 +76,11 @@ json Preferences() {
 }
 
 /// The leaderboard of the selected track, as the game knows it; null while no address is set.
-json Board(const Track* track) {
+json Board(const CircuitRace* race) {
   const board::BoardClient* client = board::BoardClient::Current();
   const std::string address = client ? board::BoardClient::Address() : std::string();
   if (address.empty()) return nullptr;
-  const board::BoardClient::TrackBoard known = track ? client->For(track->TrackInfoSaveName())
+  const board::BoardClient::TrackBoard known = race ? client->For(race->TrackInfoSaveName())
                                                      : board::BoardClient::TrackBoard{};
   return json{{"address", address},
               {"pending", client->Pending()},
@@ -205,7 +205,7 @@ json StateReport::Build(platform::Scene& scene) {
   out["race"] = Race(main);
   out["osd"] = Osd(main);
   out["prefs"] = Preferences();
-  out["board"] = Board(track);
+  out["board"] = Board(main ? main->CurrentRace() : nullptr);
   out["analytics"] = AnalyticsEvents();
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
   out["widgets"] = Widgets(scene);
