@@ -19,6 +19,7 @@
 #include "app/command_line.h"
 #include "app/desktop_shell.h"
 #include "app/replay_run.h"
+#include "app/room_serve.h"
 #include "app/script_driver.h"
 #include "app/window.h"
 #include "content/game_scene.h"
@@ -28,6 +29,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/io/asset_folder.h"
 #include "platform/scene/frame_clock.h"
+#include "platform/io/data_folder.h"
 #include "platform/io/game_controllers.h"
 #include "platform/core/local_clock.h"
 #include "platform/core/log.h"
@@ -271,6 +273,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (options.serve) {
+    // A room alone: no window, no stores, no drone.
+    std::signal(SIGINT, RequestQuit);
+    std::signal(SIGTERM, RequestQuit);
+    return app::RunRoomServer(options, places.places, quitRequested, stdout);
+  }
   if (!MeetTheMachine(run)) return 1;
   // Refused before anything is opened or written: the game never writes over something that is
   // not a file, nor over its own files.
@@ -289,6 +297,10 @@ int main(int argc, char** argv) {
   platform::LocalClock::UseDeviceLocale();
   OpenStores(run);
   platform::GameControllers::Init();
+  // A player's own game-controller mappings, beside SDL's database.
+  const std::filesystem::path dataFolder =
+      !options.dataDir.empty() ? std::filesystem::path(options.dataDir) : platform::DataFolder().value_or("");
+  if (!dataFolder.empty()) platform::GameControllers::AddMappingsFromFile((dataFolder / "gamecontrollerdb.txt").string());
   // A headless run has nobody to look at a browser: addresses the game opens are only noted.
   if (options.headless) platform::UrlOpener::SetRecording(true);
   // Headless runs are silent; the desktop game plays through the default device, or runs

@@ -5,10 +5,13 @@
 #include <cstdlib>
 
 #include "flight/prop_health.h"
+#include "net/room/room_session.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
+#include "input/controller_profiles.h"
 #include "input/my_input.h"
+#include "platform/io/game_controllers.h"
 #include "net/board/board_client.h"
 #include "platform/io/analytics.h"
 #include "platform/ui/button.h"
@@ -75,6 +78,31 @@ json Preferences() {
   return out;
 }
 
+json ControllersConnected(const MyInput* input) {
+  json out = json::array();
+  for (const platform::GameControllers::Controller& c : platform::GameControllers::Connected()) {
+    json raw = json::array();
+    const int axes = platform::GameControllers::AxisCount(c.instance);
+    for (int i = 0; i < axes; ++i) raw.push_back(Clean(platform::GameControllers::RawAxis(c.instance, i)));
+    Controls mapped;
+    const bool known = input && input->MappedOf(c.instance, mapped);
+    out.push_back({
+        {"name", c.name},
+        {"guid", c.guid},
+        {"profile", ControllerProfiles::Find(c.guid, c.name).has_value()},
+        {"gamepad", c.gamepad},
+        {"read", c.instance == platform::GameControllers::ReadInstance()},
+        {"raw", raw},
+        {"mapped", known ? json{{"throttle", Clean(mapped.throttle)},
+                                {"yaw", Clean(mapped.yaw)},
+                                {"pitch", Clean(mapped.pitch)},
+                                {"roll", Clean(mapped.roll)}}
+                         : json(nullptr)},
+    });
+  }
+  return out;
+}
+
 /// The leaderboard of the selected track, as the game knows it; null while no address is set.
 json Board(const CircuitRace* race) {
   const board::BoardClient* client = board::BoardClient::Current();
@@ -92,9 +120,15 @@ json Board(const CircuitRace* race) {
               {"refused", known.refused.empty() ? json(nullptr) : json(known.refused)}};
 }
 
-json AnalyticsEvents() {
+// The last events only: a machine that has flown hundreds of races holds thousands, and the
+// state line must stay a line. `analyticsCount` says how many there are in all.
+constexpr std::size_t kLastAnalyticsEvents = 20;
+
+json AnalyticsEvents(const std::vector<platform::AnalyticsEvent>& events) {
   json out = json::array();
-  for (const platform::AnalyticsEvent& event : platform::Analytics::Events()) {
+  const std::size_t first = events.size() > kLastAnalyticsEvents ? events.size() - kLastAnalyticsEvents : 0;
+  for (std::size_t i = first; i < events.size(); ++i) {
+    const platform::AnalyticsEvent& event = events[i];
     out.push_back({{"name", event.name}, {"parameter", event.parameter}, {"value", event.value}});
   }
   return out;
@@ -168,6 +202,48 @@ json StateReport::Describe(const platform::Widget& widget) {
   return out;
 }
 
+json StateReport::Room(const platform::Scene& scene) {
+  const RoomSession* session = RoomSession::Of(scene);
+  const room::RoomClient* client = session ? session->Client() : nullptr;
+  if (!client) return nullptr;
+  json out;
+  out["address"] = client->Address();
+  const bool joined = client->GetStatus() == room::RoomClient::Status::Joined && client->HasRoom();
+  if (!joined) {
+    out["phase"] = "joining";
+    out["pilots"] = json::array();
+    return out;
+  }
+  const room::RoomState& state = client->Room();
+  out["phase"] = room::PhaseName(state.phase);
+  out["race"] = state.race;
+  out["place"] = state.place;
+  out["track"] = state.track;
+  const room::PilotEntry* me = client->Me();
+  out["me"] = me ? json(me->name) : json(nullptr);
+  json pilots = json::array();
+  for (const room::PilotEntry& p : state.pilots) {
+    json pilot;
+    pilot["name"] = p.name;
+    pilot["state"] = room::PilotStateName(p.state);
+    pilot["laps"] = p.laps;
+    pilot["gate"] = p.gate + 1;
+    pilot["time"] = p.time >= 0 ? json(Clean(p.time)) : json(nullptr);
+    pilot["timeText"] = p.time >= 0 ? json(RoomSession::TimeText(p.time)) : json(nullptr);
+    pilot["place"] = p.place ? json(p.place) : json(nullptr);
+    pilot["gap"] = p.gap >= 0 ? json(Clean(p.gap)) : json(nullptr);
+    pilot["ping"] = p.pingMs;
+    pilots.push_back(std::move(pilot));
+  }
+  out["pilots"] = std::move(pilots);
+  json drones = json::array();
+  for (const RoomSession::Remote& r : session->Remotes()) {
+    drones.push_back({{"name", r.name}, {"position", Array(r.drawn)}});
+  }
+  out["drones"] = std::move(drones);
+  return out;
+}
+
 json StateReport::Widgets(const platform::Scene& scene) {
   json out = json::array();
   platform::InterfaceLayer::ForEachShownWidget(scene, [&](platform::Widget& widget) { out.push_back(Describe(widget)); });
@@ -200,14 +276,18 @@ json StateReport::Build(platform::Scene& scene) {
   } else {
     out["controls"] = nullptr;
   }
+  out["controllers"] = ControllersConnected(input);
   out["selectedPlace"] = place ? json(place->placeName) : json(nullptr);
   out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
   out["race"] = Race(main);
   out["osd"] = Osd(main);
   out["prefs"] = Preferences();
+  const std::vector<platform::AnalyticsEvent> events = platform::Analytics::Events();
+  out["analytics"] = AnalyticsEvents(events);
+  out["analyticsCount"] = events.size();
   out["board"] = Board(main ? main->CurrentRace() : nullptr);
-  out["analytics"] = AnalyticsEvents();
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
+  out["room"] = Room(scene);
   out["widgets"] = Widgets(scene);
   return out;
 }

@@ -118,11 +118,20 @@ std::shared_ptr<const GhostStore::Ghost> GhostStore::Find(const std::string& tra
 void GhostStore::Save(const std::string& trackKey, const Ghost& ghost) {
   FollowStore();
   const std::vector<std::uint8_t> bytes = Encode(trackKey, ghost);
+  // Said once a session for each reason: a full disk or a read-only store fails every best run
+  // alike, and the same warning after each race tells the player nothing new.
+  auto sayOnce = [&trackKey](const std::string& reason) {
+    if (saidReasons_.insert(reason).second) {
+      platform::Log::Warning("the ghost of \"{}\" is kept for this session only: {}{}", trackKey, reason,
+                             " (said once; later ghosts are kept alike)");
+    }
+  };
   if (const std::optional<fs::path> file = FileFor(trackKey)) {
     std::string error;
-    if (!platform::SavedFile::Write(*file, bytes, error)) {
-      platform::Log::Warning("the ghost of \"{}\" is kept for this session only: {}", trackKey, error);
-    }
+    if (!platform::SavedFile::Write(*file, bytes, error)) sayOnce(error);
+  } else if (const fs::path& wanted = platform::Preferences::Current().WantedFile(); !wanted.empty()) {
+    // The store fell back to memory (read-only, a full disk): its folder is not written either.
+    sayOnce(fmt::format("the settings store {} cannot be written, so no ghost file is written beside it", wanted.string()));
   }
   // Kept as the file has it, so that this session's races see the ghost the next ones will.
   std::string error;
@@ -132,5 +141,6 @@ void GhostStore::Save(const std::string& trackKey, const Ghost& ghost) {
 
 void GhostStore::Forget() {
   known_.clear();
+  saidReasons_.clear();
   knownFolder_.clear();
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,4 +61,6 @@ class GhostStore {
   static inline std::map<std::string, std::shared_ptr<const Ghost>> known_;
   /// The folder `known_` was read from: another store makes it stale.
   static inline std::filesystem::path knownFolder_;
+  /// Why ghosts could not be written, as said in the log this session.
+  static inline std::set<std::string> saidReasons_;
 };

@@ -103,6 +103,25 @@ TEST_F(RecordAndReplay, AHumanPaceRaceReplayedHeadlessFinishesInTheRecordedTime)
   EXPECT_NE(replay.output.rfind("The replay flew exactly as recorded.\n"), replay.output.find("flew exactly"));
 }
 
+// The options opened and closed again and again in flight: the world keeps its part of a step
+// through each pause, so the race flies and times exactly as without them, and replays exactly.
+TEST_F(RecordAndReplay, PausesInFlightCostNeitherFlightNorRaceTime) {
+  const std::string start = std::string(testsupport::kToTheFirstTrack) + "autopilot on\n";
+  const std::string end = "seconds 120\nprint finishInfo\n";
+  std::string paused = start;
+  for (int i = 0; i < 55; ++i) paused += "frames 37\npress menuBtn\nframes 1\npress backBtn\n";
+  const std::string without = Record(start + end, folder_.Path() / "plain.replay");
+  // A first best time, as the run without pauses had it.
+  std::filesystem::remove_all(folder_.Path() / "data");
+  const std::filesystem::path file = folder_.Path() / "paused.replay";
+  const std::string with = Record(paused + end, file);
+  ASSERT_FALSE(without.empty());
+  EXPECT_EQ(with, without);
+  const GameRun replay = Game("--headless --replay '" + file.string() + "'");
+  EXPECT_EQ(replay.status, 0) << replay.output;
+  EXPECT_NE(replay.output.find("The replay flew exactly as recorded."), std::string::npos) << replay.output;
+}
+
 TEST_F(RecordAndReplay, WithAWindowTheReplayIsShownAtThePaceItWasFlown) {
   const std::filesystem::path file = folder_.Path() / "short.replay";
   Write(folder_.Path() / "short.script",

@@ -476,6 +476,16 @@ TEST_F(ScriptDriverTest, StateReportsTheWidgetsAndTheProcessWideStores) {
   EXPECT_NE(WidgetNamed(later, "sendBtn"), nullptr);
 }
 
+TEST_F(ScriptDriverTest, StateGivesTheLastAnalyticsEventsAndHowManyThereAre) {
+  for (int i = 0; i < 25; ++i) platform::Analytics::LogEvent("race_" + std::to_string(i), "", i);
+  ASSERT_EQ(Run("state\n"), 0) << err.str();
+  const json state = LastState();
+  EXPECT_EQ(state["analyticsCount"], 25);
+  ASSERT_EQ(state["analytics"].size(), 20u);
+  EXPECT_EQ(state["analytics"].front()["name"], "race_5");
+  EXPECT_EQ(state["analytics"].back(), (json{{"name", "race_24"}, {"parameter", ""}, {"value", 24}}));
+}
+
 TEST_F(ScriptDriverTest, PrintWritesTheTextAnElementShowsAsItIs) {
   Place<platform::Label>("finishInfo", {640, 400}, {400, 100}).text = "Your time:\n01:02:03";
   field->SetText("typed");

@@ -116,7 +116,7 @@ const Recorded& RecordedRace() {
     EXPECT_EQ(run.status, 0) << run.output;
     std::string why;
     Recorded out;
-    out.replay = platform::SavedFile::Read(file, 16u << 20, why).value_or(platform::SavedFile::Bytes{});
+    out.replay = platform::SavedFile::Read(file, std::uintmax_t{64} << 20, why).value_or(platform::SavedFile::Bytes{});
     out.run.pilot = "Recorder";
     out.run.secret = "recorder-secret-0123456789";
     out.run.track = kTrack;
@@ -209,7 +209,7 @@ TEST_P(BoardServerTest, HumanPaceRacesRankInOrderAndTheDownloadedGhostFliesTheLo
   ASSERT_TRUE(ghost);
   ASSERT_EQ(ghost->status, 200);
   std::string why;
-  const auto local = platform::SavedFile::Read(first.Path() / "ghosts" / GhostStore::FileName(kTrack), 16u << 20, why);
+  const auto local = platform::SavedFile::Read(first.Path() / "ghosts" / GhostStore::FileName(kTrack), std::uintmax_t{64} << 20, why);
   ASSERT_TRUE(local) << why;
   const FlightPath downloaded = GhostPath({ghost->body.begin(), ghost->body.end()});
   const FlightPath own = GhostPath(*local);

@@ -1,6 +1,7 @@
 #include "content/place_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,12 @@ struct BadPlace {
 TEST(PlaceLoader, RefusesABadPlaceNamingTheFieldAndTheFault) {
   const BadPlace cases[] = {
       {"missing name", [](json& p) { p.erase("name"); }, "name: missing"},
+      {"name of 101 characters", [](json& p) { p["name"] = std::string(101, 'M'); },
+       "name: expected at most 100 characters, not 101"},
+      {"name of 100000 characters", [](json& p) { p["name"] = std::string(100000, 'M'); },
+       "name: expected at most 100 characters, not 100000"},
+      {"race number of 101 characters", [](json& p) { p["tracks"][0]["number"] = std::string(101, '7'); },
+       "tracks[0].number: expected at most 100 characters, not 101"},
       {"empty name", [](json& p) { p["name"] = ""; }, "name: expected a non-empty text"},
       {"name of the wrong type", [](json& p) { p["name"] = 7; }, "name: expected a non-empty text"},
       {"misspelt field", [](json& p) { p["tracks"][0]["gates"][1]["tickness"] = 0.3; },
@@ -259,6 +266,27 @@ TEST(PlaceLoader, ARepeatDeepDownIsNamedByItsWholePath) {
   EXPECT_EQ(result.error, "place file deep.json: " + path + ".b: given more than once");
 }
 
+TEST(PlaceLoader, ANameOfAHundredCharactersOfAnyScriptIsTaken) {
+  std::string cyrillic;
+  for (int i = 0; i < 100; ++i) cyrillic += "\xD0\x9F";  // U+041F
+  json place = ValidPlace(cyrillic);
+  place["tracks"][0]["number"] = cyrillic;
+  const PlaceLoadResult result = Parse(place);
+  ASSERT_TRUE(result.Ok()) << result.error;
+  EXPECT_EQ(result.places[0].name, cyrillic);
+}
+
+TEST(PlaceLoader, AnErrorShowsBytesThatAreNotTextEscaped) {
+  // A byte that is no UTF-8 in the file, and one in its name; and a terminal's escape character.
+  const PlaceLoadResult result = ParsePlace("{\"name\": \"M\xE9\x1B[2Jadow\"}", "m\xFF.json");
+  EXPECT_EQ(result.error.rfind("place file m\\xFF.json: invalid JSON: ", 0), 0u) << result.error;
+  EXPECT_NE(result.error.find("\\xE9"), std::string::npos) << result.error;
+  for (const char c : result.error) {
+    const auto b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b >= 0x20 && b < 0x7F) << "byte " << int(b) << " in " << result.error;
+  }
+}
+
 TEST(PlaceLoader, RefusesTextThatIsNotJson) {
   for (const char* text : {"", "{\"name\": \"Meadow\",", "{name: Meadow}", "[1, 2,]"}) {
     const PlaceLoadResult result = ParsePlace(text, "broken.json");
@@ -319,6 +347,23 @@ TEST_F(PlaceFolder, OneBadFileFailsTheWholeLoadNamingThatFile) {
   EXPECT_EQ(result.error, "place file " + badFile + ": tracks[0].gates[2].position: expected 3 numbers");
   EXPECT_TRUE(result.places.empty());
   EXPECT_TRUE(result.templates.empty());
+}
+
+TEST_F(PlaceFolder, APipeOrADeviceOrAHugeFileInThePlaceIsRefusedAtOnceNamingIt) {
+  WritePlace("meadow.json", "Meadow", 1, 0, true);
+  const std::filesystem::path pipe = folder_ / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_EQ(LoadPlaces(folder_).error, "place file " + pipe.string() + ": is a pipe (FIFO), not a file");
+  std::filesystem::remove(pipe);
+  const std::filesystem::path device = folder_ / "zero.json";
+  std::filesystem::create_symlink("/dev/zero", device);
+  EXPECT_EQ(LoadPlaces(folder_).error, "place file " + device.string() + ": is a character device, not a file");
+  std::filesystem::remove(device);
+  const std::string huge = Write("huge.json", "");
+  std::filesystem::resize_file(huge, (std::uintmax_t{16} << 20) + 1);  // sparse
+  const std::string error = LoadPlaces(folder_).error;
+  EXPECT_EQ(error.rfind("place file " + huge + ": is 16777217 bytes", 0), 0u) << error;
+  EXPECT_NE(error.find("more than the game reads of such a file"), std::string::npos) << error;
 }
 
 TEST_F(PlaceFolder, SkipsAFolderNamedLikeAPlaceFile) {

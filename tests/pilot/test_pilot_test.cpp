@@ -7,6 +7,7 @@
 #include "input/radio_controller_settings.h"
 #include "pilot/virtual_transmitter.h"
 #include "platform/io/game_controllers.h"
+#include "platform/core/log.h"
 #include "platform/io/preferences.h"
 
 using platform::Vec3;
@@ -154,6 +155,43 @@ TEST_F(VirtualTransmitterTest, TheGameReadsBackTheSticksThroughTheStoredMapping)
   EXPECT_NEAR((RadioControllerSettings::Throttle() + 1) / 2, sticks.throttle, kStep);
   // The raw axes carry the signs of the mapping.
   EXPECT_NEAR(platform::GameControllers::Axis("Axis 10"), -sticks.pitch, kStep);
+}
+
+// A transmitter calibrated before (another controller's name and GUID in the store), or a mapping
+// that names no axis: the test pilot's own transmitter is read all the same.
+TEST_F(VirtualTransmitterTest, ItsOwnTransmitterIsReadWhateverTheStoreNamedBefore) {
+  platform::Preferences& store = platform::Preferences::Current();
+  store.SetString("radioGuid", "03000000de2800000000000000000000");
+  store.SetString("radioName", "Somebody's old transmitter");
+  VirtualTransmitter transmitter;
+  ASSERT_TRUE(transmitter.Attach("Autopilot transmitter"));
+  transmitter.StoreMapping();
+  EXPECT_EQ(store.GetString("radioName"), "Autopilot transmitter");
+  RadioControllerSettings::Init();
+  platform::GameControllers::Update();
+  TestPilot::Sticks sticks;
+  sticks.throttle = 0.5f;
+  sticks.yaw = 0.8f;
+  ASSERT_TRUE(transmitter.Send(sticks));
+  platform::GameControllers::Update();
+  EXPECT_NEAR(RadioControllerSettings::Yaw(), 0.8f, 2.0f / 32767);
+}
+
+TEST_F(VirtualTransmitterTest, AStoredMappingNoSetUpCouldMakeReadsAsNone) {
+  platform::Preferences& store = platform::Preferences::Current();
+  store.SetString("throttleAxle", "Axis 17");
+  store.SetString("yawAxle", "Axis 2");
+  store.SetInt("yawFactor", 1000000);
+  platform::LogCapture log;
+  RadioControllerSettings::Init();
+  EXPECT_EQ(RadioControllerSettings::throttleAxle, "");
+  EXPECT_EQ(RadioControllerSettings::yawAxle, "Axis 2");
+  EXPECT_EQ(RadioControllerSettings::yawFactor, 0);
+  EXPECT_TRUE(RadioControllerSettings::ExistEmptyAxleValue()) << "the set-up is asked for again";
+  int warnings = 0;
+  for (const platform::LogLine& line : log.Lines()) warnings += line.level >= platform::LogLevel::Warning;
+  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(store.GetString("throttleAxle"), "Axis 17") << "the store is left as it is";
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/io/preferences.h"
@@ -134,6 +136,56 @@ TEST_F(GhostFiles, ANameFromAPlaceFileCannotLeadOutOfTheGhostFolder) {
     EXPECT_NE(file.filename().string().front(), '.') << key;
   }
   EXPECT_NE(GhostStore::FileName("a b"), GhostStore::FileName("a%20b")) << "two keys, two files";
+}
+
+TEST_F(GhostFiles, ALongOrNonLatinNameKeepsItsGhostAcrossSessions) {
+  std::string cyrillic;  // 41 letters: each escapes to six bytes, 246 with the race's name
+  for (int i = 0; i < 41; ++i) cyrillic += "\xD0\x9F";
+  const std::vector<std::string> keys = {cyrillic + "_Circuit race 1", cyrillic + "_Circuit race 2",
+                                         std::string(800, 'x') + "_Circuit race 1"};
+  platform::LogCapture log;
+  for (std::size_t i = 0; i < keys.size(); ++i) GhostStore::Save(keys[i], {Curve(100), 30.0f + i});
+  for (const platform::LogLine& line : log.Lines()) EXPECT_LT(line.level, platform::LogLevel::Warning) << line.text;
+  GhostStore::Forget();  // as a new session would start
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_LE(GhostStore::FileName(keys[i]).size(), 255u);
+    ASSERT_NE(GhostStore::Find(keys[i]), nullptr) << i;
+    EXPECT_EQ(GhostStore::Find(keys[i])->raceSeconds, 30.0f + i);
+  }
+}
+
+TEST_F(GhostFiles, AGhostThatCannotBeWrittenIsSaidOnceASession) {
+  // The ghost folder cannot be made (a file has its name): every best run fails alike.
+  std::ofstream(folder_.Path() / "ghosts") << "in the way";
+  {
+    platform::LogCapture log;
+    GhostStore::Save(kKey, {Curve(50), 40});
+    GhostStore::Save("Meadow_Circuit race 2", {Curve(50), 41});
+    GhostStore::Save(kKey, {Curve(50), 39});
+    std::vector<std::string> warnings;
+    for (const platform::LogLine& line : log.Lines()) {
+      if (line.level >= platform::LogLevel::Warning) warnings.push_back(line.text);
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("kept for this session only"), std::string::npos) << warnings[0];
+    EXPECT_EQ(GhostStore::Find(kKey)->raceSeconds, 39) << "kept in memory all the same";
+  }
+  // A store that fell back to memory (its folder cannot be written) writes no ghost, and says so
+  // once too.
+  std::ofstream(folder_.Path() / "blocked") << "a file, not a folder";
+  platform::Preferences::Open(folder_.Path() / "blocked" / "preferences.db");
+  ASSERT_TRUE(platform::Preferences::Current().IsInMemory());
+  GhostStore::Forget();
+  platform::LogCapture log;
+  GhostStore::Save(kKey, {Curve(50), 40});
+  GhostStore::Save("Meadow_Circuit race 2", {Curve(50), 41});
+  int warnings = 0;
+  for (const platform::LogLine& line : log.Lines()) {
+    if (line.level < platform::LogLevel::Warning) continue;
+    ++warnings;
+    EXPECT_NE(line.text.find("cannot be written, so no ghost file is written"), std::string::npos) << line.text;
+  }
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST_F(GhostFiles, ADamagedTruncatedOrForeignFileIsIgnoredWithOneWarning) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
@@ -13,6 +15,7 @@
 #include "platform/scene/time.h"
 #include "replay/race_recorder.h"
 #include "replay/replay_file.h"
+#include "replay/versioned_file.h"
 #include "settings/player_settings.h"
 #include "support/game_fixture.h"
 #include "support/temp_folder.h"
@@ -116,6 +119,52 @@ TEST_F(Replay, ARecordedRaceFliesAgainToTheSameTimeAndPlaceWhateverTheFramesAndI
   EXPECT_EQ(Current(), Screens().finish.Get());
   EXPECT_EQ(Race("Meadow").FinishMessage(), report);
   EXPECT_EQ(Drone().Object().Position(), end);
+}
+
+// A recording made when a pause dropped the world's part of a step (a file of format version 1)
+// replays as it was flown; by today's rule the same frames would fly otherwise.
+TEST_F(Replay, ARecordingOfTheOlderPauseRuleReplaysAsItWasFlown) {
+  ASSERT_TRUE(autopilot_.Engage());
+  const std::filesystem::path file = folder_.Path() / "old.replay";
+  CircuitRace& meadow = Race("Meadow");
+  GetScene().SetDropRemainderWhenFrozen(true);
+  {
+    RaceRecorder recorder(GetScene(), Main(), file);
+    StartGame(meadow);
+    for (int pause = 0; pause < 12; ++pause) {
+      for (int i = 0; i < 37; ++i) UnevenFrame();
+      Screens().Options();
+      Frames(2);
+      Screens().Game();
+    }
+    for (int i = 0; i < 60 * 300 && meadow.Laps() < CircuitRace::lapsToWin; ++i) UnevenFrame();
+    ASSERT_EQ(meadow.Laps(), CircuitRace::lapsToWin) << "the pilot did not finish";
+    Frames(1);
+  }
+  GetScene().SetDropRemainderWhenFrozen(false);
+  // The same races in a file of the older version.
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::vector<std::uint8_t> payload(bytes.begin() + 6, bytes.end() - 4);
+  std::string error;
+  const std::optional<ReplayFile> old = ReplayFile::Decode(VersionedFile::Pack("DSRP", 1, payload), error);
+  ASSERT_TRUE(old) << error;
+  ASSERT_EQ(old->races.size(), 1u);
+  ASSERT_TRUE(old->races[0].frozenWorldDropsRemainder);
+
+  Rebuild();
+  ASSERT_TRUE(autopilot_.Engage());
+  for (const bool olderRule : {true, false}) {
+    RaceRecording race = old->races[0];
+    race.frozenWorldDropsRemainder = olderRule;
+    ReplayPlayer player(GetScene(), Main(), race);
+    ASSERT_TRUE(player.Start(error)) << error;
+    while (player.Playing()) Frames(1);
+    player.Finish();
+    const bool exact = player.DivergedAt() == 0 && SameBits(Drone().Object().Position(), race.endPosition) &&
+                       player.Race()->MyTimer() == race.raceSeconds;
+    EXPECT_EQ(exact, olderRule) << (olderRule ? "the older rule replays it exactly" : "today's rule flies otherwise");
+  }
 }
 
 }  // namespace

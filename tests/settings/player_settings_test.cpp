@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/io/preferences.h"
 
 namespace {
@@ -37,6 +38,7 @@ TEST_F(PlayerSettingsTest, AFreshInstallReadsTheDefaults) {
   EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
   EXPECT_TRUE(PlayerSettings::FlightDisplay());
   EXPECT_TRUE(PlayerSettings::Ghost());
+  EXPECT_EQ(PlayerSettings::Deadband(), 0.02f);
   EXPECT_TRUE(Preferences::Current().Entries().empty()) << "reading writes nothing";
 }
 
@@ -54,6 +56,7 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
       {"Sens", PlayerSettings::JoystickSens, PlayerSettings::SetJoystickSens, &PlayerSettings::ChangeSens},
       {"JoystickSize", PlayerSettings::JoystickSize, PlayerSettings::SetJoystickSize,
        &PlayerSettings::ChangeJoystickSize},
+      {"Deadband", PlayerSettings::Deadband, PlayerSettings::SetDeadband, &PlayerSettings::ChangeDeadband},
   };
   for (const FloatSetting& s : settings) {
     SCOPED_TRACE(s.key);
@@ -70,7 +73,7 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
     EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -70.0f);
   }
   // Each wrote only its own key.
-  EXPECT_EQ(Preferences::Current().Entries().size(), 4u);
+  EXPECT_EQ(Preferences::Current().Entries().size(), 5u);
 }
 
 TEST_F(PlayerSettingsTest, TheControllerTypeIsStoredAsTextAndAnnounced) {
@@ -140,6 +143,60 @@ TEST_F(PlayerSettingsTest, TheOnOffSwitchesAreStoredAsANumberAndAnnounced) {
       EXPECT_EQ(option.get(), c.on) << '"' << c.text << '"';
     }
   }
+}
+
+// A value no control could have stored (written by hand, by another version, or damaged) reads
+// as the default, with one warning however often it is read, and stays in the store untouched.
+TEST_F(PlayerSettingsTest, AStoredValueBeyondWhatItsControlGivesReadsAsTheDefaultWithOneWarning) {
+  const struct {
+    const char* key;
+    std::function<std::string()> read;
+    std::string fallback;
+    std::vector<std::string> refused;
+    std::vector<std::pair<std::string, std::string>> taken;  // stored, read
+  } cases[] = {
+      {"Sens", [] { return fmt::format("{}", PlayerSettings::JoystickSens()); }, "-0.5",
+       {"3.4e38", "inf", "-inf", "nan", "1.0001", "-1.5", "fast", ""}, {{"1", "1"}, {"-1", "-1"}, {"0.35", "0.35"}}},
+      {"Volume", [] { return fmt::format("{}", PlayerSettings::Volume()); }, "0.8", {"-0.01", "1e9", "loud"},
+       {{"0", "0"}, {"1", "1"}}},
+      {"CameraAngle", [] { return fmt::format("{}", PlayerSettings::CameraAngle()); }, "0", {"90", "-45.5"},
+       {{"45", "45"}, {"-45", "-45"}}},
+      {"JoystickSize", [] { return fmt::format("{}", PlayerSettings::JoystickSize()); }, "0", {"-0.6", "2"},
+       {{"-0.5", "-0.5"}, {"1", "1"}}},
+      {"InputController", [] { return PlayerSettings::InputController(); }, "Touchscreen",
+       {"Gamepad", "radio", "Radio "}, {{"Radio", "Radio"}, {"Touchscreen", "Touchscreen"}, {"", ""}}},
+      {"Ghost", [] { return fmt::format("{}", PlayerSettings::Ghost()); }, "true", {"2", "-1", "off"},
+       {{"0", "false"}, {"1", "true"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    for (const std::string& text : c.refused) {
+      SCOPED_TRACE(text);
+      Preferences::Current().SetString(c.key, text);
+      platform::LogCapture log;
+      EXPECT_EQ(c.read(), c.fallback);
+      EXPECT_EQ(c.read(), c.fallback);
+      int warnings = 0;
+      for (const platform::LogLine& line : log.Lines()) {
+        if (line.level < platform::LogLevel::Warning) continue;
+        ++warnings;
+        EXPECT_NE(line.text.find(c.key), std::string::npos) << line.text;
+      }
+      EXPECT_EQ(warnings, 1);
+      EXPECT_EQ(Preferences::Current().GetString(c.key, "(gone)"), text) << "the store is left as it is";
+    }
+    for (const auto& [stored, read] : c.taken) {
+      Preferences::Current().SetString(c.key, stored);
+      platform::LogCapture log;
+      EXPECT_EQ(c.read(), read) << stored;
+      for (const platform::LogLine& line : log.Lines()) EXPECT_LT(line.level, platform::LogLevel::Warning) << line.text;
+    }
+  }
+  // Numbers as the sliders store them are read back exactly.
+  Preferences::Current().SetFloat("Sens", 0.35f);
+  EXPECT_EQ(PlayerSettings::JoystickSens(), 0.35f);
+  Preferences::Current().SetFloat("Sens", 3.4e38f);
+  EXPECT_EQ(PlayerSettings::JoystickSens(), -0.5f);
 }
 
 TEST_F(PlayerSettingsTest, AStoredTextThatNamesNoModeReadsAsRateMode) {

@@ -168,6 +168,7 @@ Preferences::~Preferences() { Disconnect(); }
 void Preferences::Connect(const std::filesystem::path& file) {
   Disconnect();
   bool onDisk = false;
+  wanted_ = file;
   db_ = OpenSqliteStore(file, kTable, onDisk);
   if (db_ == nullptr) return;
   // Prepared once for the life of the connection: reads are a bind and a step.

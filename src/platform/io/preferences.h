@@ -87,6 +87,9 @@ class Preferences {
   bool IsInMemory() const { return file_.empty(); }
   /// The store's file; empty when in memory.
   const std::filesystem::path& File() const { return file_; }
+  /// The file the store was opened on, also when it could not be written and the store lives in
+  /// memory instead; empty for a store opened in memory on purpose.
+  const std::filesystem::path& WantedFile() const { return wanted_; }
 
  private:
   using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
@@ -114,6 +117,7 @@ class Preferences {
   sqlite3_stmt* deleteAll_ = nullptr;
   sqlite3_stmt* entries_ = nullptr;
   std::filesystem::path file_;
+  std::filesystem::path wanted_;
   /// Changes not on disk yet, by key: the new value, or nothing for a deleted key. Reads look
   /// here first.
   std::map<std::string, std::optional<Value>> unsaved_;

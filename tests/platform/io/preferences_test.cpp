@@ -162,6 +162,24 @@ TEST_F(PreferencesTest, ValuesWrittenByHandOutsideTheTypesRangeGiveFallback) {
   EXPECT_TRUE(store.HasKey("blob"));
 }
 
+// Keys the game never writes: one of another type than text (a blob), one with a zero byte in it.
+// Every key listed is found again by what the list says.
+TEST_F(PreferencesTest, EveryKeyListedIsFoundByItsName) {
+  { Preferences create(file); }
+  {
+    RawDb raw(file);
+    raw.Exec("INSERT INTO preferences (key, value) VALUES (CAST('Sens' AS BLOB), 3), ('a' || char(0) || 'b', 4), "
+             "('Volume', 0.5)");
+  }
+  Preferences store(file);
+  const std::vector<std::pair<std::string, std::string>> entries = store.Entries();
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::string>>{{std::string("a\0b", 3), "4"}, {"Volume", "0.5"}}));
+  for (const auto& [key, value] : entries) {
+    EXPECT_TRUE(store.HasKey(key)) << key;
+    EXPECT_EQ(store.GetString(key), value) << key;
+  }
+}
+
 TEST_F(PreferencesTest, DeleteKeyAndDeleteAllLast) {
   {
     Preferences store(file);
