@@ -116,11 +116,11 @@ json ControllersConnected(const MyInput* input) {
 }
 
 /// The leaderboard of the selected track, as the game knows it; null while no address is set.
-json Board(const Track* track) {
+json Board(const CircuitRace* race) {
   const board::BoardClient* client = board::BoardClient::Current();
   const std::string address = client ? board::BoardClient::Address() : std::string();
   if (address.empty()) return nullptr;
-  const board::BoardClient::TrackBoard known = track ? client->For(track->TrackInfoSaveName())
+  const board::BoardClient::TrackBoard known = race ? client->For(race->TrackInfoSaveName())
                                                      : board::BoardClient::TrackBoard{};
   return json{{"address", address},
               {"pending", client->Pending()},
@@ -338,7 +338,7 @@ json StateReport::Build(platform::Scene& scene) {
   const std::vector<platform::AnalyticsEvent> events = platform::Analytics::Events();
   out["analytics"] = AnalyticsEvents(events);
   out["analyticsCount"] = events.size();
-  out["board"] = Board(track);
+  out["board"] = Board(main ? main->CurrentRace() : nullptr);
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
   out["room"] = Room(scene);
   out["widgets"] = Widgets(scene);
