@@ -29,6 +29,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/io/asset_folder.h"
 #include "platform/scene/frame_clock.h"
+#include "platform/io/data_folder.h"
 #include "platform/io/game_controllers.h"
 #include "platform/core/local_clock.h"
 #include "platform/core/log.h"
@@ -296,6 +297,10 @@ int main(int argc, char** argv) {
   platform::LocalClock::UseDeviceLocale();
   OpenStores(run);
   platform::GameControllers::Init();
+  // A player's own game-controller mappings, beside SDL's database.
+  const std::filesystem::path dataFolder =
+      !options.dataDir.empty() ? std::filesystem::path(options.dataDir) : platform::DataFolder().value_or("");
+  if (!dataFolder.empty()) platform::GameControllers::AddMappingsFromFile((dataFolder / "gamecontrollerdb.txt").string());
   // A headless run has nobody to look at a browser: addresses the game opens are only noted.
   if (options.headless) platform::UrlOpener::SetRecording(true);
   // Headless runs are silent; the desktop game plays through the default device, or runs

@@ -169,6 +169,8 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"release", 1, 1, "release left|right", &ScriptDriver::ReleaseStick},
       {"joystick", 1, 2, "joystick connect [NAME] | joystick disconnect [NAME]", &ScriptDriver::Joystick},
       {"axis", 2, 3, "axis [NAME] N VALUE", &ScriptDriver::Axis},
+      {"gamepad", 1, 2, "gamepad connect [NAME] | gamepad disconnect [NAME]", &ScriptDriver::Gamepad},
+      {"button", 2, 3, "button [NAME] N down|up", &ScriptDriver::Button},
       {"autopilot", 1, 2, "autopilot on [human] | autopilot off", &ScriptDriver::SetAutopilot},
       {"clock", 1, 2, "clock YYYY-MM-DD HH:MM | clock +Nd | clock +Nh", &ScriptDriver::Clock},
       {"state", 0, 0, "state", &ScriptDriver::State},
@@ -365,7 +367,7 @@ void ScriptDriver::Joystick(const std::vector<std::string>& args) {
       Fail("a virtual joystick named {} is already connected", Quoted(joystick));
     }
     if (autopilot_) Fail("the autopilot's transmitter is plugged in: autopilot off first");
-    if (platform::GameControllers::AttachVirtual(joystick, 16) < 0) Fail("cannot connect a virtual joystick");
+    if (platform::GameControllers::AttachVirtual(joystick, 16, 16) < 0) Fail("cannot connect a virtual joystick");
     joysticks_.push_back(joystick);
   } else if (args[0] == "disconnect") {
     const std::string joystick = JoystickNamed(name);
@@ -373,6 +375,37 @@ void ScriptDriver::Joystick(const std::vector<std::string>& args) {
     if (!platform::GameControllers::DetachVirtual(joystick)) Fail("cannot disconnect the virtual joystick");
   } else {
     Fail("joystick takes connect or disconnect, not {}", Quoted(args[0]));
+  }
+}
+
+void ScriptDriver::Gamepad(const std::vector<std::string>& args) {
+  const std::string* name = args.size() > 1 ? &args[1] : nullptr;
+  if (args[0] == "connect") {
+    const std::string gamepad = name ? *name : "Virtual gamepad";
+    if (std::find(joysticks_.begin(), joysticks_.end(), gamepad) != joysticks_.end()) {
+      Fail("a virtual controller named {} is already connected", Quoted(gamepad));
+    }
+    if (autopilot_) Fail("the autopilot's transmitter is plugged in: autopilot off first");
+    if (platform::GameControllers::AttachVirtualGamepad(gamepad) < 0) Fail("cannot connect a virtual gamepad");
+    joysticks_.push_back(gamepad);
+  } else if (args[0] == "disconnect") {
+    const std::string gamepad = JoystickNamed(name);
+    std::erase(joysticks_, gamepad);
+    if (!platform::GameControllers::DetachVirtual(gamepad)) Fail("cannot disconnect the virtual gamepad");
+  } else {
+    Fail("gamepad takes connect or disconnect, not {}", Quoted(args[0]));
+  }
+}
+
+void ScriptDriver::Button(const std::vector<std::string>& args) {
+  const bool named = args.size() == 3;
+  const long long button = ParseInteger(args[named ? 1 : 0], "the button number");
+  if (button < 1 || button > 255) Fail("the button number must be in 1 to 255, not {}", button);
+  const std::string& state = args[named ? 2 : 1];
+  if (state != "down" && state != "up") Fail("button takes down or up, not {}", Quoted(state));
+  const std::string& controller = JoystickNamed(named ? &args[0] : nullptr);
+  if (!platform::GameControllers::SetVirtualButton(controller, static_cast<int>(button - 1), state == "down")) {
+    Fail("{} has no button {}", Quoted(controller), button);
   }
 }
 

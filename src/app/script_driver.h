@@ -82,6 +82,8 @@ class ScriptDriver {
   void ReleaseStick(const std::vector<std::string>& args);
   void Joystick(const std::vector<std::string>& args);
   void Axis(const std::vector<std::string>& args);
+  void Gamepad(const std::vector<std::string>& args);
+  void Button(const std::vector<std::string>& args);
   void SetAutopilot(const std::vector<std::string>& args);
   void Clock(const std::vector<std::string>& args);
   void State(const std::vector<std::string>& args);

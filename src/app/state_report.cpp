@@ -9,7 +9,9 @@
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
+#include "input/controller_profiles.h"
 #include "input/my_input.h"
+#include "platform/io/game_controllers.h"
 #include "net/board/board_client.h"
 #include "platform/io/analytics.h"
 #include "platform/ui/button.h"
@@ -73,6 +75,31 @@ json Preferences() {
   for (const auto& [key, value] : platform::Preferences::Current().Entries()) out[key] = value;
   // The pilot's leaderboard secret is never shown, only that there is one.
   if (out.contains(board::BoardClient::kSecretKey)) out[board::BoardClient::kSecretKey] = "(hidden)";
+  return out;
+}
+
+json ControllersConnected(const MyInput* input) {
+  json out = json::array();
+  for (const platform::GameControllers::Controller& c : platform::GameControllers::Connected()) {
+    json raw = json::array();
+    const int axes = platform::GameControllers::AxisCount(c.instance);
+    for (int i = 0; i < axes; ++i) raw.push_back(Clean(platform::GameControllers::RawAxis(c.instance, i)));
+    Controls mapped;
+    const bool known = input && input->MappedOf(c.instance, mapped);
+    out.push_back({
+        {"name", c.name},
+        {"guid", c.guid},
+        {"profile", ControllerProfiles::Find(c.guid, c.name).has_value()},
+        {"gamepad", c.gamepad},
+        {"read", c.instance == platform::GameControllers::ReadInstance()},
+        {"raw", raw},
+        {"mapped", known ? json{{"throttle", Clean(mapped.throttle)},
+                                {"yaw", Clean(mapped.yaw)},
+                                {"pitch", Clean(mapped.pitch)},
+                                {"roll", Clean(mapped.roll)}}
+                         : json(nullptr)},
+    });
+  }
   return out;
 }
 
@@ -249,6 +276,7 @@ json StateReport::Build(platform::Scene& scene) {
   } else {
     out["controls"] = nullptr;
   }
+  out["controllers"] = ControllersConnected(input);
   out["selectedPlace"] = place ? json(place->placeName) : json(nullptr);
   out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
   out["race"] = Race(main);

@@ -213,6 +213,13 @@ TEST_F(ScriptBinary, TheControllerWizardMapsTheAxesMovedOnTheVirtualJoystick) {
       "seconds 0.3\n"
       "axis 4 -0.9\n"
       "seconds 0.3\n"
+      // The ends of every stick, then no switches.
+      "axis 4 0\n"
+      "axis 1 -1\nframes 1\naxis 1 0\nframes 1\naxis 2 1\nframes 1\naxis 2 0\nframes 1\n"
+      "axis 3 -1\nframes 1\naxis 3 0\nframes 1\naxis 4 1\nframes 1\naxis 4 0\nframes 1\n"
+      "press rangesOk\n"
+      "press skipRestart\n"
+      "press skipFlyMode\n"
       "state\n");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<json> states = States(run);
@@ -502,6 +509,47 @@ TEST_F(ScriptBinary, StateShowsAStoredValueThatIsNotUtf8WithAReplacementCharacte
 TEST_F(ScriptBinary, ScriptAndFramesCannotBeGivenTogether) {
   const ScriptRun run = Run("frames 1\n", "--frames 10");
   EXPECT_EQ(run.status, 2) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A game controller plugged in during a touch-stick flight, as the script driver plugs one: SDL
+// knows it as a game controller, it becomes the input with a notice, and its sticks and buttons
+// are read in SDL's order.
+TEST_F(ScriptBinary, AGamepadConnectedInFlightBecomesTheInputAndIsSeenInTheState) {
+  const ScriptRun run = Run(std::string(kToTheFirstTrack) +
+                            "gamepad connect Pad\n"
+                            "frames 2\n"
+                            "state\n"
+                            "axis Pad 2 -1\n"
+                            "axis Pad 3 0.5\n"
+                            "frames 2\n"
+                            "state\n"
+                            "button Pad 11 down\n"
+                            "frames 2\n"
+                            "state\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 3u) << run.out;
+  ASSERT_EQ(states[0]["controllers"].size(), 1u);
+  const json& pad = states[0]["controllers"][0];
+  EXPECT_EQ(pad["name"], "Pad");
+  EXPECT_EQ(pad["gamepad"], true);
+  EXPECT_EQ(pad["profile"], false);
+  EXPECT_EQ(pad["raw"].size(), 6u);
+  EXPECT_EQ(states[0]["prefs"]["InputController"], "Radio") << "it became the input at once";
+  EXPECT_EQ((*Widget(states[0], "controllerNotice"))["text"], "Game controller Pad: flying with it now");
+  EXPECT_GT(pad["mapped"]["throttle"].get<double>(), 0.6) << "centred is hover";
+
+  const json& moved = states[1]["controllers"][0]["mapped"];
+  EXPECT_EQ(moved["throttle"], 1.0);
+  EXPECT_EQ(moved["roll"], states[1]["controls"]["rollPitch"][0]) << "what the game reads";
+  EXPECT_GT(moved["roll"].get<double>(), 0.4);
+  EXPECT_EQ(states[1]["controllers"][0]["raw"][1], -1.0);
+
+  EXPECT_NE(states[2]["prefs"]["FlyMode"], states[1]["prefs"]["FlyMode"]) << "the right shoulder switched the mode";
 }
 
 }  // namespace

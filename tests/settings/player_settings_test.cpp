@@ -38,6 +38,7 @@ TEST_F(PlayerSettingsTest, AFreshInstallReadsTheDefaults) {
   EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
   EXPECT_TRUE(PlayerSettings::FlightDisplay());
   EXPECT_TRUE(PlayerSettings::Ghost());
+  EXPECT_EQ(PlayerSettings::Deadband(), 0.02f);
   EXPECT_TRUE(Preferences::Current().Entries().empty()) << "reading writes nothing";
 }
 
@@ -55,6 +56,7 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
       {"Sens", PlayerSettings::JoystickSens, PlayerSettings::SetJoystickSens, &PlayerSettings::ChangeSens},
       {"JoystickSize", PlayerSettings::JoystickSize, PlayerSettings::SetJoystickSize,
        &PlayerSettings::ChangeJoystickSize},
+      {"Deadband", PlayerSettings::Deadband, PlayerSettings::SetDeadband, &PlayerSettings::ChangeDeadband},
   };
   for (const FloatSetting& s : settings) {
     SCOPED_TRACE(s.key);
@@ -64,14 +66,15 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
       heard.push_back(fmt::format("{} stored {}", value, s.get()));
     });
     const float fallback = s.get();
-    s.set(0.25f);
-    s.set(0.25f);  // the same value again is still written and announced
+    // Within every one of these settings' ranges (the deadband's is the narrowest, 0 to 0.1).
+    s.set(0.0625f);
+    s.set(0.0625f);  // the same value again is still written and announced
     s.set(-70);    // nothing is clamped when written; read back, it is out of every range
-    EXPECT_THAT(heard, ElementsAre("0.25 stored 0.25", "0.25 stored 0.25", fmt::format("-70 stored {}", fallback)));
+    EXPECT_THAT(heard, ElementsAre("0.0625 stored 0.0625", "0.0625 stored 0.0625", fmt::format("-70 stored {}", fallback)));
     EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -70.0f);
   }
   // Each wrote only its own key.
-  EXPECT_EQ(Preferences::Current().Entries().size(), 4u);
+  EXPECT_EQ(Preferences::Current().Entries().size(), 5u);
 }
 
 TEST_F(PlayerSettingsTest, TheControllerTypeIsStoredAsTextAndAnnounced) {

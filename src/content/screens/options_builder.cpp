@@ -61,7 +61,7 @@ platform::Ref<SceneObject> BuildOptionsScreen(SceneObject& canvas) {
   options.selectTrackBtn = kit::AddButton(screen, "selectTrackBtn", {-150, -230}, "Select track");
   options.backBtn = kit::AddButton(screen, "backBtn", {150, -230}, "Back");
 
-  kit::AddLabel(screen, "keyboardHelp", {0, -300}, KeyboardSticks::kHelpText, {900, 36}, 20);
+  kit::AddLabel(screen, "keyboardHelp", {0, -300}, KeyboardSticks::kHelpText, {1200, 36}, 20);
 
   // The leaderboard, in the right-hand column: its address (empty: off) and the pilot's name.
   board::BoardOptions& boardOptions = screen.Add<board::BoardOptions>();
