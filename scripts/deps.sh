@@ -6,9 +6,9 @@ set -euo pipefail
 
 DRONESIM_PACKAGES=(
   g++ cmake make pkg-config
-  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev libgl-dev
+  libsdl2-dev libx11-dev libepoxy-dev libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev libgl-dev
   libimgui-dev libbullet-dev libopenal-dev libsqlite3-dev nlohmann-json3-dev libglm-dev
-  libstb-dev libspdlog-dev libfmt-dev libcli11-dev
+  libstb-dev libspdlog-dev libfmt-dev libcli11-dev libcpp-httplib-dev libpqxx-dev libssl-dev postgresql libenet-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file
 )

@@ -1,4 +1,5 @@
-// Makes the game's sounds, place previews and desktop icon at build time.
+// Makes the game's sounds, place previews (each drawn from its place file) and desktop icon at
+// build time.
 //
 //   make_assets <output folder> [place name...]
 //
@@ -21,6 +22,10 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/place_preview.h"
 
 namespace fs = std::filesystem;
 
@@ -288,75 +293,6 @@ Colour PlugCard(double u, double v) {
   return c;
 }
 
-struct Palette {
-  Colour skyTop, skyHorizon, groundFar, groundNear, gate, sun;
-  double hills;  // height of the rolling horizon, as a share of the picture
-  bool water;    // ripples instead of mown stripes
-};
-
-std::uint32_t NameHash(const std::string& name) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : name) h = (h ^ c) * 16777619u;
-  return h;
-}
-
-Palette PaletteFor(const std::string& place) {
-  if (place == "Meadow") {
-    return {Hex(0x3f7fd0), Hex(0xbfe0f5), Hex(0x6a9f45), Hex(0x3f7a2a), Hex(0xf28c28), Hex(0xfff2b0), 0.05, false};
-  }
-  if (place == "Harbour") {
-    return {Hex(0x2c3e6b), Hex(0xf0a070), Hex(0x5f7f96), Hex(0x2d4a63), Hex(0xe23c3c), Hex(0xffd9a0), 0.015, true};
-  }
-  // Another place: colours of its own, picked from its name so they stay the same every build.
-  const std::uint32_t h = NameHash(place);
-  const double hue = (h % 360) / 360.0;
-  auto fromHue = [](double turn, double light) {
-    const double r = 0.5 + 0.5 * std::cos(kTau * turn), g = 0.5 + 0.5 * std::cos(kTau * (turn - 1 / 3.0)),
-                 b = 0.5 + 0.5 * std::cos(kTau * (turn - 2 / 3.0));
-    return Colour{r * light, g * light, b * light};
-  };
-  return {fromHue(hue, 0.6), fromHue(hue, 1.0), fromHue(hue + 0.4, 0.6), fromHue(hue + 0.4, 0.4),
-          fromHue(hue + 0.5, 1.0), Hex(0xfff0d0), 0.02 + (h >> 9) % 5 * 0.01, ((h >> 13) & 1) != 0};
-}
-
-// A place preview: sky gradient with a sun, rolling ground (or water) and three gates standing
-// at different distances.
-std::function<Colour(double, double)> PlaceView(const Palette& p) {
-  return [p](double u, double v) {
-    constexpr double kHorizon = 0.58;
-    const double ridge = kHorizon - p.hills * (0.6 + 0.4 * std::sin(u * 9.0 + 1.0) * std::sin(u * 3.3));
-    Colour c;
-    if (v < ridge) {
-      c = Mix(p.skyTop, p.skyHorizon, v / ridge);
-      const double sun = std::hypot((u - 0.78) * kPreviewWidth, (v - 0.22) * kPreviewHeight);
-      if (sun < 22) c = p.sun;
-      else c = Mix(c, p.sun, 0.35 * std::exp(-(sun - 22) / 25));
-    } else {
-      const double depth = (v - ridge) / (1 - ridge);  // 0 at the horizon, 1 at the bottom
-      c = Mix(p.groundFar, p.groundNear, depth);
-      const double distance = 1 / (depth + 0.08);  // how far away this row of ground is
-      if (p.water) {
-        if (std::sin(distance * 14 + std::sin(u * 40 + distance) * 1.5) > 0.93) c = Mix(c, p.skyHorizon, 0.22);
-      } else if (std::sin(distance * 6) > 0) {
-        c = Mix(c, Hex(0xffffff), 0.05);
-      }
-    }
-    // Gates: two posts and a top bar; nearer gates are bigger and lower in the picture.
-    struct Gate {
-      double centre, base, width, height;
-    };
-    for (const Gate& g : {Gate{0.80, 0.68, 0.06, 0.10}, Gate{0.60, 0.77, 0.12, 0.20}, Gate{0.30, 0.95, 0.24, 0.40}}) {
-      const double bar = g.width * 0.12;
-      const double left = g.centre - g.width / 2, right = g.centre + g.width / 2, top = g.base - g.height;
-      const double barV = bar * kPreviewWidth / kPreviewHeight;  // the same thickness in pixels
-      const bool insideBox = u > left && u < right && v > top && v < g.base;
-      const bool inFrame = insideBox && (u < left + bar || u > right - bar || v < top + barV);
-      if (inFrame) c = Mix(p.gate, Hex(0x000000), (v - top) / g.height * 0.25);
-    }
-    return c;
-  };
-}
-
 // The desktop icon: a rounded tile of evening sky over a meadow, an orange race gate, and the
 // drone seen from above in front of it (four rotors on an X frame). Drawn in the unit square,
 // so every size is the same picture.
@@ -403,7 +339,7 @@ bool ValidPlaceName(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_assets <output folder> [place name...]\n");
+    std::fprintf(stderr, "usage: make_assets <output folder> [place file...]\n");
     return 2;
   }
   const fs::path out = argv[1];
@@ -422,13 +358,25 @@ int main(int argc, char** argv) {
     // Small icons need more samples a pixel to keep the rotors round.
     ok = WritePicture(folder / "dronesim.png", size, size, size < 64 ? 8 : 3, Icon) && ok;
   }
+  // Each place's preview, drawn from its place file.
   for (int i = 2; i < argc; ++i) {
-    const std::string place = argv[i];
-    if (!ValidPlaceName(place)) {
-      std::fprintf(stderr, "make_assets: place name '%s' is not a plain name\n", place.c_str());
+    const fs::path file = argv[i];
+    std::ifstream in(file);
+    const nlohmann::json place = nlohmann::json::parse(in, nullptr, false);
+    if (!in || place.is_discarded() || !place.is_object()) {
+      std::fprintf(stderr, "make_assets: %s is not a place file\n", file.c_str());
       return 2;
     }
-    ok = WritePreview(out / "PlaceScreen" / (place + ".png"), PlaceView(PaletteFor(place))) && ok;
+    const std::string name = place.value("name", "");
+    if (!ValidPlaceName(name)) {
+      std::fprintf(stderr, "make_assets: %s: place name '%s' is not a plain name\n", file.c_str(), name.c_str());
+      return 2;
+    }
+    const auto view = preview::PlaceView(place, static_cast<double>(kPreviewWidth) / kPreviewHeight);
+    ok = WritePreview(out / "PlaceScreen" / (name + ".png"), [&view](double u, double v) {
+      const preview::Rgb c = view(u, v);
+      return Colour{c.r, c.g, c.b};
+    }) && ok;
   }
   if (!ok) {
     std::fprintf(stderr, "make_assets: could not write every file into %s\n", out.c_str());

@@ -85,6 +85,26 @@ void Declare(CLI::App& app, CommandLine::Options& options) {
       ->check(kNotEmpty);
   app.add_flag("--analytics", options.analytics,
                "Print the analytics events recorded on this machine (name, parameter, count) and exit");
+  auto* serveOption = app.add_flag("--serve", options.serve,
+                                   "Run a multiplayer room (no window, no drone of its own): print the address to join, "
+                                   "then the pilots joining and leaving and each race's results");
+  app.add_option("--port", options.port, "The room's port (with --serve; 0 for any free one)")
+      ->check(CLI::Range(0, 65535))
+      ->needs(serveOption)
+      ->capture_default_str();
+  app.add_option("--bind", options.bind,
+                 "The address the room listens on (with --serve): 127.0.0.1, this machine only, unless another of "
+                 "this machine's addresses (or 0.0.0.0, all of them) is given for pilots elsewhere")
+      ->needs(serveOption)
+      ->capture_default_str();
+  app.add_option("--place", options.place, "The room's place (with --serve; the first place by default)")
+      ->needs(serveOption)
+      ->check(kNotEmpty);
+  app.add_option("--track", options.track,
+                 "The room's circuit race, e.g. \"Circuit race 2\" (with --serve; the place's first by default)")
+      ->needs(serveOption)
+      ->check(kNotEmpty);
+  serveOption->excludes(scriptOption)->excludes(recordOption)->excludes(framesOption);
   app.add_flag("-v,--verbose", options.verbose, "Write debug lines to the log, the sound libraries' own among them");
 }
 

@@ -25,6 +25,11 @@ class CommandLine {
     std::string record;  ///< the file --record keeps the races flown in; empty for none
     std::string replay;  ///< the recording --replay flies again; empty for none
     bool verbose = false;
+    bool serve = false;          ///< run a room server, with no game of its own
+    int port = 7777;             ///< the room's port (--serve), 0 for any free one
+    std::string bind = "127.0.0.1";  ///< the address the room listens on
+    std::string place;           ///< the room's place; empty for the first
+    std::string track;           ///< the room's circuit race; empty for the place's first
   };
 
   /// The options of this command line, or the exit status when the run ends here: 0 after

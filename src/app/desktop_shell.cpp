@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include "app/window.h"
+#include "flight/quadrocopter.h"
 #include "game/i_screen.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
@@ -181,7 +182,9 @@ void DesktopShell::UpdateKeyboardSticks() {
   k.pitchBack = keys[SDL_SCANCODE_DOWN];
   k.rollLeft = keys[SDL_SCANCODE_LEFT];
   k.rollRight = keys[SDL_SCANCODE_RIGHT];
-  keyboard_.Update(k, platform::Time::UnscaledDelta(), *input->JL, *input->JR);
+  k.hover = keys[SDL_SCANCODE_H];
+  const Quadrocopter* drone = main_.GetQuadrocopter();
+  keyboard_.Update(k, platform::Time::UnscaledDelta(), *input->JL, *input->JR, drone ? drone->HoverThrottle() : 0.5f);
 }
 
 bool DesktopShell::RunFrame() {

@@ -19,14 +19,17 @@
 #include "app/command_line.h"
 #include "app/desktop_shell.h"
 #include "app/replay_run.h"
+#include "app/room_serve.h"
 #include "app/script_driver.h"
 #include "app/window.h"
 #include "content/game_scene.h"
 #include "content/place_loader.h"
+#include "net/board/board_client.h"
 #include "platform/io/analytics.h"
 #include "platform/audio/audio_device.h"
 #include "platform/io/asset_folder.h"
 #include "platform/scene/frame_clock.h"
+#include "platform/io/data_folder.h"
 #include "platform/io/game_controllers.h"
 #include "platform/core/local_clock.h"
 #include "platform/core/log.h"
@@ -173,7 +176,7 @@ void RunLoop(Run& run, platform::Scene& scene, app::DesktopShell* shell) {
 
 /// Builds the game and plays the run: the demo, a replay, a script or the frame loop. Returns the exit
 /// status; the scene and the window are gone when it returns.
-int Play(Run& run, std::vector<platform::ObjectTemplate> places) {
+int Play(Run& run, std::vector<platform::ObjectTemplate> places, const std::string& placeFolder) {
   const Options& options = run.options;
   platform::Scene scene(ChooseClock(run));
   MainController& main = content::BuildGameScene(scene, std::move(places));
@@ -184,11 +187,21 @@ int Play(Run& run, std::vector<platform::ObjectTemplate> places) {
   }
   std::unique_ptr<app::DesktopShell> shell;
   if (window) shell = std::make_unique<app::DesktopShell>(*window, scene, main);
-  // Gone before the scene: it gives the scene's clock back.
+  // A player's game sends new best times to the leaderboard set in the options (if any); it
+  // outlives the recorder, which hands it each race as the race ends.
+  const bool played = !run.demo && !run.replay;
+  std::unique_ptr<board::BoardClient> boardClient;
+  if (played) boardClient = std::make_unique<board::BoardClient>(placeFolder);
+  // Gone before the scene: it gives the scene's clock back. Without --record it keeps no race
+  // itself, only hands them on.
   std::unique_ptr<RaceRecorder> recorder;
-  if (!options.record.empty()) {
+  if (!options.record.empty() || played) {
     recorder = std::make_unique<RaceRecorder>(scene, main, options.record);
     if (!recorder->SaveError().empty()) return 1;  // the reason is logged
+  }
+  if (boardClient) {
+    recorder->SetRaceEnded([client = boardClient.get()](const RaceRecording& race) { client->RaceEnded(race); });
+    boardClient->SendKept();
   }
   int status = 0;
   if (run.demo) {
@@ -260,6 +273,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (options.serve) {
+    // A room alone: no window, no stores, no drone.
+    std::signal(SIGINT, RequestQuit);
+    std::signal(SIGTERM, RequestQuit);
+    return app::RunRoomServer(options, places.places, quitRequested, stdout);
+  }
   if (!MeetTheMachine(run)) return 1;
   // Refused before anything is opened or written: the game never writes over something that is
   // not a file, nor over its own files.
@@ -278,13 +297,17 @@ int main(int argc, char** argv) {
   platform::LocalClock::UseDeviceLocale();
   OpenStores(run);
   platform::GameControllers::Init();
+  // A player's own game-controller mappings, beside SDL's database.
+  const std::filesystem::path dataFolder =
+      !options.dataDir.empty() ? std::filesystem::path(options.dataDir) : platform::DataFolder().value_or("");
+  if (!dataFolder.empty()) platform::GameControllers::AddMappingsFromFile((dataFolder / "gamecontrollerdb.txt").string());
   // A headless run has nobody to look at a browser: addresses the game opens are only noted.
   if (options.headless) platform::UrlOpener::SetRecording(true);
   // Headless runs are silent; the desktop game plays through the default device, or runs
   // silent (and says so once) when there is none.
   if (!options.headless) platform::AudioDevice::Open();
 
-  const int status = Play(run, std::move(places.templates));
+  const int status = Play(run, std::move(places.templates), placeFolder);
   ShutDown(run);
   return status;
 }

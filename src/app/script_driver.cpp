@@ -11,12 +11,14 @@
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 
 #include "app/element_name.h"
 #include "app/script_words.h"
 #include "app/state_report.h"
 #include "app/utf8_text.h"
 #include "game/main_controller.h"
+#include "net/board/board_client.h"
 #include "pilot/autopilot.h"
 #include "platform/io/analytics.h"
 #include "platform/ui/button.h"
@@ -30,6 +32,8 @@
 #include "platform/scene/scene.h"
 #include "platform/ui/slider.h"
 #include "platform/scene/time.h"
+#include "net/room/room_session.h"
+#include "platform/scene/frame_clock.h"
 #include "world/circuit_race.h"
 #include "world/track.h"
 
@@ -108,6 +112,7 @@ ScriptDriver::ScriptDriver(platform::Scene& scene, std::ostream& out, std::ostre
     : scene_(scene), out_(out), err_(err), stop_(stop) {}
 
 ScriptDriver::~ScriptDriver() {
+  if (clockBeforeRoom_) scene_.ReplaceClock(std::move(clockBeforeRoom_));
   InterfaceLayer& layer = scene_.Service<InterfaceLayer>();
   for (Stick& stick : sticks_) {
     if (stick.held) layer.PointerUp(stick.pointerId, stick.point);
@@ -164,11 +169,17 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"release", 1, 1, "release left|right", &ScriptDriver::ReleaseStick},
       {"joystick", 1, 2, "joystick connect [NAME] | joystick disconnect [NAME]", &ScriptDriver::Joystick},
       {"axis", 2, 3, "axis [NAME] N VALUE", &ScriptDriver::Axis},
+      {"gamepad", 1, 2, "gamepad connect [NAME] | gamepad disconnect [NAME]", &ScriptDriver::Gamepad},
+      {"button", 2, 3, "button [NAME] N down|up", &ScriptDriver::Button},
       {"autopilot", 1, 2, "autopilot on [human] | autopilot off", &ScriptDriver::SetAutopilot},
       {"clock", 1, 2, "clock YYYY-MM-DD HH:MM | clock +Nd | clock +Nh", &ScriptDriver::Clock},
       {"state", 0, 0, "state", &ScriptDriver::State},
       {"print", 1, 1, "print NAME", &ScriptDriver::Print},
       {"screenshot", 1, 1, "screenshot FILE", &ScriptDriver::Screenshot},
+      {"waitboard", 1, 1, "waitboard SECONDS", &ScriptDriver::WaitBoard},
+      {"join", 2, 2, "join ADDRESS:PORT NAME", &ScriptDriver::Join},
+      {"ready", 0, 0, "ready", &ScriptDriver::Ready},
+      {"leave", 0, 0, "leave", &ScriptDriver::Leave},
   };
   const std::string& name = words.front();
   const std::vector<std::string> args(words.begin() + 1, words.end());
@@ -187,6 +198,7 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
 
 void ScriptDriver::RunFrame() {
   if (stop_ && *stop_) Fail("stopped by a signal");
+  PaceToWallClock();
   // The pilot decides before the frame, as a player's hands move before the game reads them.
   if (autopilot_ && MainController::Instance()) {
     autopilot_->Update(*MainController::Instance(), platform::Time::UnscaledDelta());
@@ -219,6 +231,23 @@ void ScriptDriver::Seconds(const std::vector<std::string>& args) {
   // on every machine.
   const double end = platform::Time::RealTime() + seconds - 1e-9;
   while (platform::Time::RealTime() < end) RunFrame();
+}
+
+void ScriptDriver::WaitBoard(const std::vector<std::string>& args) {
+  const double seconds = ParseNumber(args[0], "the number of seconds");
+  if (seconds < 0 || seconds > 3600) Fail("waitboard takes 0 to 3600 seconds, not {}", Echo(args[0]));
+  // Wall-clock time: the answer comes from another process, at its own pace. Frames run
+  // meanwhile, as they would for a player watching the finish screen.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const board::BoardClient* client = board::BoardClient::Current();
+  bool waited = false;
+  while (client && client->Pending() > 0 && std::chrono::steady_clock::now() < end) {
+    RunFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waited = true;
+  }
+  // One frame more: the screens show the answer that came.
+  if (waited) RunFrame();
 }
 
 SceneObject& ScriptDriver::Element(const std::string& word) const {
@@ -338,7 +367,7 @@ void ScriptDriver::Joystick(const std::vector<std::string>& args) {
       Fail("a virtual joystick named {} is already connected", Quoted(joystick));
     }
     if (autopilot_) Fail("the autopilot's transmitter is plugged in: autopilot off first");
-    if (platform::GameControllers::AttachVirtual(joystick, 16) < 0) Fail("cannot connect a virtual joystick");
+    if (platform::GameControllers::AttachVirtual(joystick, 16, 16) < 0) Fail("cannot connect a virtual joystick");
     joysticks_.push_back(joystick);
   } else if (args[0] == "disconnect") {
     const std::string joystick = JoystickNamed(name);
@@ -346,6 +375,37 @@ void ScriptDriver::Joystick(const std::vector<std::string>& args) {
     if (!platform::GameControllers::DetachVirtual(joystick)) Fail("cannot disconnect the virtual joystick");
   } else {
     Fail("joystick takes connect or disconnect, not {}", Quoted(args[0]));
+  }
+}
+
+void ScriptDriver::Gamepad(const std::vector<std::string>& args) {
+  const std::string* name = args.size() > 1 ? &args[1] : nullptr;
+  if (args[0] == "connect") {
+    const std::string gamepad = name ? *name : "Virtual gamepad";
+    if (std::find(joysticks_.begin(), joysticks_.end(), gamepad) != joysticks_.end()) {
+      Fail("a virtual controller named {} is already connected", Quoted(gamepad));
+    }
+    if (autopilot_) Fail("the autopilot's transmitter is plugged in: autopilot off first");
+    if (platform::GameControllers::AttachVirtualGamepad(gamepad) < 0) Fail("cannot connect a virtual gamepad");
+    joysticks_.push_back(gamepad);
+  } else if (args[0] == "disconnect") {
+    const std::string gamepad = JoystickNamed(name);
+    std::erase(joysticks_, gamepad);
+    if (!platform::GameControllers::DetachVirtual(gamepad)) Fail("cannot disconnect the virtual gamepad");
+  } else {
+    Fail("gamepad takes connect or disconnect, not {}", Quoted(args[0]));
+  }
+}
+
+void ScriptDriver::Button(const std::vector<std::string>& args) {
+  const bool named = args.size() == 3;
+  const long long button = ParseInteger(args[named ? 1 : 0], "the button number");
+  if (button < 1 || button > 255) Fail("the button number must be in 1 to 255, not {}", button);
+  const std::string& state = args[named ? 2 : 1];
+  if (state != "down" && state != "up") Fail("button takes down or up, not {}", Quoted(state));
+  const std::string& controller = JoystickNamed(named ? &args[0] : nullptr);
+  if (!platform::GameControllers::SetVirtualButton(controller, static_cast<int>(button - 1), state == "down")) {
+    Fail("{} has no button {}", Quoted(controller), button);
   }
 }
 
@@ -458,6 +518,50 @@ void ScriptDriver::Screenshot(const std::vector<std::string>& args) {
   // Nothing is drawn without a window.
   if (!screenshotTaker_) Fail("screenshot needs a window");
   if (!screenshotTaker_(args[0])) Fail("cannot save the screenshot {}", Quoted(args[0]));
+}
+
+void ScriptDriver::PaceToWallClock() {
+  const RoomSession* session = RoomSession::Of(scene_);
+  const bool inRoom = session && session->InRoom();
+  using Clock = std::chrono::steady_clock;
+  if (inRoom && !clockBeforeRoom_) {
+    clockBeforeRoom_ = scene_.ReplaceClock(std::make_unique<platform::SteadyFrameClock>());
+    nextFrame_ = Clock::now();
+  } else if (!inRoom && clockBeforeRoom_) {
+    scene_.ReplaceClock(std::move(clockBeforeRoom_));
+    return;
+  }
+  if (!inRoom) return;
+  // Sixty frames a second; a game that fell behind (a slow machine) starts the count again
+  // rather than rushing frames to catch up.
+  nextFrame_ += std::chrono::microseconds(16667);
+  const Clock::time_point now = Clock::now();
+  if (nextFrame_ < now - std::chrono::milliseconds(100)) nextFrame_ = now;
+  std::this_thread::sleep_until(nextFrame_);
+}
+
+static RoomSession& SessionOf(platform::Scene& scene) {
+  RoomSession* session = RoomSession::Of(scene);
+  if (!session) Fail("this game has no multiplayer");
+  return *session;
+}
+
+void ScriptDriver::Join(const std::vector<std::string>& args) {
+  RoomSession& session = SessionOf(scene_);
+  const std::string error = session.Join(args[0], args[1]);
+  if (!error.empty()) Fail("cannot join {}: {}", Quoted(args[0]), error);
+}
+
+void ScriptDriver::Ready(const std::vector<std::string>&) {
+  RoomSession& session = SessionOf(scene_);
+  if (!session.InRoom()) Fail("not in a room (join ADDRESS:PORT NAME)");
+  session.SetReady(true);
+}
+
+void ScriptDriver::Leave(const std::vector<std::string>&) {
+  RoomSession& session = SessionOf(scene_);
+  if (!session.InRoom()) Fail("not in a room");
+  session.Leave();
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/scene/frame_clock.h"
 
 class Autopilot;
 
@@ -70,6 +72,8 @@ class ScriptDriver {
   void RunFrame();
 
   void Frames(const std::vector<std::string>& args);
+  /// Frames until every run sent to the leaderboard has its answer, or that many wall-clock seconds.
+  void WaitBoard(const std::vector<std::string>& args);
   void Seconds(const std::vector<std::string>& args);
   void Press(const std::vector<std::string>& args);
   void SetSlider(const std::vector<std::string>& args);
@@ -78,11 +82,19 @@ class ScriptDriver {
   void ReleaseStick(const std::vector<std::string>& args);
   void Joystick(const std::vector<std::string>& args);
   void Axis(const std::vector<std::string>& args);
+  void Gamepad(const std::vector<std::string>& args);
+  void Button(const std::vector<std::string>& args);
   void SetAutopilot(const std::vector<std::string>& args);
   void Clock(const std::vector<std::string>& args);
   void State(const std::vector<std::string>& args);
   void Print(const std::vector<std::string>& args);
   void Screenshot(const std::vector<std::string>& args);
+  void Join(const std::vector<std::string>& args);
+  void Ready(const std::vector<std::string>& args);
+  void Leave(const std::vector<std::string>& args);
+  /// In a room the other pilots are real: frames keep to the wall clock, whatever the frame
+  /// clock was, and the scene gets a steady clock until the room is left.
+  void PaceToWallClock();
 
   /// The shown object the word names; an error when there is none.
   platform::SceneObject& Element(const std::string& word) const;
@@ -106,6 +118,8 @@ class ScriptDriver {
   bool clockFaked_ = false;
   bool framesRun_ = false;
   bool reportedBadText_ = false;  // said once in the log
+  std::unique_ptr<platform::FrameClock> clockBeforeRoom_;  // while the scene keeps to the wall clock
+  std::chrono::steady_clock::time_point nextFrame_{};
 };
 
 }  // namespace app

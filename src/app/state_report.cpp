@@ -5,10 +5,14 @@
 #include <cstdlib>
 
 #include "flight/prop_health.h"
+#include "net/room/room_session.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
+#include "input/controller_profiles.h"
 #include "input/my_input.h"
+#include "platform/io/game_controllers.h"
+#include "net/board/board_client.h"
 #include "platform/io/analytics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -69,7 +73,51 @@ json Props(const Quadrocopter* drone) {
 json Preferences() {
   json out = json::object();
   for (const auto& [key, value] : platform::Preferences::Current().Entries()) out[key] = value;
+  // The pilot's leaderboard secret is never shown, only that there is one.
+  if (out.contains(board::BoardClient::kSecretKey)) out[board::BoardClient::kSecretKey] = "(hidden)";
   return out;
+}
+
+json ControllersConnected(const MyInput* input) {
+  json out = json::array();
+  for (const platform::GameControllers::Controller& c : platform::GameControllers::Connected()) {
+    json raw = json::array();
+    const int axes = platform::GameControllers::AxisCount(c.instance);
+    for (int i = 0; i < axes; ++i) raw.push_back(Clean(platform::GameControllers::RawAxis(c.instance, i)));
+    Controls mapped;
+    const bool known = input && input->MappedOf(c.instance, mapped);
+    out.push_back({
+        {"name", c.name},
+        {"guid", c.guid},
+        {"profile", ControllerProfiles::Find(c.guid, c.name).has_value()},
+        {"gamepad", c.gamepad},
+        {"read", c.instance == platform::GameControllers::ReadInstance()},
+        {"raw", raw},
+        {"mapped", known ? json{{"throttle", Clean(mapped.throttle)},
+                                {"yaw", Clean(mapped.yaw)},
+                                {"pitch", Clean(mapped.pitch)},
+                                {"roll", Clean(mapped.roll)}}
+                         : json(nullptr)},
+    });
+  }
+  return out;
+}
+
+/// The leaderboard of the selected track, as the game knows it; null while no address is set.
+json Board(const Track* track) {
+  const board::BoardClient* client = board::BoardClient::Current();
+  const std::string address = client ? board::BoardClient::Address() : std::string();
+  if (address.empty()) return nullptr;
+  const board::BoardClient::TrackBoard known = track ? client->For(track->TrackInfoSaveName())
+                                                     : board::BoardClient::TrackBoard{};
+  return json{{"address", address},
+              {"pending", client->Pending()},
+              {"kept", client->Kept()},
+              {"checking", known.checking},
+              {"rank", known.rank ? json(*known.rank) : json(nullptr)},
+              {"worldBest", known.worldBest ? json(static_cast<double>(*known.worldBest) / 100.0) : json(nullptr)},
+              {"leader", known.worldBest ? json(known.leader) : json(nullptr)},
+              {"refused", known.refused.empty() ? json(nullptr) : json(known.refused)}};
 }
 
 // The last events only: a machine that has flown hundreds of races holds thousands, and the
@@ -154,6 +202,48 @@ json StateReport::Describe(const platform::Widget& widget) {
   return out;
 }
 
+json StateReport::Room(const platform::Scene& scene) {
+  const RoomSession* session = RoomSession::Of(scene);
+  const room::RoomClient* client = session ? session->Client() : nullptr;
+  if (!client) return nullptr;
+  json out;
+  out["address"] = client->Address();
+  const bool joined = client->GetStatus() == room::RoomClient::Status::Joined && client->HasRoom();
+  if (!joined) {
+    out["phase"] = "joining";
+    out["pilots"] = json::array();
+    return out;
+  }
+  const room::RoomState& state = client->Room();
+  out["phase"] = room::PhaseName(state.phase);
+  out["race"] = state.race;
+  out["place"] = state.place;
+  out["track"] = state.track;
+  const room::PilotEntry* me = client->Me();
+  out["me"] = me ? json(me->name) : json(nullptr);
+  json pilots = json::array();
+  for (const room::PilotEntry& p : state.pilots) {
+    json pilot;
+    pilot["name"] = p.name;
+    pilot["state"] = room::PilotStateName(p.state);
+    pilot["laps"] = p.laps;
+    pilot["gate"] = p.gate + 1;
+    pilot["time"] = p.time >= 0 ? json(Clean(p.time)) : json(nullptr);
+    pilot["timeText"] = p.time >= 0 ? json(RoomSession::TimeText(p.time)) : json(nullptr);
+    pilot["place"] = p.place ? json(p.place) : json(nullptr);
+    pilot["gap"] = p.gap >= 0 ? json(Clean(p.gap)) : json(nullptr);
+    pilot["ping"] = p.pingMs;
+    pilots.push_back(std::move(pilot));
+  }
+  out["pilots"] = std::move(pilots);
+  json drones = json::array();
+  for (const RoomSession::Remote& r : session->Remotes()) {
+    drones.push_back({{"name", r.name}, {"position", Array(r.drawn)}});
+  }
+  out["drones"] = std::move(drones);
+  return out;
+}
+
 json StateReport::Widgets(const platform::Scene& scene) {
   json out = json::array();
   platform::InterfaceLayer::ForEachShownWidget(scene, [&](platform::Widget& widget) { out.push_back(Describe(widget)); });
@@ -186,6 +276,7 @@ json StateReport::Build(platform::Scene& scene) {
   } else {
     out["controls"] = nullptr;
   }
+  out["controllers"] = ControllersConnected(input);
   out["selectedPlace"] = place ? json(place->placeName) : json(nullptr);
   out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
   out["race"] = Race(main);
@@ -194,7 +285,9 @@ json StateReport::Build(platform::Scene& scene) {
   const std::vector<platform::AnalyticsEvent> events = platform::Analytics::Events();
   out["analytics"] = AnalyticsEvents(events);
   out["analyticsCount"] = events.size();
+  out["board"] = Board(track);
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
+  out["room"] = Room(scene);
   out["widgets"] = Widgets(scene);
   return out;
 }

@@ -24,6 +24,10 @@ class StateReport {
   /// The flight display's texts as shown (speed, height, throttle, gate, lap; null for a line not
   /// shown); null while the display is not on the screen.
   static nlohmann::ordered_json Osd(const MainController* main);
+  /// The multiplayer room this game is in (address, phase, race, place, track, me, and each
+  /// pilot's name, state, laps, gate from 1, finish time and its text, place, gap and ping, with
+  /// the other drones as drawn); null outside a room.
+  static nlohmann::ordered_json Room(const platform::Scene& scene);
   /// One entry per shown widget, in draw order.
   static nlohmann::ordered_json Widgets(const platform::Scene& scene);
   /// One widget's entry: name, type and what applies to its type.

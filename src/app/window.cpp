@@ -10,6 +10,7 @@
 #include <link.h>
 #endif
 
+#include "app/real_window_size.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
 
@@ -144,6 +145,14 @@ Window::~Window() {
 
 void Window::UpdateSize() {
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
+  // What SDL reports may be the size it asked for, not the one the window has (F11 with no
+  // window manager): the layout and the frame follow the window's real size. The size it gets
+  // later comes with a resize event, and this runs again.
+  int width = 0, height = 0;
+  if (RealWindowSize(window_, width, height) && (width != width_ || height != height_)) {
+    width_ = width;
+    height_ = height;
+  }
   platform::Screen::SetSize(width_, height_);
 }
 

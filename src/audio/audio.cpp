@@ -48,7 +48,10 @@ void Audio::OnCreate() {
 void Audio::OnStart() {
   const MainController* main = MainController::Instance();
   if (DRONESIM_CHECK(main && main->GetQuadrocopter(), "the game controller and its drone, for the propeller sound")) {
-    main->GetQuadrocopter()->ChangeThrottle.Join(this, &Audio::ChangeThrottle);
+    Quadrocopter& drone = *main->GetQuadrocopter();
+    drone.ChangeThrottle.Join(this, &Audio::ChangeThrottle);
+    // Put at a start at rest, with the throttle stick down: the hum of the last flight is over.
+    drone.Restarting.Join(this, [this] { ChangeThrottle(0); });
   }
 }
 
@@ -60,8 +63,9 @@ void Audio::PropsSoundIsActive(bool state) {
   if (state == lastPropState_) return;
   if (state) {
     props_->Play();
-    // The hum starts silent and rises with the next throttle change.
-    ChangeThrottle(0);
+    // At the throttle held now: silent on a new flight, as before on one taken up again (a steady
+    // stick raises no change to wait for).
+    ChangeThrottle(heardThrottle_);
   } else {
     props_->Pause();
   }
@@ -79,6 +83,7 @@ void Audio::BackgroundMusicIsActive(bool state) {
 }
 
 void Audio::ChangeThrottle(float value) {
+  heardThrottle_ = value;
   props_->SetVolume(value);
   props_->SetPitch(value + 1);
 }

@@ -37,5 +37,8 @@ class Audio : public platform::Component {
   platform::Ref<platform::SoundSource> tap_;
   platform::Ref<platform::SoundSource> menuBackgroundMusic_;
   bool lastPropState_ = false;
+  // The throttle value last heard (throttle squared), kept while the hum is paused: a flight
+  // taken up again hums at once at the throttle held, which raises no change while it is steady.
+  float heardThrottle_ = 0;
   bool lastMusicState_ = false;
 };

@@ -28,8 +28,9 @@ namespace {
 // mass of 0.29 hovers near three quarters throttle (5 x 0.75^2 = 2.81 = 0.29 x 9.81), leaving
 // room to climb and to tilt for speed. The angle-mode law is a spring of about 8.5 rad/s with no
 // damping of its own; an angular drag of 12 per second damps it at a ratio near 0.7, so the
-// drone levels without oscillating, and in rate mode and for yaw it caps a full stick near
-// 200 degrees per second. A small linear drag lets it coast to a stop instead of drifting.
+// drone levels without oscillating, and in rate mode and for yaw it holds a full stick at about
+// 158 degrees per second (the law's 60 a second squared against it, at the default
+// sensitivity). A small linear drag lets it coast to a stop instead of drifting.
 constexpr float kMass = 0.29f;
 constexpr float kLinearDrag = 0.3f;
 constexpr float kAngularDrag = 12.0f;
@@ -165,6 +166,21 @@ platform::SceneObject& BuildGhostDrone(platform::Scene& scene) {
   BuildParts(model, kGhostLook, false);
   model.SetShown(false);
   return ghost;
+}
+
+platform::SceneObject& BuildRemoteDrone(platform::SceneObject& parent, int number) {
+  // A colour per pilot for the frame and the canopy, so drones side by side tell apart.
+  static constexpr platform::Color kColours[] = {
+      {0.1f, 0.45f, 0.95f, 1}, {0.15f, 0.8f, 0.3f, 1}, {0.9f, 0.2f, 0.6f, 1}, {0.95f, 0.85f, 0.1f, 1},
+      {0.6f, 0.3f, 0.95f, 1},  {0.1f, 0.85f, 0.85f, 1}, {0.95f, 0.35f, 0.2f, 1}, {0.9f, 0.9f, 0.9f, 1},
+  };
+  const platform::Color& colour = kColours[static_cast<std::size_t>(number) % std::size(kColours)];
+  Look look = kDroneLook;
+  look.frame = colour;
+  look.canopy = colour;
+  platform::SceneObject& drone = parent.AddChild("RemoteDrone");
+  BuildParts(drone, look, false);
+  return drone;
 }
 
 }  // namespace content

@@ -15,4 +15,8 @@ platform::SceneObject& BuildDrone(platform::Scene& scene, platform::SceneObject*
 /// on a child "GhostModel" (hidden until a race with a ghost starts), with no body or collider.
 platform::SceneObject& BuildGhostDrone(platform::Scene& scene);
 
+/// Builds another pilot's drone in a room under `parent`: the drone's look in that pilot's colour
+/// (by `number`), with no body or collider, so drones never collide and no gate counts it.
+platform::SceneObject& BuildRemoteDrone(platform::SceneObject& parent, int number);
+
 }  // namespace content

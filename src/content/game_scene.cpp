@@ -4,6 +4,7 @@
 #include "audio/audio.h"
 #include "analytics/fly_time_counter.h"
 #include "content/drone_builder.h"
+#include "content/room_builder.h"
 #include "content/screens/screen_builders.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
@@ -14,6 +15,7 @@
 #include "platform/scene/scene.h"
 #include "replay/ghost_store.h"
 #include "screens/canvas_layout.h"
+#include "screens/rate_screen.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
 #include "world/area.h"
@@ -28,6 +30,7 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
   platform::Scene::Batch batch(scene);
   // Stored data of earlier versions, set right once before anything reads it.
   CircuitRace::DropOpeningLapBests();
+  RateScreen::ForgetStoredFeedback();
 
   // Starts run in creation order and the area's start (making the places) must precede the
   // game controller's (which opens the main menu on the first place), so the area comes first.
@@ -63,6 +66,8 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
 #undef DRONESIM_BUILD_SCREEN
   // The sticks live on the game screen, so they show only in flight.
   BuildTouchSticks(*screens.game, router);
+  // Multiplayer rooms: after the screens, whose widgets it shows.
+  BuildRoomSession(hub, screens);
   return main;
 }
 

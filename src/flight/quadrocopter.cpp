@@ -1,5 +1,7 @@
 #include "flight/quadrocopter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "flight/prop_health.h"
@@ -7,6 +9,7 @@
 #include "game/position_and_rotation.h"
 #include "platform/core/check.h"
 #include "platform/scene/camera.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/time.h"
 
@@ -99,6 +102,12 @@ void Quadrocopter::Fly(const Controls& controls) {
   }
   body.AddAngularVelocityChange(up * (SignedSquare(yaw) * k * dt));
   body.AddForce(height < maxFlyHeight ? up * (throttle * throttle * fullThrottleLift * dt) : Vec3(0, 0, 0));
+}
+
+float Quadrocopter::HoverThrottle() const {
+  const float mass = rb_ ? rb_->Mass() : 1.0f;
+  const float weight = mass * -platform::PhysicsWorld::kGravity.y;
+  return std::min(std::sqrt(weight / (fullThrottleLift * platform::Time::kFixedStep)), 1.0f);
 }
 
 void Quadrocopter::OnFrame() {

@@ -59,6 +59,10 @@ class Quadrocopter : public platform::Component {
   float SensFactor() const { return sensFactor_; }
   FlyMode CurrentFlyMode() const { return flyMode_; }
   float LastThrottle() const { return lastThrottle_; }
+  /// The throttle (0..1) at which this drone, level, holds its height: where the lift, throttle
+  /// squared x fullThrottleLift x the fixed step, carries its weight. The keyboard's hover key and
+  /// a gamepad's centred throttle stick give this.
+  float HoverThrottle() const;
 
   /// The sensitivity factor at stick sensitivity 0, in radians per second squared.
   static constexpr float constantSensFactor = 60;

@@ -28,7 +28,8 @@ class Button;
   X(game, Game)                           \
   X(selectController, SelectController)   \
   X(rate, Rate)                           \
-  X(finish, Finish)
+  X(finish, Finish)                       \
+  X(multiplayer, Multiplayer)
 
 /// Shows one screen at a time and applies its time scale and sound wishes. The only way to
 /// switch screens.
@@ -52,6 +53,7 @@ class ScreenController : public platform::Component {
   void Options() { ShowScreen(options); }
   void Game() { ShowScreen(game); }
   void Rate() { ShowScreen(rate); }
+  void Multiplayer() { ShowScreen(multiplayer); }
   /// Shows the finish screen, then sets its information text.
   void Finish(const RaceFinish& finish);
   /// Shows the controller set-up and begins with the choice of controller type.

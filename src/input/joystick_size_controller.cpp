@@ -46,8 +46,13 @@ void JoystickSizeController::Layout() {
   const float wanted = std::isfinite(size_) ? 1 + size_ : 1.0f;
   scale_ = std::max(std::min(wanted, fits), kSmallestScale);
 
-  const float distance = cornerDistance * scale_ * unit;
-  Joystick->SetScreenPosition(Vec2(isRight ? screen.x - distance : distance, distance));
+  // The knob pushed to the edge of its stick stays whole on the screen, a few pixels clear of its
+  // edges, however small the stick: the corner distance alone leaves it less than a pixel of room
+  // at the smallest sizes.
+  const Vec2 knobReach = (0.5f * jNormalSize_ * Joystick->handleRange + 0.5f * hNormalSize_) * scale_ * unit;
+  const float corner = cornerDistance * scale_ * unit;
+  const Vec2 distance(std::max(corner, knobReach.x + kKnobRoom), std::max(corner, knobReach.y + kKnobRoom));
+  Joystick->SetScreenPosition(Vec2(isRight ? screen.x - distance.x : distance.x, distance.y));
   Joystick->size = jNormalSize_ * scale_;
   Joystick->handleSize = hNormalSize_ * scale_;
   // The handle is drawn from the background's size: place it again for the new one, keeping

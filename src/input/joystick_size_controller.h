@@ -10,7 +10,7 @@ class OnScreenStick;
 
 /// Scales an on-screen stick and its handle with the stick-size setting and keeps the stick in
 /// its bottom corner of the window: its centre as far from its side edge as from the bottom
-/// edge. Distances and sizes are in layer pixels and scale with the screen the stick is drawn on,
+/// edge, unless the knob at the stick's edge needs more room from one of them to stay clear of it. Distances and sizes are in layer pixels and scale with the screen the stick is drawn on,
 /// like every other element; the layout follows every change of the window's size. The size is
 /// limited so that the two sticks never overlap and stay on screen. Sits on the stick's object.
 class JoystickSizeController : public platform::Component {
@@ -29,6 +29,9 @@ class JoystickSizeController : public platform::Component {
   /// The least room left between the two sticks, in layer pixels, when the setting would have
   /// them meet.
   static constexpr float kGap = 16;
+  /// The least room, in screen pixels, between the knob pushed to its stick's edge and the
+  /// screen's edges: a stick too small for its corner distance to give it that sits further in.
+  static constexpr float kKnobRoom = 4;
 
   /// Listener of the stick-size setting: sizes and distances from the edges become 1 + size times
   /// the normal ones, within the limits.

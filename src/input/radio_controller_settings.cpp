@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/controller_profiles.h"
 #include "platform/core/log.h"
 #include "platform/io/game_controllers.h"
 #include "platform/io/preferences.h"
+#include "platform/scene/time.h"
 
 using platform::GameControllers;
 using platform::Preferences;
@@ -35,6 +37,11 @@ struct Candidate {
 constexpr float kCandidateLimit = 0.25f;
 constexpr float kDetectionThreshold = 0.8f;
 constexpr double kPollSeconds = 0.1;
+// In a calibration, a stick that never gets near the threshold (a receiver that reaches a third
+// of its axis) is taken once it has stayed this far from where it rested for this long; the range
+// step then stretches its reading to the whole range.
+constexpr float kShortTravel = 0.15f;
+constexpr double kShortHoldSeconds = 1.0;
 
 using DetectionRun = RadioControllerSettings::DetectionRun;
 
@@ -59,8 +66,23 @@ struct RunningDetection {
   ~RunningDetection() { Forget(run); }
 };
 
-float Mapped(const std::string& axle, std::int32_t factor) {
-  return GameControllers::Axis(axle) * static_cast<float>(factor);
+float Mapped(const std::string& axle, std::int32_t factor, const AxisRange& range) {
+  return StickMapping::Centred(GameControllers::Axis(axle), range) * static_cast<float>(factor);
+}
+
+struct RangeKeys {
+  AxisRange* range;
+  const char* min;
+  const char* centre;
+  const char* max;
+};
+
+std::vector<RangeKeys> Ranges() {
+  using RCS = RadioControllerSettings;
+  return {{&RCS::throttleRange, "throttleMin", "throttleCentre", "throttleMax"},
+          {&RCS::yawRange, "yawMin", "yawCentre", "yawMax"},
+          {&RCS::pitchRange, "pitchMin", "pitchCentre", "pitchMax"},
+          {&RCS::rollRange, "rollMin", "rollCentre", "rollMax"}};
 }
 
 float Read(const Candidate& candidate) {
@@ -123,12 +145,28 @@ platform::Routine Detect(Function function, DetectionRun run) {
   bool axleIsSelect = false;
   // Candidates are fixed when the run begins: the axes near their centre at that moment.
   const std::vector<Candidate> candidates = CollectCandidates(inCalibration, controllers);
+  std::vector<float> resting;
+  for (const Candidate& candidate : candidates) resting.push_back(Read(candidate));
+  std::vector<double> awaySince(candidates.size(), -1.0);
   // An abandoned run ends here, before its next scan; so does one whose calibration was closed.
   while (!axleIsSelect && IsRunning(run) && (!inCalibration || (calibration.open && calibrationNumber == ofCalibration))) {
-    for (const Candidate& candidate : candidates) {
+    const double now = platform::Time::RealTime();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const Candidate& candidate = candidates[i];
       const float v = Read(candidate);
-      if (std::abs(v) > kDetectionThreshold) {
-        Take(function, candidate, v, controllers);
+      float taken = std::abs(v) > kDetectionThreshold ? v : 0.0f;
+      if (inCalibration && taken == 0) {
+        const float moved = v - resting[i];
+        if (std::abs(moved) < kShortTravel) {
+          awaySince[i] = -1;
+        } else if (awaySince[i] < 0) {
+          awaySince[i] = now;
+        } else if (now - awaySince[i] >= kShortHoldSeconds - 1e-6) {
+          taken = moved;
+        }
+      }
+      if (taken != 0) {
+        Take(function, candidate, taken, controllers);
         axleIsSelect = true;
         function.selected->Raise();
         break;
@@ -170,6 +208,8 @@ DetectionRun StartDetection(const Function& function) {
 
 }  // namespace
 
+RadioControllerSettings::Switches RadioControllerSettings::switches;
+
 void RadioControllerSettings::Init() {
   Preferences& store = Preferences::Current();
   throttleAxle = StoredAxle(store, "throttleAxle");
@@ -182,16 +222,47 @@ void RadioControllerSettings::Init() {
   rollFactor = StoredFactor(store, "rollFactor");
   radioGuid = store.GetString("radioGuid", "");
   radioName = store.GetString("radioName", "");
+  for (const RangeKeys& keys : Ranges()) {
+    *keys.range = {store.GetFloat(keys.min, -1), store.GetFloat(keys.centre, 0), store.GetFloat(keys.max, 1)};
+  }
+  switches = {Switch::Parse(store.GetString("restartSwitch", "")), Switch::Parse(store.GetString("flyModeSwitch", "")),
+              Switch::Parse(store.GetString("armSwitch", ""))};
   platform::GameControllers::Remember(radioGuid, radioName);
+  // A mapping made before profiles were kept becomes its controller's profile.
+  if (!radioGuid.empty() && !ExistEmptyAxleValue() && !ControllerProfiles::Find(radioGuid, radioName)) {
+    ControllerProfiles::Keep(ControllerProfiles::Current());
+  }
   // Rebuilt, not appended to, so a second Init (a new scene) keeps exactly sixteen names.
   allAxles.clear();
   for (int i = 1; i <= 16; ++i) allAxles.push_back("Axis " + std::to_string(i));
 }
 
-float RadioControllerSettings::Throttle() { return Mapped(throttleAxle, throttleFactor); }
-float RadioControllerSettings::Yaw() { return Mapped(yawAxle, yawFactor); }
-float RadioControllerSettings::Pitch() { return Mapped(pitchAxle, pitchFactor); }
-float RadioControllerSettings::Roll() { return Mapped(rollAxle, rollFactor); }
+float RadioControllerSettings::Throttle() {
+  return StickMapping::Throttle(GameControllers::Axis(throttleAxle), throttleRange) *
+         static_cast<float>(throttleFactor);
+}
+float RadioControllerSettings::Yaw() { return Mapped(yawAxle, yawFactor, yawRange); }
+float RadioControllerSettings::Pitch() { return Mapped(pitchAxle, pitchFactor, pitchRange); }
+float RadioControllerSettings::Roll() { return Mapped(rollAxle, rollFactor, rollRange); }
+
+std::string RadioControllerSettings::Switch::Text() const {
+  if (!Assigned()) return "";
+  return (kind == Kind::Button ? "button " : "axis ") + std::to_string(index + 1);
+}
+
+RadioControllerSettings::Switch RadioControllerSettings::Switch::Parse(const std::string& text) {
+  Switch out;
+  for (const auto& [word, kind] : {std::pair{std::string("button "), Kind::Button}, std::pair{std::string("axis "), Kind::Axis}}) {
+    if (!text.starts_with(word)) continue;
+    const std::string digits = text.substr(word.size());
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return {};
+    const int number = std::stoi(digits);
+    if (number < 1) return {};
+    out.kind = kind;
+    out.index = number - 1;
+  }
+  return out;
+}
 
 bool RadioControllerSettings::ExistEmptyAxleValue() {
   return throttleAxle.empty() || yawAxle.empty() || pitchAxle.empty() || rollAxle.empty();
@@ -232,6 +303,11 @@ bool RadioControllerSettings::CompleteCalibration() {
   rollFactor = c.roll.factor;
   radioGuid = c.controller.guid;
   radioName = c.controller.name;
+  throttleRange = c.throttleRange;
+  yawRange = c.yawRange;
+  pitchRange = c.pitchRange;
+  rollRange = c.rollRange;
+  switches = c.switches;
   // Written together, at the end and in one transaction: a calibration left part-way, or a
   // game killed while it is stored, leaves the mapping that was there before, whole.
   Preferences& store = Preferences::Current();
@@ -246,6 +322,8 @@ bool RadioControllerSettings::CompleteCalibration() {
   store.SetInt("rollFactor", rollFactor);
   store.SetString("radioGuid", radioGuid);
   store.SetString("radioName", radioName);
+  StoreRangesAndSwitches();
+  ControllerProfiles::Keep(ControllerProfiles::Current());
   calibration.open = false;
   platform::GameControllers::Remember(radioGuid, radioName);
   return true;
@@ -254,6 +332,20 @@ bool RadioControllerSettings::CompleteCalibration() {
 void RadioControllerSettings::DiscardCalibration() { calibration.open = false; }
 
 const RadioControllerSettings::Calibration& RadioControllerSettings::CurrentCalibration() { return calibration; }
+
+RadioControllerSettings::Calibration& RadioControllerSettings::OpenCalibration() { return calibration; }
+
+void RadioControllerSettings::StoreRangesAndSwitches() {
+  Preferences& store = Preferences::Current();
+  for (const RangeKeys& keys : Ranges()) {
+    store.SetFloat(keys.min, keys.range->min);
+    store.SetFloat(keys.centre, keys.range->centre);
+    store.SetFloat(keys.max, keys.range->max);
+  }
+  store.SetString("restartSwitch", switches.restart.Text());
+  store.SetString("flyModeSwitch", switches.flyMode.Text());
+  store.SetString("armSwitch", switches.arm.Text());
+}
 
 void RadioControllerSettings::AbandonDetection(DetectionRun run) { Forget(run); }
 
@@ -268,6 +360,8 @@ void RadioControllerSettings::Reset() {
   throttleFactor = yawFactor = pitchFactor = rollFactor = 0;
   radioGuid.clear();
   radioName.clear();
+  throttleRange = yawRange = pitchRange = rollRange = AxisRange{};
+  switches = Switches{};
   platform::GameControllers::Remember("", "");
   calibration = Calibration{};
   allAxles.clear();

@@ -4,6 +4,7 @@
 
 #include "platform/io/game_controllers.h"
 #include "platform/io/preferences.h"
+#include "settings/player_settings.h"
 
 using platform::GameControllers;
 
@@ -27,6 +28,9 @@ void VirtualTransmitter::StoreMapping() const {
   store.SetInt("yawFactor", mapping_.yawFactor);
   store.SetInt("pitchFactor", mapping_.pitchFactor);
   store.SetInt("rollFactor", mapping_.rollFactor);
+  // Its sticks rest exactly at the centre: no deadband to hide a wobble, so what it is sent is what
+  // the game reads.
+  PlayerSettings::SetDeadband(0);
   // The mapping is this transmitter's, whatever controller the stored one was made on: left
   // naming that one, the game would go on waiting for it and read nothing. Before Attach, none
   // is named, and the game reads the first controller connected.

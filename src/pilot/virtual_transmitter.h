@@ -28,7 +28,7 @@ class VirtualTransmitter {
   VirtualTransmitter& operator=(const VirtualTransmitter&) = delete;
 
   /// Writes the mapping under the keys the game reads ("throttleAxle" = "Axis 1", "throttleFactor"
-  /// and so on), with this transmitter as the controller it was made on ("radioGuid",
+  /// and so on) and a deadband of 0, with this transmitter as the controller it was made on ("radioGuid",
   /// "radioName") once it is attached, and no controller named before. Do it before the scene is
   /// built: the input router loads it at creation.
   void StoreMapping() const;

@@ -132,7 +132,8 @@ void RaceRecorder::EndRace() {
       if (race.finished) race.finishMessage = track->FinishMessage();
     }
     const bool flown = !race.steps.empty();
-    if (flown) replay_.races.push_back(std::move(race));
+    if (flown && raceEnded_) raceEnded_(race);
+    if (flown && !file_.empty()) replay_.races.push_back(std::move(race));
     race_.reset();
     track_ = nullptr;
     if (flown) Save();
@@ -175,6 +176,7 @@ std::optional<std::string> RaceRecorder::WhyNotRecordTo(const std::filesystem::p
 
 void RaceRecorder::Save() {
   saveError_.clear();
+  if (file_.empty()) return;
   if (!platform::SavedFile::Write(file_, replay_.Encode(), saveError_)) {
     platform::Log::Warning("the recording of the races is not saved: {}", saveError_);
   }

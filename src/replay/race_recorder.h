@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ class MyInput;
 ///
 /// It puts a clock of its own in front of the scene's and taps the input router, and gives both
 /// back when it goes: make it after the game is built and let it go before the scene.
+///
+/// With no file it keeps nothing itself: each race ended goes to the listener (the leaderboard's
+/// client) and is let go.
 class RaceRecorder : public platform::Tracked, private ControlsTap {
  public:
   RaceRecorder(platform::Scene& scene, MainController& main, std::filesystem::path file);
@@ -44,6 +48,8 @@ class RaceRecorder : public platform::Tracked, private ControlsTap {
   /// Why the file could not be written the last time it was (empty while it could). The file is
   /// first written as the recorder begins, so a name that cannot be written shows at once.
   const std::string& SaveError() const { return saveError_; }
+  /// Hears every race as it ends (finished or not), after it is kept.
+  void SetRaceEnded(std::function<void(const RaceRecording&)> listener) { raceEnded_ = std::move(listener); }
 
  private:
   class Clock;
@@ -74,4 +80,5 @@ class RaceRecorder : public platform::Tracked, private ControlsTap {
   /// The settings the next step is flown with, when they changed.
   bool settingsChanged_ = false;
   std::string saveError_;
+  std::function<void(const RaceRecording&)> raceEnded_;
 };

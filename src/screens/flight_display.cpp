@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "flight/quadrocopter.h"
@@ -25,10 +27,23 @@ std::string_view Format(char (&buffer)[kTextRoom], fmt::format_string<Args...> f
   return {buffer, static_cast<std::size_t>(written.out - buffer)};
 }
 
-/// "12.3" of 123 tenths, "-0.4" of -4.
+/// "12.3" of 123 tenths, "-0.4" of -4, between `before` and `after`: written by hand, as it is
+/// for most frames of a flight (the speed changes with nearly every one).
 std::string_view Tenths(char (&buffer)[kTextRoom], std::string_view before, long tenths, std::string_view after) {
+  char* out = buffer;
+  char* const end = buffer + kTextRoom;
+  const auto put = [&](std::string_view text) {
+    const std::size_t room = std::min(text.size(), static_cast<std::size_t>(end - out));
+    out = std::copy_n(text.data(), room, out);
+  };
+  put(before);
+  if (tenths < 0) put("-");
   const unsigned long size = static_cast<unsigned long>(tenths < 0 ? -tenths : tenths);
-  return Format(buffer, "{}{}{}.{}{}", before, tenths < 0 ? "-" : "", size / 10, size % 10, after);
+  out = std::to_chars(out, end, size / 10).ptr;
+  put(".");
+  if (out < end) *out++ = static_cast<char>('0' + size % 10);
+  put(after);
+  return {buffer, static_cast<std::size_t>(out - buffer)};
 }
 
 /// A value in tenths, rounded as "{:.1f}" rounds it: to the nearest, ties to even (the float

@@ -43,6 +43,10 @@ void GameScreen::OnStart() {
 
   if (const MainController* main = MainController::Required("the game controller, for the game screen"))
     quad = main->GetQuadrocopter();
+  if (MyInput* input = MyInput::Instance()) {
+    input->RestartWanted.Join(this, &GameScreen::SwitchRestart);
+    input->FlyModeToggleWanted.Join(this, &GameScreen::SwitchFlyModeToggle);
+  }
 
   const std::string controller = PlayerSettings::InputController();
   if (controller.empty()) {
@@ -116,6 +120,25 @@ void GameScreen::PlaceHorizonLine() {
 void GameScreen::ShowTransmitterNotice() {
   const MyInput* input = MyInput::Instance();
   transmitterNotice->Object().SetShown(input && input->TransmitterMissing());
+  if (!controllerNotice) return;
+  // Each notice is shown once for a few seconds from when this screen first has it to show, so
+  // one given on the menus (a controller plugged in there, or at start) is seen in the flight.
+  const double now = platform::Time::RealTime();
+  if (input && !input->ControllerNotice().empty() && input->ControllerNoticeTime() != noticeGiven_) {
+    noticeGiven_ = input->ControllerNoticeTime();
+    noticeShownSince_ = now;
+  }
+  const bool recent = input && !input->ControllerNotice().empty() && now - noticeShownSince_ < noticeSeconds;
+  if (recent) SetText(*controllerNotice, input->ControllerNotice());
+  if (controllerNotice->Object().Shown() != recent) controllerNotice->Object().SetShown(recent);
+}
+
+void GameScreen::SwitchRestart() {
+  if (Shown() && MainController::Instance()->GameIsOn() && restartBtn->Shown()) restartBtn->OnClick();
+}
+
+void GameScreen::SwitchFlyModeToggle() {
+  if (Shown() && MainController::Instance()->GameIsOn() && flymodeBtn->Shown()) flymodeBtn->OnClick();
 }
 
 void GameScreen::ShowFlyModeName() {

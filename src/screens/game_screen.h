@@ -44,6 +44,8 @@ class GameScreen : public BasicScreen {
   platform::Ref<platform::SceneObject> pointer;
   /// "Transmitter not connected": shown while the transmitter is the source and none is there.
   platform::Ref<platform::Label> transmitterNotice;
+  /// The input router's latest controller notice, shown for noticeSeconds of real time.
+  platform::Ref<platform::Label> controllerNotice;
   /// Speed, height, throttle, gate and lap; it shows and hides itself with its option.
   platform::Ref<FlightDisplay> flightDisplay;
 
@@ -51,6 +53,8 @@ class GameScreen : public BasicScreen {
   const float propAlpha = 100 / 255.0f;
   /// Seconds of the automatic restart countdown.
   const std::int32_t timeToAutoRestartSecond = 5;
+  /// Real seconds a controller notice stays.
+  static constexpr double noticeSeconds = 6;
 
  protected:
   void OnShow() override;
@@ -67,9 +71,16 @@ class GameScreen : public BasicScreen {
   platform::Routine PropsDestroyed();
   void ShowFlyModeName();
   void ShowTransmitterNotice();
+  /// A switch of the controller asked for a restart or a change of flight mode: done as the
+  /// buttons do, during a flight on this screen only.
+  void SwitchRestart();
+  void SwitchFlyModeToggle();
   void PlaceHorizonLine();
 
   platform::Ref<Quadrocopter> quad;
+  // The controller notice shown last (by the time it was given) and since when it shows.
+  double noticeGiven_ = -1;
+  double noticeShownSince_ = -1e9;
   // The turn the horizon line was last given, in degrees, and the rotation made for it.
   float horizonAngle_ = 0;
   platform::Quat horizonTurn_ = platform::math::Identity();

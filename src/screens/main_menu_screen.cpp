@@ -9,7 +9,8 @@ void MainMenuScreen::OnStart() {
   ScreenController& screens = *GetScreenController();
   screens.SetClickSound({SinglePlayerBtn.Get(), MultiplayerBtn.Get(), SettingsBtn.Get()});
   SinglePlayerBtn->onClick.Join(this, [this] { GetScreenController()->SelectLocation(); });
-  MultiplayerBtn->onClick.Join(this, [this] { ShowMessage(kMultiplayerMessage); });
+  // The multiplayer screen; the notice stays for when a room cannot be reached, and says why.
+  MultiplayerBtn->onClick.Join(this, [this] { GetScreenController()->Multiplayer(); });
   SettingsBtn->onClick.Join(this, [this] { GetScreenController()->Options(); });
 }
 

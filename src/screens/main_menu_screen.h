@@ -11,13 +11,14 @@ class Label;
 class SceneObject;
 }  // namespace platform
 
-/// The first screen: single player (the location selection), the multiplayer notice and the
-/// options.
+/// The first screen: single player (the location selection), multiplayer (the multiplayer
+/// screen) and the options. Its notice tells why a room could not be reached or was lost.
 class MainMenuScreen : public BasicScreen {
  public:
   MainMenuScreen() : BasicScreen(1, false, true) {}
 
-  /// The notice for the multiplayer button, which is not playable yet.
+  /// The notice the multiplayer button showed before rooms could be joined; kept for a build
+  /// with no network.
   static constexpr const char* kMultiplayerMessage =
       "Multiplayer is not working yet, but our team is working on it.\r\nWait for updates ;)";
 

@@ -92,10 +92,16 @@ void RateScreen::PressLater() {
 }
 
 void RateScreen::PressSend() {
-  // There is no service to send it to yet; kept on this machine rather than thrown away. The
-  // panel comes once per install (OK marks the game rated), so one key holds all there is.
-  platform::Preferences::Current().SetString(kFeedbackKey, inputField->Text());
+  // The player's words stay theirs: the text is not stored, sent or logged.
   StartNewGame();
+}
+
+void RateScreen::ForgetStoredFeedback() {
+  platform::Preferences& store = platform::Preferences::Current();
+  if (!store.HasKey(kFeedbackKey)) return;
+  store.DeleteKey(kFeedbackKey);
+  platform::Log::Info("removed the rate screen's feedback text that an earlier version kept (\"{}\"): it is not stored",
+                      kFeedbackKey);
 }
 
 void RateScreen::PressSkip() { StartNewGame(); }

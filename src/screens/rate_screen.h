@@ -35,8 +35,12 @@ class RateScreen : public BasicScreen {
   platform::Ref<platform::Button> SendBtn;
   platform::Ref<platform::Button> SkipBtn;
 
-  /// Preference key under which the feedback text sent is kept.
+  /// Preference key under which an earlier version kept the feedback text sent. The text is the
+  /// player's and is no longer stored, sent or logged; what is left under this key goes at
+  /// start-up (ForgetStoredFeedback).
   static constexpr const char* kFeedbackKey = "RateFeedback";
+  /// Removes a feedback text kept by an earlier version, saying so (not what it said).
+  static void ForgetStoredFeedback();
 
   const platform::Color selectColor{1, 235 / 255.0f, 4 / 255.0f, 1};
   const platform::Color unselectedColor{220 / 255.0f, 220 / 255.0f, 150 / 255.0f, 1};

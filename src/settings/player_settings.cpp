@@ -57,6 +57,7 @@ constexpr const char* kInputController = "InputController";
 constexpr const char* kFlyMode = "FlyMode";
 constexpr const char* kFlightDisplay = "FlightDisplay";
 constexpr const char* kGhost = "Ghost";
+constexpr const char* kDeadband = "Deadband";
 
 /// An on/off setting, on by default.
 bool ReadSwitch(const char* key) {
@@ -128,6 +129,8 @@ void PlayerSettings::SetCurrentFlyMode(FlyMode mode) {
 bool PlayerSettings::FlightDisplay() { return ReadSwitch(kFlightDisplay); }
 void PlayerSettings::SetFlightDisplay(bool on) { StoreSwitch(kFlightDisplay, on, ChangeFlightDisplay); }
 
+float PlayerSettings::Deadband() { return Preferences::Current().GetFloat(kDeadband, 0.02f); }
+void PlayerSettings::SetDeadband(float value) { StoreFloat(kDeadband, value, ChangeDeadband); }
 bool PlayerSettings::Ghost() { return ReadSwitch(kGhost); }
 void PlayerSettings::SetGhost(bool shown) { StoreSwitch(kGhost, shown, ChangeGhost); }
 
@@ -140,4 +143,5 @@ void PlayerSettings::ClearListeners() {
   ChangeFlyMode.Clear();
   ChangeFlightDisplay.Clear();
   ChangeGhost.Clear();
+  ChangeDeadband.Clear();
 }

@@ -49,6 +49,12 @@ class PlayerSettings {
   static bool Ghost();
   static void SetGhost(bool shown);
 
+  /// The band around the centre of a controller's roll, pitch and yaw that reads as no stick, as
+  /// a fraction of full deflection, 0 to 0.1 ("Deadband", default 0.02). The on-screen sticks
+  /// have their own dead zone.
+  static float Deadband();
+  static void SetDeadband(float value);
+
   static const char* FlyModeName(FlyMode mode);
 
   static inline platform::Event<float> ChangeVolume;
@@ -59,6 +65,7 @@ class PlayerSettings {
   static inline platform::Event<FlyMode> ChangeFlyMode;
   static inline platform::Event<bool> ChangeFlightDisplay;
   static inline platform::Event<bool> ChangeGhost;
+  static inline platform::Event<float> ChangeDeadband;
 
   /// Leaves every listener of the events (test teardown).
   static void ClearListeners();

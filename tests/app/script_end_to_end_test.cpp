@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/room/room_link.h"
 #include "support/raw_db.h"
 #include "support/script_roads.h"
 
@@ -131,24 +133,42 @@ const json* Widget(const json& state, const std::string& name) {
   return nullptr;
 }
 
-TEST_F(ScriptBinary, TheMultiplayerNoticeShowsAndGoesAfterFiveSeconds) {
+TEST_F(ScriptBinary, ARoomThatCannotBeReachedIsToldOnTheMenuNoticeWhichGoesAfterFiveSeconds) {
+  // A port on the loopback with no room: taken from the system, then given back.
+  std::string error;
+  std::unique_ptr<room::EnetLink> probe = room::EnetLink::Listen({"127.0.0.1", 0}, 1, error);
+  ASSERT_TRUE(probe) << error;
+  const std::string port = std::to_string(probe->LocalPort());
+  probe.reset();
   const ScriptRun run = Run(
       "frames 2\n"
       "press MultiplayerBtn\n"
       "frames 1\n"
       "state\n"
-      "seconds 4.5\n"
+      "type portField " + port + "\n"
+      "press joinBtn\n"
+      "seconds 5.5\n"
       "state\n"
-      "seconds 1\n"
+      "seconds 4\n"
+      "state\n"
+      "seconds 1.5\n"
       "state\n");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<json> states = States(run);
-  ASSERT_EQ(states.size(), 3u) << run.out;
-  for (const json& state : states) EXPECT_EQ(state["screen"], "mainMenu");
-  ASSERT_NE(Widget(states[0], "message"), nullptr) << states[0].dump();
-  EXPECT_THAT((*Widget(states[0], "message"))["text"].get<std::string>(), HasSubstr("Multiplayer"));
-  EXPECT_NE(Widget(states[1], "message"), nullptr);
-  EXPECT_EQ(Widget(states[2], "message"), nullptr);
+  ASSERT_EQ(states.size(), 4u) << run.out;
+  EXPECT_EQ(states[0]["screen"], "multiplayer");
+  ASSERT_NE(Widget(states[0], "joinBtn"), nullptr);
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    EXPECT_EQ(states[i]["screen"], "mainMenu");
+    EXPECT_TRUE(states[i]["room"].is_null());
+  }
+  ASSERT_NE(Widget(states[1], "message"), nullptr) << states[1].dump();
+  EXPECT_EQ((*Widget(states[1], "message"))["text"],
+            "cannot reach the room at 127.0.0.1:" + port + ": no answer within 5 seconds");
+  EXPECT_NE(Widget(states[2], "message"), nullptr);
+  EXPECT_EQ(Widget(states[3], "message"), nullptr) << "the notice hides itself";
+  // The address and port are remembered for the next time.
+  EXPECT_EQ(states[3]["prefs"]["RoomPort"], port);
 }
 
 TEST_F(ScriptBinary, OptionsSlidersReachTheStoreAndBackReturnsToTheMenu) {
@@ -193,6 +213,13 @@ TEST_F(ScriptBinary, TheControllerWizardMapsTheAxesMovedOnTheVirtualJoystick) {
       "seconds 0.3\n"
       "axis 4 -0.9\n"
       "seconds 0.3\n"
+      // The ends of every stick, then no switches.
+      "axis 4 0\n"
+      "axis 1 -1\nframes 1\naxis 1 0\nframes 1\naxis 2 1\nframes 1\naxis 2 0\nframes 1\n"
+      "axis 3 -1\nframes 1\naxis 3 0\nframes 1\naxis 4 1\nframes 1\naxis 4 0\nframes 1\n"
+      "press rangesOk\n"
+      "press skipRestart\n"
+      "press skipFlyMode\n"
       "state\n");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<json> states = States(run);
@@ -425,8 +452,8 @@ TEST_F(ScriptBinary, TheAutopilotFliesOnlyARaceAndWithItsOwnTransmitter) {
   EXPECT_THAT(twoControllers.err, HasSubstr("line 9: the autopilot brings its own transmitter: joystick disconnect first"));
 }
 
-// Three stars ask what to do better; Send is usable once something is typed, and stores it.
-TEST_F(ScriptBinary, ThreeStarsAskForFeedbackThatSendStoresOnceTyped) {
+// Three stars ask what to do better; Send is usable once something is typed, and keeps nothing.
+TEST_F(ScriptBinary, ThreeStarsAskForFeedbackThatSendTakesOnceTypedAndKeepsNot) {
   const ScriptRun run = Run(kToTheRateScreen +
                             "press starBtn3\n"
                             "frames 1\n"
@@ -448,7 +475,8 @@ TEST_F(ScriptBinary, ThreeStarsAskForFeedbackThatSendStoresOnceTyped) {
   EXPECT_EQ((*Widget(states[3], "inputField"))["text"], "Loved it, \"really\"");
   EXPECT_EQ((*Widget(states[3], "SendBtn"))["usable"], true);
   EXPECT_EQ(states[4]["screen"], "game");
-  EXPECT_EQ(states[4]["prefs"]["RateFeedback"], "Loved it, \"really\"");
+  EXPECT_FALSE(states[4]["prefs"].contains("RateFeedback")) << "the player's words are not stored";
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("Loved it")));
   EXPECT_THAT(states[4]["openedAddresses"], testing::IsEmpty());
 }
 
@@ -481,6 +509,47 @@ TEST_F(ScriptBinary, StateShowsAStoredValueThatIsNotUtf8WithAReplacementCharacte
 TEST_F(ScriptBinary, ScriptAndFramesCannotBeGivenTogether) {
   const ScriptRun run = Run("frames 1\n", "--frames 10");
   EXPECT_EQ(run.status, 2) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A game controller plugged in during a touch-stick flight, as the script driver plugs one: SDL
+// knows it as a game controller, it becomes the input with a notice, and its sticks and buttons
+// are read in SDL's order.
+TEST_F(ScriptBinary, AGamepadConnectedInFlightBecomesTheInputAndIsSeenInTheState) {
+  const ScriptRun run = Run(std::string(kToTheFirstTrack) +
+                            "gamepad connect Pad\n"
+                            "frames 2\n"
+                            "state\n"
+                            "axis Pad 2 -1\n"
+                            "axis Pad 3 0.5\n"
+                            "frames 2\n"
+                            "state\n"
+                            "button Pad 11 down\n"
+                            "frames 2\n"
+                            "state\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 3u) << run.out;
+  ASSERT_EQ(states[0]["controllers"].size(), 1u);
+  const json& pad = states[0]["controllers"][0];
+  EXPECT_EQ(pad["name"], "Pad");
+  EXPECT_EQ(pad["gamepad"], true);
+  EXPECT_EQ(pad["profile"], false);
+  EXPECT_EQ(pad["raw"].size(), 6u);
+  EXPECT_EQ(states[0]["prefs"]["InputController"], "Radio") << "it became the input at once";
+  EXPECT_EQ((*Widget(states[0], "controllerNotice"))["text"], "Game controller Pad: flying with it now");
+  EXPECT_GT(pad["mapped"]["throttle"].get<double>(), 0.6) << "centred is hover";
+
+  const json& moved = states[1]["controllers"][0]["mapped"];
+  EXPECT_EQ(moved["throttle"], 1.0);
+  EXPECT_EQ(moved["roll"], states[1]["controls"]["rollPitch"][0]) << "what the game reads";
+  EXPECT_GT(moved["roll"].get<double>(), 0.4);
+  EXPECT_EQ(states[1]["controllers"][0]["raw"][1], -1.0);
+
+  EXPECT_NE(states[2]["prefs"]["FlyMode"], states[1]["prefs"]["FlyMode"]) << "the right shoulder switched the mode";
 }
 
 }  // namespace

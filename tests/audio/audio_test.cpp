@@ -6,6 +6,7 @@
 
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
+#include "game/screen_controller.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/sound_source.h"
@@ -87,6 +88,34 @@ TEST_F(AudioTest, TwoWishesOfTrueStartTheHumOnceAndKeepItsVolume) {
   Sound().PropsSoundIsActive(false);
   EXPECT_TRUE(Sound().Props()->IsPaused());
   Sound().PropsSoundIsActive(true);
+  EXPECT_FLOAT_EQ(Sound().Props()->Volume(), 0.36f) << "on again at the throttle last heard";
+  EXPECT_FLOAT_EQ(Sound().Props()->Pitch(), 1.36f);
+}
+
+// Back from the options to a flight flown at a steady throttle (a touch stick or key held), the
+// hum takes that throttle at once: a steady stick raises no change to wait for. A new flight
+// still starts silent.
+TEST_F(AudioTest, BackToAFlightTheHumTakesTheThrottleHeldAtOnce) {
+  StartFreeFlight();
+  SetSticks({0, StickForThrottle(0.6f)});
+  Step(2);
+  ASSERT_NEAR(Sound().Props()->Volume(), 0.36f, 1e-5f);
+  Main().screenController->Options();
+  Frames(1);
+  EXPECT_TRUE(Sound().Props()->IsPaused());
+  Main().screenController->Game();
+  EXPECT_TRUE(Sound().Props()->IsPlaying());
+  EXPECT_NEAR(Sound().Props()->Volume(), 0.36f, 1e-5f) << "no throttle change needed";
+  EXPECT_NEAR(Sound().Props()->Pitch(), 1.36f, 1e-5f);
+  Frames(3);
+  EXPECT_NEAR(Sound().Props()->Volume(), 0.36f, 1e-5f);
+  EXPECT_GT(Rms(platform::AudioDevice::RenderSamples(4410)), 0.001f) << "the hum is heard";
+
+  // The menu, then a new flight: the drone is at rest with the throttle down, and silent.
+  Main().OpenMainMenu();
+  Frames(1);
+  StartFreeFlight();
+  EXPECT_TRUE(Sound().Props()->IsPlaying());
   EXPECT_FLOAT_EQ(Sound().Props()->Volume(), 0.0f);
   EXPECT_FLOAT_EQ(Sound().Props()->Pitch(), 1.0f);
 }

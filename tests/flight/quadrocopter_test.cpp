@@ -139,6 +139,24 @@ TEST_F(QuadrocopterTest, EachStickFliesTheDroneTheWayItPoints) {
   }
 }
 
+// A full stick in rate mode (and the yaw stick in any mode) turns the drone at a steady rate of
+// about 158 degrees per second at the default sensitivity: the law's 60 per second squared a
+// step against the angular drag of 12 per second.
+TEST_F(QuadrocopterTest, AFullStickTurnsNear158DegreesPerSecond) {
+  PlayerSettings::SetCurrentFlyMode(FlyMode::ACR);
+  StartFreeFlight();
+  PlaceAtRest(StartPoint() + Vec3(0, 20, 0));
+  Body().SetUseGravity(false);
+  SetSticks(Vec2(1, StickForThrottle(0)), Vec2(0, 0));
+  Step(100);  // two seconds of game time: long past the rise to the steady rate
+  const float yaw = Body().AngularVelocity().y * platform::math::kRadToDeg;
+  EXPECT_NEAR(yaw, 158, 3) << "yaw";
+  SetSticks(Vec2(0, StickForThrottle(0)), Vec2(1, 0));
+  Step(100);
+  const float roll = glm::length(Body().AngularVelocity()) * platform::math::kRadToDeg;
+  EXPECT_NEAR(roll, 158, 3) << "roll";
+}
+
 // The drone remembers the angles of the last rotation it was asked about (the horizon line and
 // the next step's control law read the same pose): every other rotation, even one equal to it
 // but for the sign of a zero, gets its own.

@@ -72,9 +72,10 @@ constexpr ScreenValues kScreens[] = {
     {"selectRacingTrack", 1.2f, true, true}, {"options", 0.5f, true, false},
     {"game", 1.75f, true, false},      {"selectController", 0.0f, false, true},
     {"rate", 0.25f, false, false},     {"finish", 0.0f, true, true},
+    {"multiplayer", 0.75f, false, true},
 };
 
-/// The manager on eight small screens of its own, all hidden at first, as the game builds them.
+/// The manager on nine small screens of its own, all hidden at first, as the game builds them.
 class ScreenControllerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -84,7 +85,7 @@ class ScreenControllerTest : public testing::Test {
     SceneObject& canvas = scene.Create("canvas");
     Ref<SceneObject>* fields[] = {&manager->mainMenu, &manager->selectLocation, &manager->selectRacingTrack,
                                   &manager->options,  &manager->game,           &manager->selectController,
-                                  &manager->rate,     &manager->finish};
+                                  &manager->rate,     &manager->finish,         &manager->multiplayer};
     for (std::size_t i = 0; i < std::size(kScreens); ++i) {
       SceneObject& object = canvas.AddChild(kScreens[i].name);
       screens.push_back(&object.Add<LogScreen>(log, kScreens[i].timeScale, kScreens[i].propSound, kScreens[i].music));
@@ -114,7 +115,7 @@ class ScreenControllerTest : public testing::Test {
 };
 
 TEST_F(ScreenControllerTest, CreationConnectsEveryScreenInOrderHiddenOnesIncluded) {
-  ASSERT_EQ(manager->allScreens.size(), 8u);
+  ASSERT_EQ(manager->allScreens.size(), 9u);
   for (std::size_t i = 0; i < screens.size(); ++i) {
     EXPECT_EQ(manager->allScreens[i].Get(), &screens[i]->Object()) << kScreens[i].name;
     EXPECT_EQ(screens[i]->GetScreenController(), manager) << kScreens[i].name;
@@ -139,6 +140,7 @@ TEST_F(ScreenControllerTest, EveryNavigationShowsItsScreenAloneWithThatScreensTi
       {"Finish", [](ScreenController& m) { m.Finish({.message = "done"}); }, "finish"},
       {"SelectInputController", [](ScreenController& m) { m.SelectInputController(); }, "selectController"},
       {"AxesCalibration", [](ScreenController& m) { m.AxesCalibration(); }, "selectController"},
+      {"Multiplayer", [](ScreenController& m) { m.Multiplayer(); }, "multiplayer"},
   };
   std::vector<bool> propSound, music;
   manager->NeedPropSound.Join([&](bool on) { propSound.push_back(on); });

@@ -18,7 +18,7 @@ class KeyboardSticksTest : public testing::Test {
   KeyboardSticks keyboard;
 
   void Hold(const KeyboardSticks::Keys& keys, float seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 100); ++i) keyboard.Update(keys, 0.01f, left, right);
+    for (int i = 0; i < static_cast<int>(seconds * 100); ++i) keyboard.Update(keys, 0.01f, left, right, 0.62f);
   }
 };
 
@@ -29,14 +29,14 @@ TEST_F(KeyboardSticksTest, ThrottleHoldsWhereItIsLeftWhileYawRollAndPitchSpringB
   keys.pitchForward = true;
   keys.rollLeft = true;
   Hold(keys, 0.5f);
-  EXPECT_NEAR(left.Throttle(), 0.4f, 1e-4f) << "0.8 of the travel per second, from the bottom";
+  EXPECT_NEAR(left.Throttle(), 0.01f, 1e-4f) << "one step, and no more for the first half second";
   EXPECT_FLOAT_EQ(left.Horizontal(), 1.0f);
   // Forward and left together: a diagonal at the rim of the stick.
   EXPECT_NEAR(right.Vertical(), std::sqrt(0.5f), 1e-5f);
   EXPECT_NEAR(right.Horizontal(), -std::sqrt(0.5f), 1e-5f);
 
   Hold({}, 0.5f);
-  EXPECT_NEAR(left.Throttle(), 0.4f, 1e-4f) << "the throttle stays";
+  EXPECT_NEAR(left.Throttle(), 0.01f, 1e-4f) << "the throttle stays";
   EXPECT_FLOAT_EQ(left.Horizontal(), 0.0f);
   EXPECT_FLOAT_EQ(right.Input().x, 0.0f);
   EXPECT_FLOAT_EQ(right.Input().y, 0.0f);
@@ -44,6 +44,39 @@ TEST_F(KeyboardSticksTest, ThrottleHoldsWhereItIsLeftWhileYawRollAndPitchSpringB
   keys = {};
   keys.throttleDown = true;
   Hold(keys, 2.0f);
+  EXPECT_FLOAT_EQ(left.Throttle(), 0.0f) << "limited at the bottom";
+}
+
+// A tap moves the throttle one step; held, it waits half a second, ramps up over the next half
+// and then moves half the range a second; the hover key sets the hover throttle given.
+TEST_F(KeyboardSticksTest, ThrottleTapsStepHoldsRampAndTheHoverKeySetsTheHoverThrottle) {
+  KeyboardSticks::Keys up;
+  up.throttleUp = true;
+  auto tap = [&](const KeyboardSticks::Keys& keys) {
+    keyboard.Update(keys, 0.01f, left, right, 0.62f);
+    Hold({}, 0.05f);
+  };
+  for (int i = 0; i < 5; ++i) tap(up);
+  EXPECT_NEAR(left.Throttle(), 0.05f, 1e-5f);
+
+  Hold(up, 1.0f);  // a step, half a second of nothing, half a second of ramp (0.125 in all)
+  EXPECT_NEAR(left.Throttle(), 0.05f + 0.01f + 0.125f, 5e-3f);
+  const float afterRamp = left.Throttle();
+  Hold(up, 0.4f);
+  EXPECT_NEAR(left.Throttle() - afterRamp, 0.2f, 1e-3f) << "half the range a second";
+  Hold({}, 1.0f);
+  EXPECT_NEAR(left.Throttle() - afterRamp, 0.2f, 1e-3f) << "held where it was left";
+
+  KeyboardSticks::Keys hover;
+  hover.hover = true;
+  Hold(hover, 0.3f);  // held, it sets the hover throttle once
+  EXPECT_NEAR(left.Throttle(), 0.62f, 1e-5f);
+  KeyboardSticks::Keys down;
+  down.throttleDown = true;
+  tap(down);
+  tap(down);
+  EXPECT_NEAR(left.Throttle(), 0.60f, 1e-5f);
+  Hold(down, 3.0f);
   EXPECT_FLOAT_EQ(left.Throttle(), 0.0f) << "limited at the bottom";
 }
 
@@ -119,7 +152,7 @@ TEST_F(KeyboardSticksTest, TheRightStickStaysWithinLengthOneOnEveryDiagonal) {
     keys.*diagonal.pitch = true;
     float longest = 0;
     for (int i = 0; i < 60; ++i) {
-      keyboard.Update(keys, 0.01f, left, right);
+      keyboard.Update(keys, 0.01f, left, right, 0.62f);
       longest = std::max(longest, glm::length(right.Input()));
     }
     EXPECT_LE(longest, 1.0f + 1e-6f);

@@ -189,6 +189,8 @@ class RadioInputTest : public MyInputTest {
     store.SetInt("pitchFactor", 1);
     store.SetString("rollAxle", "Axis 4");
     store.SetInt("rollFactor", -1);
+    // The mapping alone: the deadband around the centre is shown on its own.
+    store.SetFloat("Deadband", 0);
     ASSERT_GE(GameControllers::AttachVirtual("Transmitter", 8), 0);
   }
 

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "game/screen_controller.h"
@@ -74,7 +75,9 @@ TEST_F(JoystickSize, StartsFromTheStoredSettingAndKeepsTheStickInput) {
   PlayerSettings::SetJoystickSize(0.5f);
   OnScreenStick& stick = Stick("stick", {150, 100}, false);
   scene.RunFrame();
-  ExpectNear(stick.ScreenPosition(), {150, 150}, "position");
+  // 150 from each edge, but for the knob at the stick's left edge, 150 + 60 from the centre: it
+  // sits further in, a few pixels clear of the screen's edge.
+  ExpectNear(stick.ScreenPosition(), {210 + JoystickSizeController::kKnobRoom, 150}, "position");
   ExpectNear(stick.size, {300, 150}, "size");
 
   // The handle is drawn from the new size; the input stays as it was.
@@ -238,7 +241,10 @@ TEST_F(TouchSticks, AfterAResizeTheSticksSitInTheirCornersApartAndOnScreen) {
       SCOPED_TRACE(fmt::format("{} x {} at size {}", w.width, w.height, size));
       platform::Screen::SetSize(w.width, w.height);
       Frames(1);
-      const float corner = 160 * (1 + size) * w.screenScale;
+      // Its corner distance, unless the knob at the stick's edge (110 + 45 from the centre) would
+      // come within a few pixels of the screen's edges: then that far in.
+      const float corner = std::max(160 * (1 + size) * w.screenScale,
+                                    155 * (1 + size) * w.screenScale + JoystickSizeController::kKnobRoom);
       ExpectNear(Left().ScreenPosition(), {corner, corner}, "left stick in its corner");
       ExpectNear(Right().ScreenPosition(), {static_cast<float>(w.width) - corner, corner}, "right stick in its corner");
       const platform::Rect left = Left().ScreenRect();
@@ -251,6 +257,42 @@ TEST_F(TouchSticks, AfterAResizeTheSticksSitInTheirCornersApartAndOnScreen) {
         EXPECT_LE(r.x + r.width, static_cast<float>(w.width) + 1e-3f);
         EXPECT_LE(r.y + r.height, static_cast<float>(w.height));
       }
+    }
+  }
+}
+
+// However small the sticks and the window, the knob pushed to any edge of its stick (the throttle
+// down at rest, full yaw, full roll) stays whole on the screen with a few pixels to spare: at the
+// smallest size it was cut by the screen's edge.
+TEST_F(TouchSticks, TheKnobPushedToItsStickEdgeStaysClearOfTheScreenEdgesAtEverySize) {
+  StartFreeFlight();
+  const struct {
+    int width, height;
+  } windows[] = {{1280, 720}, {800, 600}, {640, 360}, {1920, 1080}};
+  const float sizes[] = {-0.5f, -0.75f, 0, 1};
+  const Vec2 leftEdges[] = {{0, -1}, {-1, 0}, {-0.7071f, -0.7071f}};
+  const Vec2 rightEdges[] = {{1, 0}, {0, -1}, {0.7071f, -0.7071f}};
+  for (const float size : sizes) {
+    PlayerSettings::SetJoystickSize(size);
+    for (const auto& w : windows) {
+      platform::Screen::SetSize(w.width, w.height);
+      Frames(1);
+      for (int side = 0; side < 2; ++side) {
+        OnScreenStick& stick = side == 0 ? static_cast<OnScreenStick&>(Left()) : Right();
+        for (const Vec2& edge : side == 0 ? leftEdges : rightEdges) {
+          SCOPED_TRACE(fmt::format("{} x {} at size {}, {} stick at ({}, {})", w.width, w.height, size,
+                                   side == 0 ? "left" : "right", edge.x, edge.y));
+          stick.SetInput(edge);
+          const platform::Rect knob = stick.HandleScreenRect();
+          const float room = JoystickSizeController::kKnobRoom - 0.01f;
+          EXPECT_GE(knob.x, room);
+          EXPECT_GE(knob.y, room);
+          EXPECT_LE(knob.x + knob.width, static_cast<float>(w.width) - room);
+          EXPECT_LE(knob.y + knob.height, static_cast<float>(w.height) - room);
+        }
+      }
+      Left().SetInput({0, -1});
+      Right().SetInput({0, 0});
     }
   }
 }

@@ -15,11 +15,22 @@ DESTDIR="$stage/root" "$cmake" --install "$build" --prefix /usr >"$stage/install
   { cat "$stage/install.log" >&2; fail "cmake --install failed"; }
 usr="$stage/root/usr"
 [ -x "$usr/bin/dronesim" ] || fail "no bin/dronesim"
+[ -x "$usr/bin/dronesim-board" ] || fail "no bin/dronesim-board"
+[ -s "$usr/share/man/man6/dronesim-board.6" ] || fail "no manual page for dronesim-board"
 for size in 16 32 48 64 128 256; do
   [ -s "$usr/share/icons/hicolor/${size}x${size}/apps/dronesim.png" ] || fail "no ${size}x${size} icon"
 done
 [ -s "$usr/share/man/man6/dronesim.6" ] || fail "no manual page"
 [ -f "$usr/share/dronesim/fonts/DejaVuSans.ttf" ] || fail "the font link does not lead to the font"
+
+# The installed leaderboard server finds the installed places and serves, on the loopback.
+"$usr/bin/dronesim-board" --port 0 --database "$stage/board.db" >"$stage/board.log" 2>&1 &
+board=$!
+for _ in $(seq 100); do grep -q "serving on http://127.0.0.1:" "$stage/board.log" && break; sleep 0.1; done
+kill "$board"
+wait "$board" || true
+grep -q "serving on http://127.0.0.1:" "$stage/board.log" ||
+  { cat "$stage/board.log" >&2; fail "the installed dronesim-board does not serve"; }
 
 shopt -s nullglob
 desktops=("$usr"/share/applications/*.desktop)

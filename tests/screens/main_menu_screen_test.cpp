@@ -18,6 +18,9 @@ class MainMenu : public testsupport::GameFixture {
  protected:
   MainMenuScreen& Menu() const { return Find<MainMenuScreen>("mainMenu"); }
   SceneObject& Container() const { return *Menu().messageContainer; }
+  /// The notice, as a room that cannot be reached makes it.
+  void Notice() { Menu().ShowMessage(kReason); }
+  static constexpr const char* kReason = "cannot reach the room at 127.0.0.1:7777: no answer within 5 seconds";
 };
 
 TEST_F(MainMenu, OpensFirstAtNormalSpeedWithTheNoticeHidden) {
@@ -33,7 +36,8 @@ struct Navigation {
 };
 
 TEST_F(MainMenu, ButtonsOpenTheirScreens) {
-  const Navigation cases[] = {{"SinglePlayerBtn", "selectLocation"}, {"SettingsBtn", "options"}};
+  const Navigation cases[] = {
+      {"SinglePlayerBtn", "selectLocation"}, {"MultiplayerBtn", "multiplayer"}, {"SettingsBtn", "options"}};
   for (const Navigation& c : cases) {
     SCOPED_TRACE(c.button);
     Screens().MainMenu();
@@ -44,22 +48,21 @@ TEST_F(MainMenu, ButtonsOpenTheirScreens) {
   }
 }
 
-TEST_F(MainMenu, MultiplayerShowsTheNoticeForAboutFiveSeconds) {
-  Tap(*Menu().MultiplayerBtn);
+TEST_F(MainMenu, TheNoticeShowsForAboutFiveSeconds) {
+  Notice();
   EXPECT_EQ(Current(), &Menu().Object()) << "the menu stays";
   EXPECT_TRUE(Container().Shown());
-  EXPECT_EQ(Menu().message->text,
-            "Multiplayer is not working yet, but our team is working on it.\r\nWait for updates ;)");
+  EXPECT_EQ(Menu().message->text, kReason);
   RealSeconds(4.9);
   EXPECT_TRUE(Container().Shown());
   RealSeconds(0.2);
   EXPECT_FALSE(Container().Shown());
 }
 
-TEST_F(MainMenu, ASecondPressWhileShownDoesNotRestartTheCountdown) {
-  Tap(*Menu().MultiplayerBtn);
+TEST_F(MainMenu, ASecondNoticeWhileShownDoesNotRestartTheCountdown) {
+  Notice();
   RealSeconds(3);
-  Tap(*Menu().MultiplayerBtn);
+  Notice();
   RealSeconds(1.9);
   EXPECT_TRUE(Container().Shown());
   RealSeconds(0.2);
@@ -67,7 +70,7 @@ TEST_F(MainMenu, ASecondPressWhileShownDoesNotRestartTheCountdown) {
 }
 
 TEST_F(MainMenu, TheCountdownRunsOnGameTime) {
-  Tap(*Menu().MultiplayerBtn);
+  Notice();
   Frames(1);
   platform::Time::SetScale(0);
   RealSeconds(10);
@@ -83,7 +86,7 @@ TEST_F(MainMenu, TheCountdownRunsOnGameTime) {
 
 // Leaving the menu leaves the notice marked as shown; coming back shows it again for 5 s anew.
 TEST_F(MainMenu, ComingBackToTheMenuShowsTheNoticeAgainForFiveSeconds) {
-  Tap(*Menu().MultiplayerBtn);
+  Notice();
   RealSeconds(3);
   Tap(*Menu().SettingsBtn);
   ASSERT_EQ(Current()->Name(), "options");

@@ -22,6 +22,7 @@
 #include "screens/game_screen.h"
 #include "screens/rate_screen.h"
 #include "settings/player_stats.h"
+#include "support/game_fixture.h"
 #include "support/screens_fixture.h"
 
 namespace {
@@ -163,7 +164,7 @@ TEST_P(RateScreenLowTest, OkShowsTheFeedbackPanelAndMarksTheGameRated) {
 
 INSTANTIATE_TEST_SUITE_P(OneToThreeStars, RateScreenLowTest, testing::Values(1, 3));
 
-TEST_F(RateScreenTest, SendIsUsableOnlyWithTextAndKeepsTheFeedback) {
+TEST_F(RateScreenTest, SendIsUsableOnlyWithTextAndKeepsNothingOfTheFeedback) {
   Open();
   Tap(Star(2));
   Tap(*Rate().OkBtn);
@@ -179,12 +180,37 @@ TEST_F(RateScreenTest, SendIsUsableOnlyWithTextAndKeepsTheFeedback) {
   EXPECT_EQ(newGames, games);
 
   Rate().inputField->SetText("The gates are too narrow");
+  platform::LogCapture log;
   Tap(*Rate().SendBtn);
   EXPECT_EQ(newGames, games + 1);
   EXPECT_EQ(Current(), Screens().game.Get());
   EXPECT_FALSE(Rate().SendBtn->usable);
-  EXPECT_EQ(platform::Preferences::Current().GetString(RateScreen::kFeedbackKey), "The gates are too narrow");
+  // The player's words stay theirs: nowhere in the store, the log or the analytics.
+  for (const auto& [key, value] : platform::Preferences::Current().Entries()) {
+    EXPECT_EQ(value.find("too narrow"), std::string::npos) << key;
+  }
+  for (const platform::LogLine& line : log.Lines()) EXPECT_EQ(line.text.find("too narrow"), std::string::npos);
+  for (const platform::AnalyticsEvent& event : platform::Analytics::Events()) {
+    EXPECT_EQ(event.name.find("too narrow"), std::string::npos);
+  }
   EXPECT_TRUE(Logged("Set_rate_2"));
+}
+
+// A feedback text an earlier version kept goes when the game starts, once, with a log line that
+// does not repeat it.
+class StoredFeedback : public testsupport::GameFixture {};
+
+TEST_F(StoredFeedback, AFeedbackTextKeptBeforeIsRemovedAtStartUp) {
+  platform::Preferences::Current().SetString(RateScreen::kFeedbackKey, "The gates are too narrow");
+  platform::Preferences::Current().SetFloat("Volume", 0.5f);
+  platform::LogCapture log;
+  Rebuild();
+  EXPECT_FALSE(platform::Preferences::Current().HasKey(RateScreen::kFeedbackKey));
+  EXPECT_EQ(platform::Preferences::Current().GetFloat("Volume", 0), 0.5f);
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Info,
+                           "removed the rate screen's feedback text that an earlier version kept (\"RateFeedback\"): it "
+                           "is not stored"));
+  for (const platform::LogLine& line : log.Lines()) EXPECT_EQ(line.text.find("too narrow"), std::string::npos);
 }
 
 TEST_F(RateScreenTest, LaterStoresTodayAndPostponesToTheNextDay) {

@@ -93,6 +93,27 @@ class Wizard : public testsupport::GameFixture {
     }
     return entries;
   }
+  /// The steps after the roll: every mapped stick to both ends and back to its centre, OK, and no
+  /// switches (on the controller of this name, or the oldest).
+  void EndsWithoutSwitches(const char* controller = nullptr) {
+    ASSERT_EQ(Header(), "Set stick ends");
+    const RCS::Calibration& c = RCS::CurrentCalibration();
+    for (const std::string* axle : {&c.throttle.axle, &c.yaw.axle, &c.pitch.axle, &c.roll.axle}) {
+      const int number = std::stoi(axle->substr(5));
+      for (const float v : {1.0f, -1.0f, 0.0f}) {
+        if (controller) {
+          MoveOn(controller, number, v);
+        } else {
+          Move(number, v);
+        }
+      }
+    }
+    Tap(*Screen().rangesOk);
+    ASSERT_EQ(Header(), "Restart switch");
+    Tap(*Screen().skipRestart);
+    ASSERT_EQ(Header(), "Flight mode switch");
+    Tap(*Screen().skipFlyMode);
+  }
   void StoreFullMapping() {
     Preferences& store = Preferences::Current();
     const char* keys[] = {"throttleAxle", "yawAxle", "pitchAxle", "rollAxle"};
@@ -228,6 +249,9 @@ TEST_F(Wizard, CalibrationMapsTheFourSticksAndOnlyThenChoosesTheRadio) {
     Move(s.axis, 0);
   }
   Move(4, 0.9f);
+  EXPECT_NE(PlayerSettings::InputController(), "Radio") << "not before the ends and switches";
+  Move(4, 0);
+  EndsWithoutSwitches();
   EXPECT_EQ(PlayerSettings::InputController(), "Radio");
   EXPECT_EQ(Current()->Name(), "options");
   EXPECT_EQ(Header(), "");
@@ -333,6 +357,7 @@ TEST_F(Wizard, AnAxisAlreadyTakenIsNoCandidateForALaterFunction) {
   Flick(2, -1);
   EXPECT_EQ(Header(), "Move roll");
   Flick(4, 1);
+  EndsWithoutSwitches();
   EXPECT_EQ(PlayerSettings::InputController(), "Radio");
   EXPECT_EQ(StoredMapping(), (std::vector<std::string>{"throttleAxle=Axis 3", "throttleFactor=1", "yawAxle=Axis 1",
                                                        "yawFactor=-1", "pitchAxle=Axis 2", "pitchFactor=1",
@@ -396,6 +421,7 @@ TEST_F(Wizard, WithAGamepadAndATransmitterTheOneMovedIsMappedAndRead) {
     MoveOn("Transmitter", axis, 1);
     MoveOn("Transmitter", axis, 0);
   }
+  EndsWithoutSwitches("Transmitter");
   ASSERT_EQ(PlayerSettings::InputController(), "Radio");
   EXPECT_EQ(Preferences::Current().GetString("radioName"), "Transmitter");
   const GameControllers::Controller transmitter = GameControllers::Connected().at(1);

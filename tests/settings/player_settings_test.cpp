@@ -38,6 +38,7 @@ TEST_F(PlayerSettingsTest, AFreshInstallReadsTheDefaults) {
   EXPECT_EQ(PlayerSettings::CurrentFlyMode(), FlyMode::ANG);
   EXPECT_TRUE(PlayerSettings::FlightDisplay());
   EXPECT_TRUE(PlayerSettings::Ghost());
+  EXPECT_EQ(PlayerSettings::Deadband(), 0.02f);
   EXPECT_TRUE(Preferences::Current().Entries().empty()) << "reading writes nothing";
 }
 
@@ -55,6 +56,7 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
       {"Sens", PlayerSettings::JoystickSens, PlayerSettings::SetJoystickSens, &PlayerSettings::ChangeSens},
       {"JoystickSize", PlayerSettings::JoystickSize, PlayerSettings::SetJoystickSize,
        &PlayerSettings::ChangeJoystickSize},
+      {"Deadband", PlayerSettings::Deadband, PlayerSettings::SetDeadband, &PlayerSettings::ChangeDeadband},
   };
   for (const FloatSetting& s : settings) {
     SCOPED_TRACE(s.key);
@@ -71,7 +73,7 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
     EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -70.0f);
   }
   // Each wrote only its own key.
-  EXPECT_EQ(Preferences::Current().Entries().size(), 4u);
+  EXPECT_EQ(Preferences::Current().Entries().size(), 5u);
 }
 
 TEST_F(PlayerSettingsTest, TheControllerTypeIsStoredAsTextAndAnnounced) {

@@ -47,7 +47,8 @@ class ScreensFixture : public GameFixture {
   /// The tracks of the first place, in tree order.
   Track& TrackAt(std::size_t index);
 
-  /// Puts the drone into the gate's hole for a frame and back to where it was.
+  /// Puts the drone just behind the gate's opening for a frame, just past it for the next (a pass
+  /// forwards), and back to where it was.
   void PassGate(Gate& gate);
   /// A tall wall touching the drone's right propellers, and full throttle until a propeller
   /// breaks (within a few frames). Returns the number of frames it took.

@@ -223,7 +223,7 @@ TEST_F(TwoControllersEndToEnd, TheSetUpMapsTheTransmitterMovedAndTheGameReadsIt)
   ASSERT_EQ(header.text, "Set sticks midpoint");
   Tap(Find<platform::Button>("startCalibration"));
   const std::pair<Stick, const char*> steps[] = {
-      {kThrottle, "Move yaw"}, {kYaw, "Move pitch"}, {kPitch, "Move roll"}, {kRoll, ""}};
+      {kThrottle, "Move yaw"}, {kYaw, "Move pitch"}, {kPitch, "Move roll"}, {kRoll, "Set stick ends"}};
   for (const auto& [stick, next] : steps) {
     SCOPED_TRACE(next);
     // The player's other hand rests on the gamepad meanwhile, just off its centre.
@@ -235,6 +235,16 @@ TEST_F(TwoControllersEndToEnd, TheSetUpMapsTheTransmitterMovedAndTheGameReadsIt)
     Set("Gamepad", 1, 0);
     RealSeconds(0.3);
   }
+  // Every stick to both ends and back to its centre, OK, and no switches.
+  for (const Stick& stick : {kThrottle, kYaw, kPitch, kRoll}) {
+    for (const float v : {1.0f, -1.0f, 0.0f}) {
+      Set("Transmitter", stick.axis, v);
+      RealSeconds(0.2);
+    }
+  }
+  Tap(*Find<SelectControllerScreen>("selectController").rangesOk);
+  Tap(*Find<SelectControllerScreen>("selectController").skipRestart);
+  Tap(*Find<SelectControllerScreen>("selectController").skipFlyMode);
   ASSERT_EQ(PlayerSettings::InputController(), "Radio");
   EXPECT_EQ(Current()->Name(), "options");
   EXPECT_EQ(Preferences::Current().GetString("radioName"), "Transmitter");

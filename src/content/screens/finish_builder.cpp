@@ -1,5 +1,6 @@
 #include "content/screens/screen_builders.h"
 #include "content/screens/widget_kit.h"
+#include "net/board/board_lines.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -17,6 +18,10 @@ platform::Ref<platform::SceneObject> BuildFinishScreen(platform::SceneObject& ca
   finish.finishInfo = kit::AddLabel(screen, "finishInfo", {-210, 30}, "", {420, 160}, 32);
   // Up to four lines: three laps and the run against the best time.
   finish.lapTimes = kit::AddLabel(screen, "lapTimes", {225, 30}, "", {390, 160}, 28);
+  // The leaderboard's line: the rank the run reached.
+  board::BoardLine& boardLine = screen.Add<board::BoardLine>();
+  boardLine.where = board::BoardLine::Where::Finish;
+  boardLine.label = kit::AddLabel(screen, "boardRank", {0, -70}, "", {860, 36}, 24);
   finish.restartBtn = kit::AddButton(screen, "restartBtn", {-150, -140}, "Restart", {260, 70});
   finish.menuBtn = kit::AddButton(screen, "menuBtn", {150, -140}, "Menu", {260, 70});
   return screen;

@@ -68,6 +68,11 @@ void BuildGameWidgets(SceneObject& screen, GameScreen& game) {
   notice.color = {1, 0.6f, 0.2f, 1};
   notice.Object().SetShown(false);
   game.transmitterNotice = notice;
+  // A controller that came: its set-up in use, or a request to set it up; for a few seconds.
+  platform::Label& controllerNotice = kit::AddLabel(screen, "controllerNotice", {0, 180}, "", {900, 36}, 26);
+  controllerNotice.color = {1, 0.85f, 0.4f, 1};
+  controllerNotice.Object().SetShown(false);
+  game.controllerNotice = controllerNotice;
 
   game.restartBtn = kit::AddButton(screen, "restartBtn", {-540, 310}, "Restart", {180, 64});
   // The caption shows the flight mode's name.

@@ -3,6 +3,8 @@
 #include "content/screens/screen_builders.h"
 #include "content/screens/widget_kit.h"
 #include "input/keyboard_sticks.h"
+#include "net/board/board_lines.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/scene/scene_object.h"
@@ -21,6 +23,19 @@ platform::Slider& SliderRow(SceneObject& screen, const char* name, const char* c
   kit::AddLabel(screen, (std::string(name) + "Caption").c_str(), {-230, y}, caption, {260, 40}).alignment =
       Label::Alignment::Right;
   return kit::AddSlider(screen, name, {110, y}, min, max);
+}
+
+/// A text setting: its caption above the field.
+platform::InputField& InputRow(SceneObject& screen, const char* name, const char* caption, float y,
+                               const char* placeholder) {
+  kit::AddLabel(screen, (std::string(name) + "Caption").c_str(), {480, y}, caption, {280, 36}, 24);
+  SceneObject& object = screen.AddChild(name);
+  object.SetLocalPosition({480, y - 45, 0});
+  platform::InputField& field = object.Add<platform::InputField>();
+  field.size = {280, 44};
+  field.fontSize = 20;
+  field.placeholder = placeholder;
+  return field;
 }
 
 }  // namespace
@@ -46,7 +61,12 @@ platform::Ref<SceneObject> BuildOptionsScreen(SceneObject& canvas) {
   options.selectTrackBtn = kit::AddButton(screen, "selectTrackBtn", {-150, -230}, "Select track");
   options.backBtn = kit::AddButton(screen, "backBtn", {150, -230}, "Back");
 
-  kit::AddLabel(screen, "keyboardHelp", {0, -300}, KeyboardSticks::kHelpText, {900, 36}, 20);
+  kit::AddLabel(screen, "keyboardHelp", {0, -300}, KeyboardSticks::kHelpText, {1200, 36}, 20);
+
+  // The leaderboard, in the right-hand column: its address (empty: off) and the pilot's name.
+  board::BoardOptions& boardOptions = screen.Add<board::BoardOptions>();
+  boardOptions.address = InputRow(screen, "leaderboardField", "Leaderboard", 230, "off (no address)");
+  boardOptions.pilot = InputRow(screen, "pilotNameField", "Pilot name", 120, "your name on the board");
   return screen;
 }
 

@@ -1,5 +1,6 @@
 #include "content/screens/screen_builders.h"
 #include "content/screens/widget_kit.h"
+#include "net/board/board_lines.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -56,6 +57,10 @@ platform::Ref<SceneObject> BuildSelectRacingTrackScreen(SceneObject& canvas) {
   SceneObject& infoCard = kit::Group(screen, "TrackInfoCard", {450, 70});
   kit::AddBackdrop(infoCard, {300, 170}, {0.08f, 0.09f, 0.11f, 0.8f});
   select.TrackInfo = kit::AddLabel(infoCard, "TrackInfo", {0, 0}, "", {300, 170}, 30);
+  // Below the card: the track's world best and the pilot's rank on the leaderboard.
+  board::BoardLine& boardLine = screen.Add<board::BoardLine>();
+  boardLine.where = board::BoardLine::Where::TrackList;
+  boardLine.label = kit::AddLabel(screen, "boardInfo", {450, -50}, "", {320, 60}, 20);
   select.BackToSelectLocationsBtn =
       kit::AddButton(screen, "BackToSelectLocationsBtn", {-200, -290}, "Back", {260, 70});
   select.GoBtn = kit::AddButton(screen, "GoBtn", {200, -290}, "Start", {260, 70});

@@ -22,16 +22,26 @@ std::atomic<bool>& StopsFlag() {
   return stops;
 }
 
-/// The path from the project's own folder on: the compiler gives it whole.
-std::string_view ProjectPath(std::string_view file) {
-  for (std::string_view folder : {"/src/", "/tests/"}) {
-    const std::size_t at = file.rfind(folder);
-    if (at != std::string_view::npos) return file.substr(at + 1);
+}  // namespace
+
+std::string_view Check::SourceRoot() {
+#ifdef DRONESIM_SOURCE_ROOT
+  return DRONESIM_SOURCE_ROOT;
+#else
+  return {};
+#endif
+}
+
+std::string_view Check::ProjectPath(std::string_view file, std::string_view root) {
+  while (!root.empty() && root.back() == '/') root.remove_suffix(1);
+  if (!root.empty() && file.size() > root.size() + 1 && file.starts_with(root) && file[root.size()] == '/') {
+    return file.substr(root.size() + 1);
+  }
+  if (!file.starts_with('/')) {
+    while (file.starts_with("./") || file.starts_with("../")) file.remove_prefix(file.find('/') + 1);
   }
   return file;
 }
-
-}  // namespace
 
 std::string Check::Message(const char* file, int line, const char* what) {
   return fmt::format("{}:{}: {} is missing: the scene set-up must provide it", ProjectPath(file),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 /// DRONESIM_CHECK(condition, what): something the scene set-up must provide, such as a
 /// reference it sets or an object it makes. Reads true when `condition` holds. When it does
@@ -27,8 +28,15 @@ class Check {
   static void SetStops(bool stops);
 
   /// The message of a failed check: "src/game/x.cpp:12: ... is missing: ...". The file is
-  /// given from its src/ or tests/ folder on.
+  /// given from the project's root on (ProjectPath).
   static std::string Message(const char* file, int line, const char* what);
+
+  /// `file` (as the compiler names it) from the project's root on: the root the build was made
+  /// from is cut off, wherever the checkout lies (below a folder named src too). A relative path
+  /// loses its leading "./" and "../"; a file outside the root is given whole.
+  static std::string_view ProjectPath(std::string_view file, std::string_view root = SourceRoot());
+  /// The project's root folder, known at build time.
+  static std::string_view SourceRoot();
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/core/log.h"
 
@@ -28,6 +29,10 @@ struct Device {
   bool isVirtual = false;
   bool unplugged = false;       // a virtual one we detached, until the next reconcile drops it
   std::vector<Sint16> shown{};  // a virtual one's readings, as of the last Update
+  std::vector<Uint8> shownButtons{};
+  int buttons = 0;
+  bool gamepad = false;
+  SDL_GameController* pad = nullptr;  // a real game controller's, opened beside its joystick
 };
 
 /// SDL's attached flag costs a lock of its joystick list; a virtual controller's is ours.
@@ -43,6 +48,7 @@ struct Virtual {
   SDL_Joystick* handle;
   std::string name;
   std::vector<Sint16> values;
+  std::vector<Uint8> buttons;
 };
 
 struct ControllerState {
@@ -55,6 +61,7 @@ struct ControllerState {
   std::vector<Virtual> virtuals;  // in attach order
   std::string rememberedGuid;
   std::string rememberedName;
+  std::uint64_t connectionsVersion = 0;
 };
 
 ControllerState& State() {
@@ -76,13 +83,20 @@ int AxisIndex(std::string_view name) {
   return number <= kMaxNamedAxes ? number - 1 : -1;
 }
 
-float ReadAxis(const Device* device, std::string_view name) {
-  const int index = AxisIndex(name);
+float ReadAxisAt(const Device* device, int index) {
   if (!device || index < 0 || index >= device->axes || !device->handle || !Attached(*device)) return 0.0f;
   const Sint16 raw = device->isVirtual ? device->shown[static_cast<std::size_t>(index)]
                                        : SDL_JoystickGetAxis(device->handle, index);
   // SDL's range is -32768..32767: the clamp makes full deflection exactly -1 on both ends.
   return std::clamp(raw / kAxisScale, -1.0f, 1.0f);
+}
+
+float ReadAxis(const Device* device, std::string_view name) { return ReadAxisAt(device, AxisIndex(name)); }
+
+bool ReadButton(const Device* device, int index) {
+  if (!device || index < 0 || index >= device->buttons || !device->handle || !Attached(*device)) return false;
+  return device->isVirtual ? device->shownButtons[static_cast<std::size_t>(index)] != 0
+                           : SDL_JoystickGetButton(device->handle, index) != 0;
 }
 
 int DeviceCount() { return std::max(SDL_NumJoysticks(), 0); }
@@ -153,10 +167,12 @@ void Reconcile(ControllerState& state) {
   std::erase_if(state.connected, [&state](const Device& c) {
     if (DeviceIndexOf(c.id) >= 0) return false;
     Log::Info("Controller disconnected: {}", c.name);
+    if (c.pad) SDL_GameControllerClose(c.pad);
     if (c.handle) {
       SDL_JoystickClose(c.handle);
       if (!c.isVirtual) --state.realOpened;
     }
+    ++state.connectionsVersion;
     return true;
   });
   state.read = nullptr;  // the entries moved
@@ -169,17 +185,23 @@ void Reconcile(ControllerState& state) {
     Log::Info("Controller connected: {}", c.name);
     // Kept even when it cannot be opened, so the warning comes once, not every frame.
     if (!c.handle) Log::Warning("Cannot open controller {}: {}", c.name, SDL_GetError());
+    c.gamepad = SDL_IsGameController(i) == SDL_TRUE;
     if (c.handle) {
       c.axes = std::max(SDL_JoystickNumAxes(c.handle), 0);
+      c.buttons = std::max(SDL_JoystickNumButtons(c.handle), 0);
       if (const Virtual* pad = FindVirtual(state, id)) {
         c.isVirtual = true;
         c.shown = pad->values;
+        c.shownButtons = pad->buttons;
         c.axes = static_cast<int>(c.shown.size());
+        c.buttons = static_cast<int>(c.shownButtons.size());
       } else {
         ++state.realOpened;
+        if (c.gamepad) c.pad = SDL_GameControllerOpen(i);
       }
     }
     state.connected.push_back(std::move(c));
+    ++state.connectionsVersion;
   }
 
   const Device* chosen = Choose(state);
@@ -231,7 +253,7 @@ bool GameControllers::Init() {
   if (state.initialised) return true;
   // A transmitter must keep steering while the window is in the background.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
     Log::Error("Cannot start the joystick subsystem: {}", SDL_GetError());
     return false;
   }
@@ -239,7 +261,10 @@ bool GameControllers::Init() {
   // queue one for every change, which nobody drains in a headless run. Device arrivals and
   // removals stay on: they are how Update learns of them.
   for (const Uint32 type : {SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN,
-                            SDL_JOYBUTTONUP, SDL_JOYBATTERYUPDATED}) {
+                            SDL_JOYBUTTONUP, SDL_JOYBATTERYUPDATED, SDL_CONTROLLERAXISMOTION,
+                            SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP, SDL_CONTROLLERDEVICEADDED,
+                            SDL_CONTROLLERDEVICEREMOVED, SDL_CONTROLLERDEVICEREMAPPED, SDL_CONTROLLERTOUCHPADDOWN,
+                            SDL_CONTROLLERTOUCHPADMOTION, SDL_CONTROLLERTOUCHPADUP, SDL_CONTROLLERSENSORUPDATE}) {
     SDL_EventState(type, SDL_IGNORE);
   }
   state.initialised = true;
@@ -252,6 +277,7 @@ void GameControllers::Shutdown() {
   if (!state.initialised) return;
   while (!state.virtuals.empty()) DetachVirtual();
   for (const Device& c : state.connected) {
+    if (c.pad) SDL_GameControllerClose(c.pad);
     if (c.handle) SDL_JoystickClose(c.handle);
   }
   state.connected.clear();
@@ -260,7 +286,7 @@ void GameControllers::Shutdown() {
   state.read = nullptr;
   state.rememberedGuid.clear();
   state.rememberedName.clear();
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
   state.initialised = false;
 }
 
@@ -278,8 +304,12 @@ bool GameControllers::Reading() {
 GameControllers::Controller GameControllers::Read() {
   ControllerState& state = State();
   const Device* c = Reading() ? FindConnected(state, state.readId) : nullptr;
-  return c ? Controller{c->id, c->guid, c->name} : Controller{};
+  return c ? Controller{c->id, c->guid, c->name, c->gamepad} : Controller{};
 }
+
+int GameControllers::ReadInstance() { return Reading() ? State().readId : -1; }
+
+bool GameControllers::ReadIsGamepad() { return Reading() && State().read->gamepad; }
 
 std::vector<std::string> GameControllers::Names() {
   std::vector<std::string> names;
@@ -294,7 +324,8 @@ std::vector<GameControllers::Controller> GameControllers::Connected() {
   if (!State().initialised) return controllers;
   const int count = DeviceCount();
   for (int i = 0; i < count; ++i) {
-    controllers.push_back({SDL_JoystickGetDeviceInstanceID(i), DeviceGuid(i), DeviceName(i)});
+    controllers.push_back(
+        {SDL_JoystickGetDeviceInstanceID(i), DeviceGuid(i), DeviceName(i), SDL_IsGameController(i) == SDL_TRUE});
   }
   return controllers;
 }
@@ -322,7 +353,10 @@ void GameControllers::Update() {
   // A virtual controller's values set since the last Update are its readings from now on.
   for (Device& c : state.connected) {
     if (!c.isVirtual) continue;
-    if (const Virtual* pad = FindVirtual(state, c.id)) std::copy(pad->values.begin(), pad->values.end(), c.shown.begin());
+    if (const Virtual* pad = FindVirtual(state, c.id)) {
+      std::copy(pad->values.begin(), pad->values.end(), c.shown.begin());
+      std::copy(pad->buttons.begin(), pad->buttons.end(), c.shownButtons.begin());
+    }
   }
   // Arrivals and removals come as SDL's device events (a virtual controller's at once, a real
   // one's from the look above): only then is the list brought in line. The desktop shell's event
@@ -341,18 +375,23 @@ void GameControllers::HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_JOYDEVICEADDED || event.type == SDL_JOYDEVICEREMOVED) Reconcile(state);
 }
 
-int GameControllers::AttachVirtual(const std::string& name, int axes) {
-  if (!Init()) return -1;
-  if (axes < 0 || axes > kMaxVirtualAxes) {
-    Log::Warning("Virtual controller {}: {} axes is out of range 0..{}", name, axes,
+namespace {
+
+int Attach(const std::string& name, int axes, int buttons, bool gamepad) {
+  if (!GameControllers::Init()) return -1;
+  if (axes < 0 || axes > kMaxVirtualAxes || buttons < 0 || buttons > kMaxVirtualAxes) {
+    Log::Warning("Virtual controller {}: {} axes and {} buttons is out of range 0..{}", name, axes, buttons,
                  kMaxVirtualAxes);
     return -1;
   }
   SDL_VirtualJoystickDesc desc;
   SDL_zero(desc);
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+  // As a game controller, SDL gives it the game-controller layout: axis i and button i are SDL's
+  // own axis and button i.
+  desc.type = gamepad ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
   desc.naxes = static_cast<Uint16>(axes);
+  desc.nbuttons = static_cast<Uint16>(buttons);
   desc.name = name.c_str();  // SDL keeps its own copy
   const int deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
   if (deviceIndex < 0) {
@@ -366,8 +405,95 @@ int GameControllers::AttachVirtual(const std::string& name, int axes) {
     return -1;
   }
   const auto axisCount = static_cast<std::size_t>(std::max(SDL_JoystickNumAxes(handle), 0));
-  State().virtuals.push_back({SDL_JoystickInstanceID(handle), handle, name, std::vector<Sint16>(axisCount, 0)});
+  const auto buttonCount = static_cast<std::size_t>(std::max(SDL_JoystickNumButtons(handle), 0));
+  Virtual pad{SDL_JoystickInstanceID(handle), handle, name, std::vector<Sint16>(axisCount, 0),
+              std::vector<Uint8>(buttonCount, 0)};
+  // A game controller's triggers rest at the low end of their axes.
+  if (gamepad) {
+    for (const int trigger : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) {
+      if (trigger < static_cast<int>(axisCount)) pad.values[static_cast<std::size_t>(trigger)] = -32767;
+    }
+  }
+  State().virtuals.push_back(std::move(pad));
   return deviceIndex;
+}
+
+}  // namespace
+
+int GameControllers::AttachVirtual(const std::string& name, int axes, int buttons) {
+  return Attach(name, axes, buttons, false);
+}
+
+int GameControllers::AttachVirtualGamepad(const std::string& name) {
+  return Attach(name, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, true);
+}
+
+bool GameControllers::SetVirtualButton(std::string_view name, int buttonIndex, bool down) {
+  Virtual* pad = FindVirtualNamed(State(), name);
+  if (!pad || buttonIndex < 0 || buttonIndex >= static_cast<int>(pad->buttons.size())) return false;
+  pad->buttons[static_cast<std::size_t>(buttonIndex)] = down ? 1 : 0;
+  return true;
+}
+
+float GameControllers::RawAxis(int instance, int index) { return ReadAxisAt(FindConnected(State(), instance), index); }
+
+int GameControllers::AxisCount(int instance) {
+  const Device* device = FindConnected(State(), instance);
+  return device && Attached(*device) ? device->axes : 0;
+}
+
+int GameControllers::ButtonCount(int instance) {
+  const Device* device = FindConnected(State(), instance);
+  return device && Attached(*device) ? device->buttons : 0;
+}
+
+bool GameControllers::Button(int instance, int index) { return ReadButton(FindConnected(State(), instance), index); }
+
+float GameControllers::PadAxis(int instance, int axis) {
+  const Device* device = FindConnected(State(), instance);
+  if (!device || !device->gamepad || axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX || !Attached(*device)) return 0.0f;
+  const bool trigger = axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+  if (device->isVirtual) {
+    // Ours have SDL's own layout; SDL reads a trigger's whole axis as 0..1.
+    const float raw = ReadAxisAt(device, axis);
+    return trigger ? (raw + 1) * 0.5f : raw;
+  }
+  if (!device->pad) return 0.0f;
+  const Sint16 raw = SDL_GameControllerGetAxis(device->pad, static_cast<SDL_GameControllerAxis>(axis));
+  return std::clamp(raw / kAxisScale, -1.0f, 1.0f);
+}
+
+bool GameControllers::PadButton(int instance, int button) {
+  const Device* device = FindConnected(State(), instance);
+  if (!device || !device->gamepad || button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX || !Attached(*device)) {
+    return false;
+  }
+  if (device->isVirtual) return ReadButton(device, button);
+  return device->pad && SDL_GameControllerGetButton(device->pad, static_cast<SDL_GameControllerButton>(button)) != 0;
+}
+
+std::uint64_t GameControllers::ConnectionsVersion() { return State().connectionsVersion; }
+
+int GameControllers::AddMappingsFromFile(const std::string& path) {
+  if (!Init()) return -1;
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return 0;
+  const int added = SDL_GameControllerAddMappingsFromFile(path.c_str());
+  if (added < 0) {
+    Log::Warning("Cannot read the game-controller mappings in {}: {}", path, SDL_GetError());
+    return -1;
+  }
+  Log::Info("Game-controller mappings: {} from {}", added, path);
+  // A controller already connected may be one of the models just added.
+  ControllerState& state = State();
+  for (Device& c : state.connected) {
+    const int index = DeviceIndexOf(c.id);
+    if (index < 0 || c.gamepad || SDL_IsGameController(index) != SDL_TRUE) continue;
+    c.gamepad = true;
+    if (!c.isVirtual && c.handle) c.pad = SDL_GameControllerOpen(index);
+    ++state.connectionsVersion;
+  }
+  return added;
 }
 
 bool GameControllers::SetVirtualAxis(int axisIndex, float value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ class GameControllers {
     int instance = -1;  ///< valid while it stays connected
     std::string guid;   ///< SDL's GUID as 32 hexadecimal digits: the make, model and port kind
     std::string name;
+    /// SDL knows it as a game controller (its mapping database, or one the player added): its
+    /// sticks, triggers and buttons are read in SDL's game-controller layout (PadAxis, PadButton).
+    bool gamepad = false;
   };
 
   /// Starts SDL's joystick subsystem and picks up the controllers already connected.
@@ -41,6 +45,29 @@ class GameControllers {
   static bool Reading();
   /// The controller read; instance -1 when none.
   static Controller Read();
+  /// Its instance alone (-1 when none), and whether it is a game controller. Allocate nothing.
+  static int ReadInstance();
+  static bool ReadIsGamepad();
+
+  /// Axis `index` (0-based, any count) of one connected controller, in -1..1; 0 when it has no
+  /// such axis or has gone. The live view and the switches read every axis, not only 16 names.
+  static float RawAxis(int instance, int index);
+  /// How many axes and buttons the controller has (0 once it has gone).
+  static int AxisCount(int instance);
+  static int ButtonCount(int instance);
+  /// Button `index` (0-based) of one connected controller is down.
+  static bool Button(int instance, int index);
+  /// A game controller's axis in SDL's layout (0 left x, 1 left y with up negative, 2 right x,
+  /// 3 right y, 4 and 5 the triggers), in -1..1 (a trigger 0..1); 0 for a controller that is no
+  /// game controller.
+  static float PadAxis(int instance, int axis);
+  /// A game controller's button in SDL's layout (9 left shoulder, 10 right shoulder...).
+  static bool PadButton(int instance, int button);
+  /// Counts every change of the connected list: a new value means a controller came or went.
+  static std::uint64_t ConnectionsVersion();
+  /// Adds the game-controller mappings of a text file in SDL's format (one line per model);
+  /// the number added, 0 when the file is absent, -1 (and a logged warning) when it is unreadable.
+  static int AddMappingsFromFile(const std::string& path);
 
   /// The names of the connected controllers, in SDL's device order.
   static std::vector<std::string> Names();
@@ -65,7 +92,14 @@ class GameControllers {
 
   /// Plugs in a virtual controller (tests, script driver) with this many axes (0..255).
   /// Returns its device index, or -1. It is read, like a real one, from the next Update().
-  static int AttachVirtual(const std::string& name, int axes = 16);
+  static int AttachVirtual(const std::string& name, int axes = 16, int buttons = 0);
+  /// Plugs in a virtual game controller: SDL knows it as one, with the game-controller layout
+  /// (6 axes, SDL's buttons in their order). Set its axes with SetVirtualAxis in SDL's order
+  /// and its buttons with SetVirtualButton; everything starts at 0 and up.
+  static int AttachVirtualGamepad(const std::string& name);
+  /// Presses or lets go a button of the oldest virtual controller of this name; false when there
+  /// is none or it has no such button. Seen from the next Update().
+  static bool SetVirtualButton(std::string_view name, int buttonIndex, bool down);
   /// Sets an axis of the oldest attached virtual controller, value in -1..1 (clamped).
   /// The new value reaches Axis() at the next Update(), as a real controller's reading does.
   /// False when there is no virtual controller, no such axis, or the value is not a number.

@@ -31,4 +31,28 @@ TEST(CheckTest, AReleaseBuildLogsTheFailedCheckAsAnErrorAndReadsFalse) {
                                                         "the scene set-up must provide it", line)));
 }
 
+// The message names the file from the project's root on, wherever the checkout lies: below a
+// folder named src (~/src/dronesim), tests/ or one named like the project's own folders too.
+TEST(CheckTest, TheFileIsNamedFromTheProjectRootWhereverTheCheckoutLies) {
+  const struct {
+    const char* root;
+    const char* file;
+    const char* named;
+  } cases[] = {
+      {"/home/pilot/src/dronesim", "/home/pilot/src/dronesim/tests/platform/core/check_test.cpp",
+       "tests/platform/core/check_test.cpp"},
+      {"/home/pilot/src/dronesim", "/home/pilot/src/dronesim/src/world/hole.cpp", "src/world/hole.cpp"},
+      {"/srv/tests/src/game/", "/srv/tests/src/game/src/game/main_controller.cpp", "src/game/main_controller.cpp"},
+      {"/home/pilot/dronesim", "/home/pilot/dronesim-old/src/x.cpp", "/home/pilot/dronesim-old/src/x.cpp"},
+      {"/home/pilot/dronesim", "/usr/include/glm/glm.hpp", "/usr/include/glm/glm.hpp"},
+      {"/home/pilot/dronesim", "../../src/world/hole.cpp", "src/world/hole.cpp"},
+      {"/home/pilot/dronesim", "./tests/world/hole_test.cpp", "tests/world/hole_test.cpp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::Check::ProjectPath(c.file, c.root), c.named) << c.file << " under " << c.root;
+  }
+  // This build's own root: this very file.
+  EXPECT_EQ(platform::Check::ProjectPath(__FILE__), "tests/platform/core/check_test.cpp");
+}
+
 }  // namespace

@@ -291,7 +291,7 @@ TEST_F(GeneratedAssetsTest, PlacePreviewsAreDistinctLandscapesAndThePlugIsDark) 
   };
   auto distance = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
 
-  std::vector<Rgb> skies;
+  std::vector<Rgb> grounds;
   for (const char* place : {"Meadow", "Harbour", "Plug"}) {
     SCOPED_TRACE(place);
     const Picture p = Resources::LoadPicture(std::string("PlaceScreen/") + place);
@@ -299,18 +299,20 @@ TEST_F(GeneratedAssetsTest, PlacePreviewsAreDistinctLandscapesAndThePlugIsDark) 
     EXPECT_EQ(p.width, 512);
     EXPECT_EQ(p.height, 288);
     EXPECT_EQ(p.rgba.size(), 512u * 288 * 4);
-    const Rgb sky = meanOfRows(p, 110, 145), ground = meanOfRows(p, 248, 288);  // sky above the horizon
+    // The sky at the top, the ground at the bottom (the previews show each place from its menu
+    // camera, under the game's one daylight sky).
+    const Rgb sky = meanOfRows(p, 0, 40), ground = meanOfRows(p, 248, 288);
     if (std::string(place) == "Plug") {
       const Rgb all = meanOfRows(p, 0, p.height);
       EXPECT_LT(all.r + all.g + all.b, 3 * 0.25) << "dark";
       EXPECT_LT(std::abs(all.r - all.b) + std::abs(all.g - all.b), 0.02) << "grey";
     } else {
       EXPECT_GT(distance(sky, ground), 0.3) << "sky and ground differ";
-      skies.push_back(sky);
+      grounds.push_back(ground);
     }
   }
-  ASSERT_EQ(skies.size(), 2u);
-  EXPECT_GT(distance(skies[0], skies[1]), 0.1) << "each place has its own colours";
+  ASSERT_EQ(grounds.size(), 2u);
+  EXPECT_GT(distance(grounds[0], grounds[1]), 0.1) << "each place has its own ground";
 }
 
 }  // namespace

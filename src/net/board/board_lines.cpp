@@ -1,0 +1,87 @@
+#include "net/board/board_lines.h"
+
+#include <fmt/format.h>
+
+#include "app/utf8_text.h"
+#include "game/main_controller.h"
+#include "net/board/board_client.h"
+#include "platform/io/preferences.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/label.h"
+#include "world/track.h"
+
+namespace board {
+
+namespace {
+
+std::string TimeText(std::int64_t hundredths) {
+  return fmt::format("{:02}:{:02}:{:02}", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+}
+
+std::string RankText(const BoardClient::TrackBoard& known) {
+  return known.rank ? fmt::format("World rank: {}", *known.rank) : std::string("World rank: none yet");
+}
+
+std::string WorldBestText(const BoardClient::TrackBoard& known) {
+  if (!known.worldBest) return "World best: none yet";
+  return fmt::format("World best: {} {}", TimeText(*known.worldBest), app::utf8::Shortened(known.leader, 24));
+}
+
+}  // namespace
+
+void BoardLine::OnShow() {
+  const MainController* main = MainController::Instance();
+  BoardClient* client = BoardClient::Current();
+  if (client && main && main->SelectedTrack) client->Refresh(main->SelectedTrack->TrackInfoSaveName());
+}
+
+void BoardLine::OnFrame() {
+  platform::Label* line = label.Get();
+  if (!line) return;
+  const MainController* main = MainController::Instance();
+  BoardClient* client = BoardClient::Current();
+  const Track* track = main ? main->SelectedTrack.Get() : nullptr;
+  const bool shown = client && track && !BoardClient::Address().empty();
+  if (line->Object().Shown() != shown) line->Object().SetShown(shown);
+  if (!shown) return;
+  const std::string key = track->TrackInfoSaveName();
+  if (where == Where::TrackList) client->Refresh(key);
+  const BoardClient::TrackBoard known = client->For(key);
+  std::string text;
+  if (where == Where::Finish) {
+    if (known.checking) {
+      text = "World rank: checking...";
+    } else if (!known.refused.empty()) {
+      text = "Not ranked: " + app::utf8::Shortened(known.refused, 60);
+    } else {
+      text = RankText(known);
+      if (known.worldBest) text += "   " + WorldBestText(known);
+    }
+  } else {
+    text = WorldBestText(known) + "\n" + (known.rank ? fmt::format("Your rank: {}", *known.rank) : "Your rank: none yet");
+  }
+  if (line->text != text) line->text = text;
+}
+
+void BoardOptions::OnStart() {
+  if (platform::InputField* field = address.Get()) {
+    field->onValueChanged.Join(this, [](const std::string& text) {
+      platform::Preferences::Current().SetString(BoardClient::kAddressKey, text);
+    });
+  }
+  if (platform::InputField* field = pilot.Get()) {
+    field->onValueChanged.Join(this, [](const std::string& text) {
+      platform::Preferences::Current().SetString(BoardClient::kPilotKey, text);
+    });
+  }
+  OnShow();
+}
+
+void BoardOptions::OnShow() {
+  platform::Preferences& store = platform::Preferences::Current();
+  if (platform::InputField* field = address.Get()) field->SetText(store.GetString(BoardClient::kAddressKey));
+  if (platform::InputField* field = pilot.Get()) field->SetText(store.GetString(BoardClient::kPilotKey));
+}
+
+}  // namespace board

@@ -1,0 +1,451 @@
+// The leaderboard server as a player's game and other clients meet it: a real dronesim-board
+// process on a free loopback port, with a SQLite file or a PostgreSQL server of the test's own,
+// and the real game flying races headless.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <httplib.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "board/board_test_support.h"
+#include "net/board/board_wire.h"
+#include "platform/io/saved_file.h"
+#include "replay/ghost_store.h"
+#include "replay/replay_file.h"
+#include "support/run_game.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::ChildProcess;
+using testsupport::TempFolder;
+
+const std::string kTrack = "Meadow_Circuit race 1";
+const std::string kPlaces = std::string(DRONESIM_SOURCE_DIR) + "/assets/places";
+
+/// One dronesim-board on a free loopback port.
+class Server {
+ public:
+  explicit Server(const std::string& database, const std::string& postsPerMinute = "0",
+                  const std::string& readsPerMinute = "0")
+      : process_({DRONESIM_BOARD_BINARY, "--port", "0", "--database", database, "--places", kPlaces, "--workers", "2",
+                  "--posts-per-minute", postsPerMinute, "--pilot-posts-per-minute", "0", "--reads-per-minute",
+                  readsPerMinute, "--max-body", "1000000"}) {
+    const std::optional<std::string> line = process_.ReadLine(std::chrono::seconds(20));
+    std::smatch port;
+    if (line && std::regex_search(*line, port, std::regex("127\\.0\\.0\\.1:([0-9]+)"))) port_ = std::stoi(port[1]);
+  }
+  int Port() const { return port_; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  httplib::Client Client() const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(5, 0);
+    client.set_read_timeout(60, 0);
+    return client;
+  }
+  /// The server answers its health check.
+  bool Healthy() const {
+    const httplib::Result health = Client().Get("/v1/health");
+    return health && health->status == 200;
+  }
+
+ private:
+  ChildProcess process_;
+  int port_ = 0;
+};
+
+std::string Escaped(const std::string& track) { return board::EncodePathSegment(track); }
+
+/// What a game run printed: the state lines, the finish time and the board's rank line.
+struct Flight {
+  std::vector<json> states;
+  std::string finishTime;
+  std::vector<std::string> printed;
+};
+
+/// Flies the first circuit race headless at a person's pace, with the leaderboard address and the
+/// pilot name typed into the options, and waits for the board's answer.
+Flight FlyRace(const Server& server, const std::filesystem::path& dataDir, const std::string& pilot,
+               const std::string& sensitivity) {
+  const std::filesystem::path script = dataDir / "race.script";
+  std::ofstream(script) << "frames 2\npress SettingsBtn\nframes 1\n"
+                        << "type leaderboardField \"" << server.Address() << "\"\n"
+                        << "type pilotNameField \"" << pilot << "\"\n"
+                        << "slider joystickSensitivitySlider " << sensitivity << "\n"
+                        << "press backBtn\nframes 1\npress SinglePlayerBtn\nframes 1\npress LocationItem\n"
+                        << "press OkBtn\nframes 1\npress TrackItem\npress GoBtn\nframes 1\n"
+                        << "autopilot on human\nseconds 150\nprint finishInfo\nwaitboard 60\nprint boardRank\nstate\n";
+  const testsupport::GameRun run = testsupport::RunGame("--headless --script '" + script.string() + "' --data-dir '" +
+                                                        dataDir.string() + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  Flight flight;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("{")) {
+      flight.states.push_back(json::parse(line));
+    } else if (std::regex_match(line, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"))) {
+      flight.finishTime = line;
+    } else if (!line.starts_with("[")) {  // the log's lines are the game's, not the script's
+      flight.printed.push_back(line);
+    }
+  }
+  return flight;
+}
+
+/// A recorded race (the autopilot's, at full speed) and the run body that claims it.
+struct Recorded {
+  std::vector<std::uint8_t> replay;
+  board::RunUpload run;
+};
+
+const Recorded& RecordedRace() {
+  static const Recorded recorded = [] {
+    TempFolder folder("dronesim-board-rec");
+    const std::filesystem::path file = folder.Path() / "race.replay";
+    const testsupport::GameRun run =
+        testsupport::RunGame("--headless --script '" + std::string(DRONESIM_SOURCE_DIR) + "/scripts/race.script' " +
+                             "--data-dir '" + folder.Path().string() + "' --record '" + file.string() + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::string why;
+    Recorded out;
+    out.replay = platform::SavedFile::Read(file, std::uintmax_t{64} << 20, why).value_or(platform::SavedFile::Bytes{});
+    out.run.pilot = "Recorder";
+    out.run.secret = "recorder-secret-0123456789";
+    out.run.track = kTrack;
+    out.run.place = "Meadow";
+    out.run.placeDigest = board::PlaceDigests(kPlaces).at("Meadow");
+    out.run.hundredths = 4033;  // the README's race
+    out.run.replay = out.replay;
+    return out;
+  }();
+  return recorded;
+}
+
+httplib::Result Post(const Server& server, const std::string& body) {
+  return server.Client().Post("/v1/runs", body, "application/json");
+}
+
+std::string ErrorOf(const httplib::Result& result) {
+  if (!result) return "no answer";
+  const json body = json::parse(result->body, nullptr, false);
+  return body.is_object() && body.contains("error") ? body["error"].get<std::string>() : "(no error field)";
+}
+
+/// The ghost's path as the game draws it, from a ghost file.
+FlightPath GhostPath(const std::vector<std::uint8_t>& bytes) {
+  std::string why;
+  const std::optional<GhostStore::Ghost> ghost = GhostStore::Decode(bytes, kTrack, why);
+  EXPECT_TRUE(ghost) << why;
+  return ghost ? ghost->path : FlightPath{};
+}
+
+/// Each store the server can keep its board in; PostgreSQL when it is installed.
+class BoardServerTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "postgresql") {
+      postgres_ = std::make_unique<testsupport::TempPostgres>();
+      if (!postgres_->SkipReason().empty()) GTEST_SKIP() << postgres_->SkipReason();
+      database_ = postgres_->Uri();
+    } else {
+      database_ = (folder_.Path() / "board.db").string();
+    }
+    server_ = std::make_unique<Server>(database_);
+    ASSERT_GT(server_->Port(), 0) << "dronesim-board did not say where it serves";
+    ASSERT_TRUE(server_->Healthy());
+  }
+
+  TempFolder folder_{"dronesim-board"};
+  std::unique_ptr<testsupport::TempPostgres> postgres_;
+  std::string database_;
+  std::unique_ptr<Server> server_;
+};
+
+TEST_P(BoardServerTest, HumanPaceRacesRankInOrderAndTheDownloadedGhostFliesTheLocalPath) {
+  TempFolder first("dronesim-board-ada"), second("dronesim-board-bo");
+  const Flight ada = FlyRace(*server_, first.Path(), "Ada", "0");
+  ASSERT_FALSE(ada.finishTime.empty());
+  ASSERT_FALSE(ada.states.empty());
+  const json& board = ada.states.back()["board"];
+  EXPECT_EQ(board["pending"], 0);
+  EXPECT_EQ(board["rank"], 1);
+  const std::int64_t shown = board::HundredthsOfTimerText(ada.finishTime).value();
+  EXPECT_EQ(std::llround(board["worldBest"].get<double>() * 100), shown);
+  EXPECT_EQ(ada.printed.back(), "World rank: 1   World best: " + ada.finishTime + " Ada");
+  // The secret is kept but never shown.
+  EXPECT_EQ(ada.states.back()["prefs"]["PilotSecret"], "(hidden)");
+
+  // A slower pilot: stiffer sticks make the same hands slower round the course.
+  const Flight bo = FlyRace(*server_, second.Path(), "Bo", "1");
+  ASSERT_FALSE(bo.states.empty());
+  EXPECT_GT(board::HundredthsOfTimerText(bo.finishTime).value(), shown);
+  EXPECT_EQ(bo.states.back()["board"]["rank"], 2);
+
+  const httplib::Result top = server_->Client().Get("/v1/tracks/" + Escaped(kTrack) + "/top?n=10");
+  ASSERT_TRUE(top);
+  ASSERT_EQ(top->status, 200);
+  const json runs = json::parse(top->body)["runs"];
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0]["pilot"], "Ada");
+  EXPECT_EQ(runs[0]["hundredths"], shown);
+  EXPECT_EQ(runs[0]["model"], "arcade");
+  EXPECT_EQ(runs[1]["pilot"], "Bo");
+  EXPECT_EQ(runs[1]["hundredths"], board::HundredthsOfTimerText(bo.finishTime).value());
+
+  const httplib::Result around = server_->Client().Get("/v1/tracks/" + Escaped(kTrack) + "/pilots/Bo");
+  ASSERT_TRUE(around);
+  EXPECT_EQ(json::parse(around->body)["ahead"]["pilot"], "Ada");
+
+  // The ghost the server made from Ada's replay flies the path her own game kept.
+  const httplib::Result ghost = server_->Client().Get("/v1/runs/" + std::to_string(runs[0]["id"].get<int>()) + "/ghost");
+  ASSERT_TRUE(ghost);
+  ASSERT_EQ(ghost->status, 200);
+  std::string why;
+  const auto local = platform::SavedFile::Read(first.Path() / "ghosts" / GhostStore::FileName(kTrack), std::uintmax_t{64} << 20, why);
+  ASSERT_TRUE(local) << why;
+  const FlightPath downloaded = GhostPath({ghost->body.begin(), ghost->body.end()});
+  const FlightPath own = GhostPath(*local);
+  ASSERT_EQ(downloaded.Size(), own.Size());
+  ASSERT_GT(own.Size(), 100u);
+  for (std::size_t k = 0; k < own.Size(); ++k) {
+    const FlightPath::Sample& a = downloaded.Samples()[k];
+    const FlightPath::Sample& b = own.Samples()[k];
+    ASSERT_NEAR(a.time, b.time, 1e-6) << "sample " << k;
+    ASSERT_LT(glm::length(a.pose.position - b.pose.position), 1e-3f) << "sample " << k;
+  }
+}
+
+TEST_P(BoardServerTest, RefusesWhatItCannotVerifyWithClearErrorsAndKeepsServing) {
+  const Recorded& recorded = RecordedRace();
+  ASSERT_FALSE(recorded.replay.empty());
+  board::RunUpload sound = recorded.run;
+  {
+    const httplib::Result kept = Post(*server_, board::EncodeRunUpload(sound));
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->status, 201) << kept->body;
+    EXPECT_EQ(json::parse(kept->body)["rank"], 1);
+  }
+
+  // The replay edited to claim a better time: the flight does not agree.
+  std::string why;
+  ReplayFile edited = ReplayFile::Decode(recorded.replay, why).value();
+  edited.races[0].raceSeconds -= 1;
+  board::RunUpload faster = sound;
+  faster.replay = edited.Encode();
+  faster.hundredths -= 100;
+  board::RunUpload claimed = sound;
+  claimed.hundredths += 1;
+  board::RunUpload unknownTrack = sound;
+  unknownTrack.track = "Meadow_Circuit race 99";
+  board::RunUpload otherCourse = sound;
+  otherCourse.placeDigest = std::string(64, '0');
+  board::RunUpload wrongSecret = sound;
+  wrongSecret.secret = "somebody-else-0123456789";
+  board::RunUpload cut = sound;
+  cut.replay.resize(cut.replay.size() / 2);
+  board::RunUpload badName = sound;
+  badName.pilot = "A\x01";
+  const struct {
+    const char* what;
+    std::string body;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"an edited time", board::EncodeRunUpload(faster), 422, "flown again, takes 4033"},
+      {"a claim off by a hundredth", board::EncodeRunUpload(claimed), 422, "not the 4034 claimed"},
+      {"an unknown track", board::EncodeRunUpload(unknownTrack), 404, "no track"},
+      {"another place file", board::EncodeRunUpload(otherCourse), 409, "differs from the server's"},
+      {"a name owned by another", board::EncodeRunUpload(wrongSecret), 403, "wrong secret"},
+      {"a cut replay", board::EncodeRunUpload(cut), 400, "the replay"},
+      {"a control character in the name", board::EncodeRunUpload(badName), 400, "control character"},
+      {"a body over the limit", std::string(1200000, 'x'), 413, "larger than the server takes"},
+      {"garbage", "\x7f{{{not json", 400, "not a JSON object"},
+  };
+  for (const auto& c : cases) {
+    const httplib::Result answer = Post(*server_, c.body);
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->status, c.status) << c.what << ": " << answer->body;
+    EXPECT_NE(ErrorOf(answer).find(c.says), std::string::npos) << c.what << ": " << answer->body;
+    EXPECT_TRUE(server_->Healthy()) << "after " << c.what;
+  }
+  const httplib::Result top = server_->Client().Get("/v1/tracks/" + Escaped(kTrack) + "/top?n=10");
+  ASSERT_TRUE(top);
+  EXPECT_EQ(json::parse(top->body)["runs"].size(), 1u) << "only the sound run is kept";
+
+  // A thousand random and mutated bodies: every one refused with a 4xx and a JSON error, and the
+  // server answers after each.
+  std::mt19937 random(20270102);
+  const std::string base = board::EncodeRunUpload(sound);
+  for (int n = 0; n < 1000; ++n) {
+    std::string body;
+    if (n % 4 == 0) {
+      body.resize(random() % 512);
+      for (char& c : body) c = static_cast<char>(random());
+    } else {
+      body = base;
+      const int edits = 1 + static_cast<int>(random() % 8);
+      for (int e = 0; e < edits; ++e) {
+        const std::size_t at = random() % body.size();
+        switch (random() % 3) {
+          case 0: body[at] = static_cast<char>(random()); break;
+          case 1: body.erase(at, random() % 64); break;
+          default: body.insert(at, std::string(1 + random() % 8, static_cast<char>(random()))); break;
+        }
+      }
+      if (body == base) continue;
+    }
+    const httplib::Result answer = Post(*server_, body);
+    ASSERT_TRUE(answer) << "body " << n << " got no answer";
+    ASSERT_GE(answer->status, 400) << "body " << n << ": " << answer->body;
+    ASSERT_LT(answer->status, 500) << "body " << n << ": " << answer->body;
+    ASSERT_TRUE(json::parse(answer->body, nullptr, false).contains("error")) << "body " << n;
+    ASSERT_TRUE(server_->Healthy()) << "after body " << n;
+  }
+}
+
+TEST_P(BoardServerTest, ReadsRefuseWhatTheyCannotAnswer) {
+  const struct {
+    std::string path;
+    int status;
+  } cases[] = {
+      {"/v1/tracks/" + Escaped(kTrack) + "/top?n=0", 400},
+      {"/v1/tracks/" + Escaped(kTrack) + "/top?n=abc", 400},
+      {"/v1/tracks/" + Escaped(kTrack) + "/top?n=101", 400},
+      {"/v1/tracks/" + Escaped("Nowhere_Circuit race 1") + "/top", 404},
+      {"/v1/runs/123456/ghost", 404},
+      {"/v1/tracks/" + Escaped(kTrack) + "/pilots/Nobody", 404},
+      {"/v2/anything", 404},
+  };
+  for (const auto& c : cases) {
+    const httplib::Result answer = server_->Client().Get(c.path);
+    ASSERT_TRUE(answer) << c.path;
+    EXPECT_EQ(answer->status, c.status) << c.path;
+    EXPECT_TRUE(json::parse(answer->body, nullptr, false).contains("error")) << c.path << ": " << answer->body;
+  }
+  const httplib::Result empty = server_->Client().Get("/v1/tracks/" + Escaped(kTrack) + "/top");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(json::parse(empty->body)["runs"], json::array());
+}
+
+TEST_P(BoardServerTest, ADatabaseGoneForAWhileIsAnswered503AndTheServerComesBackByItself) {
+  if (!postgres_) GTEST_SKIP() << "a SQLite file cannot go away while the server holds it open";
+  postgres_->Stop();
+  const httplib::Result down = server_->Client().Get("/v1/health");
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->status, 503);
+  const httplib::Result read = server_->Client().Get("/v1/tracks/" + Escaped(kTrack) + "/top");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 503);
+  EXPECT_TRUE(json::parse(read->body).contains("error"));
+  // A server started while its database is away serves 503 too, and comes up with it.
+  const Server late(database_);
+  ASSERT_GT(late.Port(), 0);
+  const httplib::Result lateHealth = late.Client().Get("/v1/health");
+  ASSERT_TRUE(lateHealth);
+  EXPECT_EQ(lateHealth->status, 503);
+  ASSERT_TRUE(postgres_->Start());
+  EXPECT_TRUE(server_->Healthy());
+  EXPECT_TRUE(late.Healthy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, BoardServerTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& store) { return store.param; });
+
+}  // namespace
+
+namespace {
+
+/// A loopback port nothing listens on (taken from the system, then let go).
+int ClosedPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (bind(probe, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  close(probe);
+  return port;
+}
+
+TEST(BoardClientTest, ARunTheBoardCannotTakeIsKeptAndSentAtTheNextStart) {
+  TempFolder data("dronesim-board-kept"), store("dronesim-board-store");
+  const int port = ClosedPort();
+  ASSERT_GT(port, 0);
+  const std::filesystem::path script = data.Path() / "race.script";
+  std::ofstream(script) << "frames 2\npress SettingsBtn\nframes 1\n"
+                        << "type leaderboardField \"127.0.0.1:" << port << "\"\n"
+                        << "type pilotNameField \"Cy\"\npress backBtn\nframes 1\npress SinglePlayerBtn\nframes 1\n"
+                        << "press LocationItem\npress OkBtn\nframes 1\npress TrackItem\npress GoBtn\nframes 1\n"
+                        << "autopilot on\nseconds 120\nwaitboard 20\nstate\n";
+  const std::string args = "--headless --script '" + script.string() + "' --data-dir '" + data.Path().string() + "'";
+  const testsupport::GameRun offline = testsupport::RunGame(args);
+  ASSERT_EQ(offline.status, 0) << offline.output;
+  const std::string state = offline.output.substr(offline.output.rfind("\n{") + 1);
+  EXPECT_EQ(json::parse(state.substr(0, state.find('\n')))["board"]["kept"], 1);
+  EXPECT_NE(offline.output.find("cannot be reached"), std::string::npos) << offline.output;
+  const auto outbox = data.Path() / "board-outbox";
+  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(outbox), std::filesystem::directory_iterator()), 1);
+
+  // The board is up at that address now: the next start sends the kept run.
+  const std::string database = (store.Path() / "board.db").string();
+  ChildProcess server({DRONESIM_BOARD_BINARY, "--port", std::to_string(port), "--database", database, "--places",
+                       kPlaces, "--workers", "1"});
+  ASSERT_TRUE(server.ReadLine(std::chrono::seconds(20)));
+  std::ofstream(script) << "frames 2\nwaitboard 30\nstate\n";
+  const testsupport::GameRun online = testsupport::RunGame(args);
+  ASSERT_EQ(online.status, 0) << online.output;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outbox), std::filesystem::directory_iterator()), 0);
+  httplib::Client client("127.0.0.1", port);
+  const httplib::Result top = client.Get("/v1/tracks/" + Escaped(kTrack) + "/top");
+  ASSERT_TRUE(top);
+  const json runs = json::parse(top->body)["runs"];
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0]["pilot"], "Cy");
+  EXPECT_EQ(runs[0]["hundredths"], 4033);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoardLimitsTest, PastItsRateAnAddressIsAnswered429WithARetryTime) {
+  TempFolder folder("dronesim-board-limits");
+  const Server server((folder.Path() / "board.db").string(), "4", "8");
+  ASSERT_GT(server.Port(), 0);
+  // A burst of a quarter of a minute's rate, then no more until the bucket fills again.
+  int refused = 0;
+  for (int n = 0; n < 3; ++n) {
+    const httplib::Result answer = Post(server, "{}");
+    ASSERT_TRUE(answer);
+    if (answer->status == 429) {
+      ++refused;
+      EXPECT_GE(std::stoi(answer->get_header_value("Retry-After")), 1);
+      EXPECT_NE(ErrorOf(answer).find("too many"), std::string::npos);
+    } else {
+      EXPECT_EQ(answer->status, 400);
+    }
+  }
+  EXPECT_EQ(refused, 2);
+  int readsRefused = 0;
+  for (int n = 0; n < 4; ++n) {
+    const httplib::Result answer = server.Client().Get("/v1/tracks/" + Escaped(kTrack) + "/top");
+    ASSERT_TRUE(answer);
+    readsRefused += answer->status == 429 ? 1 : 0;
+  }
+  EXPECT_EQ(readsRefused, 2);
+  EXPECT_TRUE(server.Healthy()) << "the health check is never limited";
+}
+
+}  // namespace
