@@ -66,10 +66,10 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
       heard.push_back(fmt::format("{} stored {}", value, s.get()));
     });
     const float fallback = s.get();
-    s.set(0.25f);
-    s.set(0.25f);  // the same value again is still written and announced
+    s.set(0.05f);
+    s.set(0.05f);  // the same value again is still written and announced
     s.set(-70);    // nothing is clamped when written; read back, it is out of every range
-    EXPECT_THAT(heard, ElementsAre("0.25 stored 0.25", "0.25 stored 0.25", fmt::format("-70 stored {}", fallback)));
+    EXPECT_THAT(heard, ElementsAre("0.05 stored 0.05", "0.05 stored 0.05", fmt::format("-70 stored {}", fallback)));
     EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -70.0f);
   }
   // Each wrote only its own key.
