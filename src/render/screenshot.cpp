@@ -4,8 +4,10 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/core/log.h"
+#include "platform/io/saved_file.h"
 
 namespace render {
 
@@ -32,8 +34,27 @@ bool SaveScreenshot(const std::filesystem::path& file, int width, int height) {
   std::vector<std::uint8_t> pixels = ReadPixels(width, height);
   // The default framebuffer may have no alpha, or a meaningless one: the picture is opaque.
   for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-  if (stbi_write_png(file.c_str(), width, height, 4, pixels.data(), width * 4) == 0) {
-    platform::Log::Error("cannot write the screenshot {}", file.string());
+  // Encoded in memory and written as every file of the game is: never through a link.
+  platform::SavedFile::Bytes png;
+  auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<platform::SavedFile::Bytes*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  std::string error;
+  if (stbi_write_png_to_func(append, &png, width, height, 4, pixels.data(), width * 4) == 0) {
+    platform::Log::Error("cannot encode the screenshot {}", file.string());
+    return false;
+  }
+  // Into a folder that is there: a screenshot makes none.
+  std::error_code ec;
+  if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path(), ec)) {
+    platform::Log::Error("cannot write the screenshot {}: there is no folder {}", file.string(),
+                         file.parent_path().string());
+    return false;
+  }
+  if (!platform::SavedFile::Write(file, png, error)) {
+    platform::Log::Error("cannot write the screenshot {}: {}", file.string(), error);
     return false;
   }
   platform::Log::Info("screenshot saved to {}", file.string());
