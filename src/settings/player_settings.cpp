@@ -129,7 +129,7 @@ void PlayerSettings::SetCurrentFlyMode(FlyMode mode) {
 bool PlayerSettings::FlightDisplay() { return ReadSwitch(kFlightDisplay); }
 void PlayerSettings::SetFlightDisplay(bool on) { StoreSwitch(kFlightDisplay, on, ChangeFlightDisplay); }
 
-float PlayerSettings::Deadband() { return Preferences::Current().GetFloat(kDeadband, 0.02f); }
+float PlayerSettings::Deadband() { return ReadSlider(kDeadband, 0.02f, kDeadbandRange); }
 void PlayerSettings::SetDeadband(float value) { StoreFloat(kDeadband, value, ChangeDeadband); }
 bool PlayerSettings::Ghost() { return ReadSwitch(kGhost); }
 void PlayerSettings::SetGhost(bool shown) { StoreSwitch(kGhost, shown, ChangeGhost); }

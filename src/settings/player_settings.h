@@ -22,6 +22,7 @@ class PlayerSettings {
   static constexpr Range kCameraAngleRange{-45, 45};
   static constexpr Range kSensRange{-1, 1};
   static constexpr Range kJoystickSizeRange{-0.5f, 1};
+  static constexpr Range kDeadbandRange{0, 0.1f};
 
   /// Master volume, 0 to 1 ("Volume", default 0.8).
   static float Volume();
