@@ -2,6 +2,7 @@
 // messages and floods, over the real transport on the loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -162,6 +163,37 @@ TEST_F(RoomServerTest, AFloodIsCutToTheAllowedRate) {
   ASSERT_TRUE(Pump([&] { return server_->Dropped() - before >= 400; }));
   EXPECT_EQ(LogLinesWith("sends more than"), 1u);
   EXPECT_EQ(server_->Connected(), 1u);
+}
+
+TEST_F(RoomServerTest, APilotWhoLeftJoinsAgainUnderTheSameName) {
+  RawGame& first = Joined("Ann");
+  Joined("Bo");
+  Send(first, Leave{});
+  auto stateOf = [&](const std::string& name) {
+    for (const PilotEntry& p : server_->State().pilots) {
+      if (p.name == name) return std::optional<PilotState>(p.state);
+    }
+    return std::optional<PilotState>();
+  };
+  ASSERT_TRUE(Pump([&] { return stateOf("Ann") == PilotState::Left; }));
+  EXPECT_EQ(LogLinesWith("Ann left"), 1u);
+  Joined("Ann");
+  ASSERT_TRUE(Pump([&] { return stateOf("Ann") == PilotState::Lobby; }));
+  EXPECT_EQ(LogLinesWith("Ann joined again"), 1u);
+  EXPECT_EQ(server_->State().pilots.size(), 2u) << "the same line of the table";
+}
+
+TEST_F(RoomServerTest, AnAddressOpeningManyConnectionsAtOnceHasTheExcessClosed) {
+  std::vector<RawGame*> crowd;
+  for (std::size_t i = 0; i < RoomServer::kGuestsPerAddress + 3; ++i) crowd.push_back(&Connect());
+  ASSERT_TRUE(Pump([&] {
+    return std::count_if(crowd.begin(), crowd.end(), [](const RawGame* g) { return g->closed; }) == 3;
+  }));
+  EXPECT_EQ(LogLinesWith("opens more than 8 connections"), 1u);
+  // The ones let in may still join.
+  RawGame& kept = **std::find_if(crowd.begin(), crowd.end(), [](const RawGame* g) { return !g->closed; });
+  Send(kept, Hello{"Ann"});
+  EXPECT_TRUE(Pump([&] { return Welcomed(kept); }));
 }
 
 TEST_F(RoomServerTest, ASilentConnectionIsClosed) {

@@ -27,6 +27,7 @@ bool SameLaps(const std::vector<float>& a, const std::vector<float>& b, std::siz
 struct RoomServer::Guest {
   PeerId peer = 0;
   double since = 0;
+  std::string host;
 };
 
 struct RoomServer::Pilot {
@@ -140,7 +141,22 @@ void RoomServer::Service(double now) {
   SendState(now);
 }
 
-void RoomServer::OnConnected(PeerId peer, double now) { guests_.push_back({peer, now}); }
+void RoomServer::OnConnected(PeerId peer, double now) {
+  // One address may open only a few connections that have not said who they are: a flood of
+  // connections from it is turned away at the door.
+  const std::string address = link_->Describe(peer);
+  const std::string host = address.substr(0, address.rfind(':'));
+  const auto waiting = std::count_if(guests_.begin(), guests_.end(), [&](const Guest& g) { return g.host == host; });
+  if (waiting >= static_cast<std::ptrdiff_t>(kGuestsPerAddress)) {
+    ++dropped_;
+    if (floodedHosts_.insert(host).second) {
+      Log(fmt::format("{} opens more than {} connections at once: the excess is closed", host, kGuestsPerAddress));
+    }
+    link_->Disconnect(peer);
+    return;
+  }
+  guests_.push_back({peer, now, host});
+}
 
 void RoomServer::OnDisconnected(PeerId peer, bool orderly) {
   std::erase_if(guests_, [&](const Guest& g) { return g.peer == peer; });

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ class RoomServer {
 
   /// Events handled per Service call at most; the rest wait.
   static constexpr std::size_t kEventsPerService = 512;
+  /// Connections one address may have open before they say hello.
+  static constexpr std::size_t kGuestsPerAddress = 8;
 
  private:
   struct Pilot;
@@ -96,6 +99,7 @@ class RoomServer {
   LogSink log_;
   std::vector<std::unique_ptr<Pilot>> pilots_;
   std::vector<Guest> guests_;  // connected, not yet said who they are
+  std::set<std::string> floodedHosts_;  // told once in the log
   std::vector<LinkEvent> events_;
   RoomState state_;
   double phaseStart_ = 0;
