@@ -135,9 +135,10 @@ class RenderedGame {
   MainController& Main() { return *main_; }
 
   /// Starts the first place's first circuit race with the autopilot at the sticks.
-  void StartRace() {
+  /// The first circuit race of the place at `placeIndex` in the order they are offered.
+  void StartRace(std::size_t placeIndex = 0) {
     scene_->RunFrame();
-    FlyPlace* place = main_->GetFlyPlaces().front();
+    FlyPlace* place = main_->GetFlyPlaces().at(placeIndex);
     for (Track* track : place->Tracks) {
       if ((race_ = dynamic_cast<CircuitRace*>(track))) break;
     }
@@ -266,6 +267,18 @@ void RenderedMainMenu(benchmark::State& state) {
   state.SetLabel("1280x720");
 }
 BENCHMARK(RenderedMainMenu)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
+
+/// The first race of each shipped place (the argument: 0 Meadow, 1 Harbour, 2 Hall), so a new
+/// place can be held to the first one's frame rate.
+void RenderedRaceInEachPlace(benchmark::State& state) {
+  RenderedGame game(ShippedPlaces());
+  if (!game.Ok()) return state.SkipWithError("no OpenGL window (see the log)");
+  const auto place = static_cast<std::size_t>(state.range(0));
+  game.StartRace(place);
+  game.Measure(state);
+  state.SetLabel("first circuit race of place " + std::to_string(place) + ", 1280x720");
+}
+BENCHMARK(RenderedRaceInEachPlace)->ArgName("place")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 
 /// The race in a world of `copies` times Meadow's scenery (the argument).
 void RenderedRaceInLargerWorlds(benchmark::State& state) {

@@ -23,8 +23,11 @@
 #include "app/script_driver.h"
 #include "app/window.h"
 #include "content/game_scene.h"
+#include "content/own_tracks.h"
+#include "content/place_builder.h"
 #include "content/place_loader.h"
 #include "net/board/board_client.h"
+#include "platform/io/data_folder.h"
 #include "platform/io/analytics.h"
 #include "platform/audio/audio_device.h"
 #include "platform/io/asset_folder.h"
@@ -112,6 +115,18 @@ bool MeetTheMachine(Run& run) {
   }
   options.headless = true;
   return true;
+}
+
+/// The pilot's own tracks, after the shipped ones of their places; none in the demo and in a
+/// replay, which keep nothing of the player's.
+void AddOwnTracks(const Run& run, content::PlaceLoadResult& places) {
+  if ((run.demo && run.options.dataDir.empty()) || run.replay) return;
+  std::optional<std::filesystem::path> data = run.options.dataDir.empty()
+                                                  ? platform::DataFolder()
+                                                  : std::optional<std::filesystem::path>(run.options.dataDir);
+  if (!data) return;
+  content::OwnTracks::AddTo(places.places, content::OwnTracks::FolderOf(*data));
+  for (std::size_t i = 0; i < places.places.size(); ++i) places.templates[i] = content::PlaceTemplate(places.places[i]);
 }
 
 void OpenStores(const Run& run) {
@@ -280,6 +295,7 @@ int main(int argc, char** argv) {
     return app::RunRoomServer(options, places.places, quitRequested, stdout);
   }
   if (!MeetTheMachine(run)) return 1;
+  AddOwnTracks(run, places);
   // Refused before anything is opened or written: the game never writes over something that is
   // not a file, nor over its own files.
   if (!options.record.empty()) {

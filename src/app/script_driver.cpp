@@ -17,6 +17,8 @@
 #include "app/script_words.h"
 #include "app/state_report.h"
 #include "app/utf8_text.h"
+#include "content/place_data.h"
+#include "editor/track_editor.h"
 #include "game/main_controller.h"
 #include "net/board/board_client.h"
 #include "pilot/autopilot.h"
@@ -35,6 +37,7 @@
 #include "net/room/room_session.h"
 #include "platform/scene/frame_clock.h"
 #include "world/circuit_race.h"
+#include "world/fly_place.h"
 #include "world/track.h"
 
 using platform::InterfaceLayer;
@@ -173,6 +176,9 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"button", 2, 3, "button [NAME] N down|up", &ScriptDriver::Button},
       {"autopilot", 1, 2, "autopilot on [human] | autopilot off", &ScriptDriver::SetAutopilot},
       {"clock", 1, 2, "clock YYYY-MM-DD HH:MM | clock +Nd | clock +Nh", &ScriptDriver::Clock},
+      {"editor", 1, 6, "editor new | edit NAME | add KIND X Y Z [HEADING] | move N X Y Z | turn N HEADING | "
+                       "delete N | order N M | start X Y Z [HEADING] | race | free | undo | redo | save NAME | close",
+       &ScriptDriver::Editor},
       {"state", 0, 0, "state", &ScriptDriver::State},
       {"print", 1, 1, "print NAME", &ScriptDriver::Print},
       {"screenshot", 1, 1, "screenshot FILE", &ScriptDriver::Screenshot},
@@ -562,6 +568,80 @@ void ScriptDriver::Leave(const std::vector<std::string>&) {
   RoomSession& session = SessionOf(scene_);
   if (!session.InRoom()) Fail("not in a room");
   session.Leave();
+}
+
+}  // namespace app
+
+namespace app {
+
+void ScriptDriver::Editor(const std::vector<std::string>& args) {
+  TrackEditor* editor = TrackEditor::Find(scene_);
+  if (!editor) Fail("the game has no track editor");
+  const std::string& action = args[0];
+  auto needs = [&](std::size_t lo, std::size_t hi, const char* usage) {
+    if (args.size() - 1 < lo || args.size() - 1 > hi) Fail("editor {} takes {} (usage: editor {})", action, usage, usage);
+  };
+  auto position = [&](std::size_t first) {
+    return platform::Vec3(static_cast<float>(ParseInRange(args[first], "x", -2000, 2000)),
+                          static_cast<float>(ParseInRange(args[first + 1], "y", -2000, 2000)),
+                          static_cast<float>(ParseInRange(args[first + 2], "z", -2000, 2000)));
+  };
+  auto gate = [&](std::size_t at) {
+    return static_cast<std::size_t>(std::max<long long>(0, ParseInteger(args[at], "the gate number")));
+  };
+  auto heading = [&](std::size_t at) {
+    return args.size() > at ? static_cast<float>(ParseInRange(args[at], "the heading", -360, 360)) : 0.0f;
+  };
+  std::string error;
+  bool done = false;
+  if (action == "new" || action == "edit") {
+    needs(action == "new" ? 0 : 1, action == "new" ? 0 : 1, action == "new" ? "new" : "edit NAME");
+    const MainController* main = MainController::Instance();
+    FlyPlace* place = main ? main->SelectedPlace.Get() : nullptr;
+    if (!place) Fail("no place is selected: choose one in the location list first");
+    done = action == "new" ? editor->New(*place, error) : editor->Edit(*place, args[1], error);
+  } else if (action == "add") {
+    needs(4, 5, "add KIND X Y Z [HEADING]");
+    using Gate = content::PlaceData::Gate;
+    std::optional<Gate::Kind> kind;
+    for (const auto& line : Gate::kKinds) {
+      if (line.word == args[1]) kind = line.kind;
+    }
+    if (!kind) Fail("a gate is upright, arch, dive, ladder, flag, pylon or startfinish, not {}", Quoted(args[1]));
+    done = editor->AddGate(*kind, position(2), heading(5), error);
+  } else if (action == "move") {
+    needs(4, 4, "move N X Y Z");
+    done = editor->MoveGate(gate(1), position(2), error);
+  } else if (action == "turn") {
+    needs(2, 2, "turn N HEADING");
+    done = editor->TurnGate(gate(1), heading(2), error);
+  } else if (action == "delete") {
+    needs(1, 1, "delete N");
+    done = editor->DeleteGate(gate(1), error);
+  } else if (action == "order") {
+    needs(2, 2, "order N M");
+    done = editor->Reorder(gate(1), gate(2), error);
+  } else if (action == "start") {
+    needs(3, 4, "start X Y Z [HEADING]");
+    done = editor->SetStart(position(1), heading(4), error);
+  } else if (action == "race" || action == "free") {
+    needs(0, 0, action.c_str());
+    done = editor->SetRace(action == "race", error);
+  } else if (action == "undo" || action == "redo") {
+    needs(0, 0, action.c_str());
+    done = action == "undo" ? editor->Undo(error) : editor->Redo(error);
+  } else if (action == "save") {
+    needs(1, 1, "save NAME");
+    done = editor->Save(args[1], error);
+  } else if (action == "close") {
+    needs(0, 0, "close");
+    editor->Close();
+    done = true;
+  } else {
+    Fail("the editor does new, edit, add, move, turn, delete, order, start, race, free, undo, redo, save or close, "
+         "not {}", Quoted(action));
+  }
+  if (!done) Fail("editor {}: {}", action, error);
 }
 
 }  // namespace app

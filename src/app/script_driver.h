@@ -85,6 +85,9 @@ class ScriptDriver {
   void Gamepad(const std::vector<std::string>& args);
   void Button(const std::vector<std::string>& args);
   void SetAutopilot(const std::vector<std::string>& args);
+  /// The track editor's actions: new, edit, add, move, turn, delete, order, start, race, free,
+  /// undo, redo, save, close.
+  void Editor(const std::vector<std::string>& args);
   void Clock(const std::vector<std::string>& args);
   void State(const std::vector<std::string>& args);
   void Print(const std::vector<std::string>& args);

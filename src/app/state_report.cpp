@@ -7,6 +7,8 @@
 #include "flight/prop_health.h"
 #include "net/room/room_session.h"
 #include "flight/quadrocopter.h"
+#include "content/place_data.h"
+#include "editor/track_editor.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
 #include "input/controller_profiles.h"
@@ -27,6 +29,8 @@
 #include "platform/scene/time.h"
 #include "platform/io/url_opener.h"
 #include "replay/ghost_drone.h"
+#include "screens/finish_screen.h"
+#include "settings/flight_settings.h"
 #include "screens/flight_display.h"
 #include "screens/game_screen.h"
 #include "world/circuit_race.h"
@@ -60,6 +64,14 @@ json Drone(const Quadrocopter* drone) {
   if (const platform::RigidBody* body = drone->Body()) {
     out["velocity"] = Array(body->Velocity());
     out["angularVelocity"] = Array(body->AngularVelocity());
+    out["bodyRates"] = Array(drone->BodyRates());
+  } else {
+    out["bodyRates"] = nullptr;
+  }
+  out["motors"] = nullptr;
+  if (const RealisticFlight* realistic = drone->Realistic()) {
+    const std::array<float, 4>& m = realistic->MotorCommands();
+    out["motors"] = json::array({Clean(m[0]), Clean(m[1]), Clean(m[2]), Clean(m[3])});
   }
   return out;
 }
@@ -104,11 +116,11 @@ json ControllersConnected(const MyInput* input) {
 }
 
 /// The leaderboard of the selected track, as the game knows it; null while no address is set.
-json Board(const Track* track) {
+json Board(const CircuitRace* race) {
   const board::BoardClient* client = board::BoardClient::Current();
   const std::string address = client ? board::BoardClient::Address() : std::string();
   if (address.empty()) return nullptr;
-  const board::BoardClient::TrackBoard known = track ? client->For(track->TrackInfoSaveName())
+  const board::BoardClient::TrackBoard known = race ? client->For(race->TrackInfoSaveName())
                                                      : board::BoardClient::TrackBoard{};
   return json{{"address", address},
               {"pending", client->Pending()},
@@ -146,6 +158,42 @@ json StateReport::Race(const MainController* main) {
       {"gates", race->gates.size()},
       {"ghost", ghost && ghost->Flying()},
   };
+}
+
+json StateReport::Editor(const platform::Scene& scene) {
+  const TrackEditor* editor = TrackEditor::Find(const_cast<platform::Scene&>(scene));
+  if (!editor || !editor->IsOpen()) return nullptr;
+  const content::PlaceData::Track& draft = editor->Draft();
+  json gates = json::array();
+  for (std::size_t i = 0; i < draft.gates.size(); ++i) {
+    const content::PlaceData::Gate& g = draft.gates[i];
+    gates.push_back({{"order", i + 1},
+                     {"kind", std::string(content::PlaceData::Find(content::PlaceData::Gate::kKinds, g.kind).word)},
+                     {"position", Array(g.pose.position)},
+                     {"rotation", Array(g.pose.rotation)}});
+  }
+  json line = json::array();
+  for (const platform::Vec3& p : editor->RacingLine()) line.push_back(Array(p));
+  json start = nullptr;
+  if (draft.start) start = {{"position", Array(draft.start->position)}, {"rotation", Array(draft.start->rotation)}};
+  return {
+      {"place", editor->Place()->placeName},
+      {"name", editor->Name().empty() ? json(nullptr) : json(editor->Name())},
+      {"kind", draft.kind == content::PlaceData::Track::Kind::Circuit ? "race" : "free"},
+      {"start", start},
+      {"gates", gates},
+      {"racingLine", line},
+      {"canUndo", editor->CanUndo()},
+      {"canRedo", editor->CanRedo()},
+  };
+}
+
+json StateReport::MedalWon(const MainController* main) {
+  const ScreenController* screens = main ? main->screenController.Get() : nullptr;
+  const FinishScreen* finish = screens && screens->finish ? screens->finish->Get<FinishScreen>() : nullptr;
+  const bool shown = finish && screens->Current() == screens->finish.Get() && main->CurrentRace();
+  const std::string_view word = shown ? MedalWord(finish->ShownMedal()) : std::string_view();
+  return word.empty() ? json(nullptr) : json(std::string(word));
 }
 
 json StateReport::Osd(const MainController* main) {
@@ -266,6 +314,9 @@ json StateReport::Build(platform::Scene& scene) {
   out["gameIsOn"] = main ? json(main->GameIsOn()) : json(nullptr);
   out["frame"] = scene.FrameCount();
   out["realTime"] = Clean(platform::Time::RealTime());
+  // The model of the flight under way; with none, the one the next flight takes.
+  const bool flying = main && main->GameIsOn() && drone;
+  out["flightModel"] = FlightSettings::ModelKey(flying ? drone->FlightModel() : FlightSettings::FlightModel());
   out["drone"] = Drone(drone);
   out["props"] = Props(drone);
   out["propsActive"] = props ? json(props->PropsIsActive()) : json(nullptr);
@@ -280,12 +331,14 @@ json StateReport::Build(platform::Scene& scene) {
   out["selectedPlace"] = place ? json(place->placeName) : json(nullptr);
   out["selectedTrack"] = track ? json(track->TrackName()) : json(nullptr);
   out["race"] = Race(main);
+  out["medal"] = MedalWon(main);
+  out["editor"] = Editor(scene);
   out["osd"] = Osd(main);
   out["prefs"] = Preferences();
   const std::vector<platform::AnalyticsEvent> events = platform::Analytics::Events();
   out["analytics"] = AnalyticsEvents(events);
   out["analyticsCount"] = events.size();
-  out["board"] = Board(track);
+  out["board"] = Board(main ? main->CurrentRace() : nullptr);
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
   out["room"] = Room(scene);
   out["widgets"] = Widgets(scene);

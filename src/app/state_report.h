@@ -24,6 +24,13 @@ class StateReport {
   /// The flight display's texts as shown (speed, height, throttle, gate, lap; null for a line not
   /// shown); null while the display is not on the screen.
   static nlohmann::ordered_json Osd(const MainController* main);
+  /// On the finish screen of a circuit race, the medal the run won ("gold", "silver", "bronze");
+  /// null for none, and on every other screen.
+  static nlohmann::ordered_json MedalWon(const MainController* main);
+  /// While the track editor is open: its place, the track's name (null until saved), kind, start,
+  /// gates (order from 1, kind, position and rotation in place coordinates), the racing line (world
+  /// points from the start through every opening) and whether it can undo and redo; else null.
+  static nlohmann::ordered_json Editor(const platform::Scene& scene);
   /// The multiplayer room this game is in (address, phase, race, place, track, me, and each
   /// pilot's name, state, laps, gate from 1, finish time and its text, place, gap and ping, with
   /// the other drones as drawn); null outside a room.

@@ -274,9 +274,6 @@ void BoardServer::Routes() {
     if (!run) return Refuse(res, 400, why);
     if (why = PilotNameProblem(run->pilot); !why.empty()) return Refuse(res, 400, why);
     if (why = SecretProblem(run->secret); !why.empty()) return Refuse(res, 400, why);
-    if (!pilotPosts_.Take(run->pilot, retry)) {
-      return RefuseWithRetry(res, 429, "too many runs sent by this pilot; retry later", retry);
-    }
     // Replays do not say their flight model yet: every one is flown with the arcade model.
     if (run->model != "arcade") return Refuse(res, 422, "this server flies only the \"arcade\" flight model");
     const auto track = tracks_.find(run->track);
@@ -307,6 +304,10 @@ void BoardServer::Routes() {
     }
     if (!pilot || !SecretMatches(run->secret, pilot->secretHash)) {
       return Refuse(res, 403, "the pilot name \"" + run->pilot + "\" belongs to another pilot (wrong secret)");
+    }
+    // Counted once the secret is known to be the pilot's: nobody else can use up their rate.
+    if (!pilotPosts_.Take(run->pilot, retry)) {
+      return RefuseWithRetry(res, 429, "too many runs sent by this pilot; retry later", retry);
     }
 
     std::optional<std::future<Verifier::Outcome>> flight = verifier_.Submit(run->replay);

@@ -16,8 +16,10 @@
 #include "replay/ghost_store.h"
 #include "screens/canvas_layout.h"
 #include "screens/rate_screen.h"
+#include "settings/flight_settings.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
+#include "editor/track_editor.h"
 #include "world/area.h"
 #include "world/circuit_race.h"
 
@@ -52,6 +54,9 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
   content::BuildDrone(scene, nullptr);
   content::BuildGhostDrone(scene);
 
+  // The track editor, idle until a pilot makes or changes a track of their own.
+  scene.Create("TrackEditor").Add<TrackEditor>();
+
   SceneObject& menuCamera = scene.Create("MenuCamera");
   main._camera = menuCamera.Add<platform::Camera>();
 
@@ -74,6 +79,7 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
 void ForgetGame() {
   platform::RoutineScheduler::Main().StopAll();
   PlayerSettings::ClearListeners();
+  FlightSettings::ClearListeners();
   RadioControllerSettings::Reset();
   PlayerStats::SetCurrentFlightTimeSec(0);
   GhostStore::Forget();

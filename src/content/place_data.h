@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "world/medal.h"
 
 namespace content {
 
@@ -62,7 +63,23 @@ struct PlaceData {
   };
 
   struct Gate {
-    /// The centre of the opening; the gate's forward (local z) is the way through it.
+    /// The kinds of gate a course is built of; a file without "kind" means an upright gate.
+    enum class Kind { Upright, Arch, Dive, Ladder, Flag, Pylon, StartFinish };
+    /// Every kind, once: the reader offers exactly these words for "kind".
+    static constexpr KindWord<Kind> kKinds[] = {
+        {Kind::Upright, "upright", "Gate"},   {Kind::Arch, "arch", "Arch"},
+        {Kind::Dive, "dive", "Dive gate"},    {Kind::Ladder, "ladder", "Ladder"},
+        {Kind::Flag, "flag", "Flag"},         {Kind::Pylon, "pylon", "Pylon"},
+        {Kind::StartFinish, "startfinish", "Start gate"},
+    };
+    /// The side a flag or a pylon is passed on, as the pilot flying the course sees it.
+    enum class Side { Left, Right };
+    static constexpr KindWord<Side> kSides[] = {{Side::Left, "left", "Left"}, {Side::Right, "right", "Right"}};
+
+    Kind kind = Kind::Upright;
+    /// The centre of the opening (of a ladder: of the whole ladder; of a flag or a pylon: the foot
+    /// of its pole); the gate's forward (local z) is the way through it, along the course. A dive
+    /// gate lies flat and is passed downwards: only its heading (y) is given.
     Pose pose;
     float width = 3;
     float height = 2;
@@ -71,6 +88,13 @@ struct PlaceData {
     platform::Color color{1, 0.45f, 0.05f, 1};
     /// Two posts under the side bars reach down to the ground plane (y = 0).
     bool posts = true;
+    /// A ladder's openings stacked one above the other, and the one that counts, from 1 at the
+    /// bottom.
+    int openings = 1;
+    int opening = 1;
+    /// A flag or a pylon: the side to pass it on, and how far out beside its pole a pass counts.
+    Side side = Side::Left;
+    float reach = 6;
   };
 
   struct Track {
@@ -92,6 +116,14 @@ struct PlaceData {
     std::vector<Gate> gates;
     /// Shown only while the track is.
     std::vector<Primitive> scenery;
+    /// A circuit's medal times in seconds (gold < silver < bronze); none awards no medals.
+    std::optional<MedalTimes> medals;
+    /// A pilot's own track: its name (empty for a shipped one).
+    std::string ownName;
+    /// A pilot's track file that could not be read: the file's name and the fault; such a track
+    /// is listed as broken and cannot be started.
+    std::string brokenFile;
+    std::string brokenFault;
   };
 
   std::string name;

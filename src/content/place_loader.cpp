@@ -97,6 +97,8 @@ std::string Printable(const std::string& text) {
 class ObjectReader {
  public:
   ObjectReader(const json& value, std::string path, std::initializer_list<std::string_view> allowed)
+      : ObjectReader(value, std::move(path), std::vector<std::string_view>(allowed)) {}
+  ObjectReader(const json& value, std::string path, const std::vector<std::string_view>& allowed)
       : value_(value), path_(std::move(path)) {
     if (!value_.is_object()) Fail(path_.empty() ? "(top level)" : path_, "expected an object");
     for (const auto& [key, unused] : value_.items()) {
@@ -270,16 +272,79 @@ std::vector<PlaceData::Primitive> ReadScenery(const ObjectReader& r) {
   return scenery;
 }
 
+// Bounds of a ladder: a tower of more openings than this is no gate a course is flown through.
+constexpr int kMaxLadderOpenings = 6;
+
 PlaceData::Gate ReadGate(const json& value, const std::string& path) {
-  const ObjectReader r(value, path, {"position", "rotation", "width", "height", "thickness", "color", "posts"});
+  using Kind = PlaceData::Gate::Kind;
+  // The kind first: it decides which fields the gate may have.
+  Kind kind = Kind::Upright;
+  if (value.is_object() && value.contains("kind")) {
+    kind = ObjectReader(value, path, {"kind", "position", "rotation", "width", "height", "thickness", "color", "posts",
+                                      "openings", "opening", "side", "reach"})
+               .Choice("kind", PlaceData::Gate::kKinds);
+  }
+  const bool sided = kind == Kind::Flag || kind == Kind::Pylon;
+  std::vector<std::string_view> allowed = {"kind", "position", "rotation", "height", "color"};
+  if (!sided) allowed.insert(allowed.end(), {"width", "thickness", "posts"});
+  if (kind == Kind::Ladder) allowed.insert(allowed.end(), {"openings", "opening"});
+  if (sided) allowed.insert(allowed.end(), {"side", "reach"});
+  const ObjectReader r(value, path, allowed);
   PlaceData::Gate g;
+  g.kind = kind;
   g.pose = r.Pose();
-  g.width = r.Size("width");
   g.height = r.Size("height");
-  g.thickness = r.Size("thickness", g.thickness);
   g.color = r.Color("color", g.color);
-  g.posts = r.Bool("posts", g.posts);
+  if (sided) {
+    g.side = r.Choice("side", PlaceData::Gate::kSides);
+    g.reach = r.Size("reach", g.reach);
+    g.width = 0.6f;  // the banner's width
+    g.posts = false;
+  } else {
+    g.width = r.Size("width");
+    g.thickness = r.Size("thickness", g.thickness);
+    g.posts = r.Bool("posts", g.posts);
+  }
+  if (kind == Kind::Arch && g.height < g.width / 2) {
+    Fail(r.Path("height"), "an arch is at least half as high as it is wide (its top is a half circle)");
+  }
+  if (sided && (g.pose.rotation.x != 0 || g.pose.rotation.z != 0)) {
+    Fail(r.Path("rotation"), "a flag or a pylon stands upright: give only its heading, [0, y, 0]");
+  }
+  if (kind == Kind::Dive && (g.pose.rotation.x != 0 || g.pose.rotation.z != 0)) {
+    Fail(r.Path("rotation"), "a dive gate lies flat: give only its heading, [0, y, 0]");
+  }
+  if (kind == Kind::Ladder) {
+    r.Required("openings");
+    r.Required("opening");
+    g.openings = r.Order("openings", 0);
+    if (g.openings < 2 || g.openings > kMaxLadderOpenings) {
+      Fail(r.Path("openings"), fmt::format("expected a whole number from 2 to {}", kMaxLadderOpenings));
+    }
+    g.opening = r.Order("opening", 0);
+    if (g.opening < 1 || g.opening > g.openings) {
+      Fail(r.Path("opening"), fmt::format("expected the opening that counts, from 1 (the lowest) to {}", g.openings));
+    }
+  }
   return g;
+}
+
+// Above the race's time limit no run could earn the medal.
+constexpr double kMaxMedalSeconds = 1800;
+
+MedalTimes ReadMedals(const json& value, const std::string& path) {
+  const ObjectReader r(value, path, {"gold", "silver", "bronze"});
+  auto seconds = [&r](std::string_view key) {
+    const json& v = r.Required(key);
+    if (!v.is_number() || !(v.get<double>() > 0) || v.get<double>() > kMaxMedalSeconds) {
+      Fail(r.Path(key), fmt::format("expected seconds above 0, at most {}", kMaxMedalSeconds));
+    }
+    return v.get<float>();
+  };
+  MedalTimes medals{seconds("gold"), seconds("silver"), seconds("bronze")};
+  if (!(medals.gold < medals.silver)) Fail(r.Path("silver"), "expected more seconds than gold");
+  if (!(medals.silver < medals.bronze)) Fail(r.Path("bronze"), "expected more seconds than silver");
+  return medals;
 }
 
 std::string ReadNumber(const ObjectReader& r) {
@@ -292,7 +357,7 @@ std::string ReadNumber(const ObjectReader& r) {
 }
 
 PlaceData::Track ReadTrack(const json& value, const std::string& path) {
-  const ObjectReader r(value, path, {"kind", "number", "shown", "start", "gates", "scenery"});
+  const ObjectReader r(value, path, {"kind", "number", "shown", "start", "gates", "scenery", "medals"});
   PlaceData::Track t;
   t.kind = r.Choice("kind", PlaceData::Track::kKinds);
   t.number = ReadNumber(r);
@@ -304,8 +369,11 @@ PlaceData::Track ReadTrack(const json& value, const std::string& path) {
   if (t.kind == PlaceData::Track::Kind::Circuit) {
     const json& gates = *r.Array("gates", true);
     for (std::size_t i = 0; i < gates.size(); ++i) t.gates.push_back(ReadGate(gates[i], Index(r.Path("gates"), i)));
+    if (r.Has("medals")) t.medals = ReadMedals(r.Required("medals"), r.Path("medals"));
   } else if (r.Has("gates")) {
     Fail(r.Path("gates"), "only a circuit track has gates");
+  } else if (r.Has("medals")) {
+    Fail(r.Path("medals"), "only a circuit track has medal times");
   }
   t.scenery = ReadScenery(r);
   return t;
@@ -467,6 +535,100 @@ PlaceLoadResult ParseOne(std::string_view text, const std::string& source) {
   result.templates.push_back(PlaceTemplate(result.places.back()));
   return result;
 }
+
+}  // namespace
+
+std::string TrackNameFault(std::string_view name) {
+  constexpr std::size_t kMaxName = 40;
+  if (name.empty() || name.size() > kMaxName) return fmt::format("a track's name has 1 to {} characters", kMaxName);
+  auto plain = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  if (!plain(name.front())) return "a track's name begins with a letter or a digit";
+  for (char c : name) {
+    if (!plain(c) && c != ' ' && c != '-' && c != '_') {
+      return "a track's name has only letters, digits, spaces, '-' and '_'";
+    }
+  }
+  return {};
+}
+
+TrackFileResult ParseTrackFile(std::string_view text, const std::string& source) {
+  TrackFileResult result;
+  try {
+    json root;
+    try {
+      root = json::parse(text, DuplicateKeyCheck());
+    } catch (const json::exception& e) {
+      result.error = fmt::format("track file {}: invalid JSON: {}", source, e.what());
+      return result;
+    }
+    const ObjectReader r(root, "", {"place", "name", "track"});
+    result.place = r.String("place");
+    result.name = r.String("name");
+    if (const std::string why = TrackNameFault(result.name); !why.empty()) Fail("name", why);
+    result.track = ReadTrack(r.Required("track"), "track");
+    if (result.track.kind == PlaceData::Track::Kind::Placeholder) Fail("track.kind", "a pilot's track is a circuit or free flight");
+    if (result.track.kind == PlaceData::Track::Kind::Circuit && result.track.gates.size() < 2) {
+      Fail("track.gates", "a race needs at least two gates");
+    }
+    result.track.ownName = result.name;
+  } catch (const FieldError& e) {
+    result.error = fmt::format("track file {}: {}: {}", source, e.field, e.problem);
+  }
+  return result;
+}
+
+namespace {
+
+/// A float as the file shows it: to a ten-thousandth, so 0.45 reads 0.45 and not 0.449999988.
+double Short(float v) { return std::round(static_cast<double>(v) * 10000) / 10000; }
+json Triple(const Vec3& v) { return {Short(v.x), Short(v.y), Short(v.z)}; }
+
+json PoseJson(const PlaceData::Pose& pose) {
+  json out = {{"position", Triple(pose.position)}};
+  if (pose.rotation != Vec3(0, 0, 0)) out["rotation"] = Triple(pose.rotation);
+  return out;
+}
+
+json GateJson(const PlaceData::Gate& g) {
+  using Kind = PlaceData::Gate::Kind;
+  json out = json::object();
+  if (g.kind != Kind::Upright) out["kind"] = std::string(PlaceData::Find(PlaceData::Gate::kKinds, g.kind).word);
+  out.update(PoseJson(g.pose));
+  out["height"] = Short(g.height);
+  out["color"] = {Short(g.color.r), Short(g.color.g), Short(g.color.b), Short(g.color.a)};
+  if (g.kind == Kind::Flag || g.kind == Kind::Pylon) {
+    out["side"] = std::string(PlaceData::Find(PlaceData::Gate::kSides, g.side).word);
+    out["reach"] = Short(g.reach);
+    return out;
+  }
+  out["width"] = Short(g.width);
+  out["thickness"] = Short(g.thickness);
+  out["posts"] = g.posts;
+  if (g.kind == Kind::Ladder) {
+    out["openings"] = g.openings;
+    out["opening"] = g.opening;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string TrackFileText(const std::string& place, const std::string& name, const PlaceData::Track& track) {
+  json t = {{"kind", std::string(PlaceData::Find(PlaceData::Track::kKinds, track.kind).word)}, {"number", track.number}};
+  if (track.start) t["start"] = PoseJson(*track.start);
+  if (track.kind == PlaceData::Track::Kind::Circuit) {
+    json gates = json::array();
+    for (const PlaceData::Gate& g : track.gates) gates.push_back(GateJson(g));
+    t["gates"] = std::move(gates);
+    if (track.medals) {
+      t["medals"] = {{"gold", Short(track.medals->gold)}, {"silver", Short(track.medals->silver)}, {"bronze", Short(track.medals->bronze)}};
+    }
+  }
+  const json file = {{"place", place}, {"name", name}, {"track", std::move(t)}};
+  return file.dump(2) + "\n";
+}
+
+namespace {
 
 PlaceLoadResult LoadAll(const std::filesystem::path& folder) {
   PlaceLoadResult result;

@@ -46,7 +46,12 @@ void Quadrocopter::OnCreate() {
   propHealth_ = Object().Get<PropHealth>();
   PlayerSettings::ChangeSens.Join(this, &Quadrocopter::ChangeSensFactor);
   PlayerSettings::ChangeCameraAngle.Join(this, &Quadrocopter::SetCameraAngle);
+  FlightSettings::ChangeFieldOfView.Join(this, &Quadrocopter::SetFieldOfView);
   rb_ = Object().Get<platform::RigidBody>();
+  if (rb_) {
+    arcadeLinearDrag_ = rb_->LinearDrag();
+    arcadeAngularDrag_ = rb_->AngularDrag();
+  }
 }
 
 void Quadrocopter::OnStart() {
@@ -61,7 +66,40 @@ void Quadrocopter::OnStart() {
 
 void Quadrocopter::ChangeSensFactor(float f) { sensFactor_ = constantSensFactor + constantSensFactor * f * sensitivityShare; }
 
-void Quadrocopter::OnGameState(bool on) { rb_->SetUseGravity(on); }
+void Quadrocopter::OnGameState(bool on) {
+  rb_->SetUseGravity(on);
+  ChooseFlightModel(on);
+}
+
+void Quadrocopter::ChooseFlightModel(bool gameOn) {
+  // Off the game (the menu glide) the arcade body always: it stays as the scene made it.
+  const bool realistic = gameOn && FlightSettings::FlightModel() == FlightSettings::Model::Realistic;
+  if (realistic) {
+    realisticFlight_.Configure(FlightSettings::Setup());
+    if (!realistic_) rb_->SetDrag(0, 0);
+  } else if (realistic_) {
+    rb_->SetDrag(arcadeLinearDrag_, arcadeAngularDrag_);
+  }
+  realistic_ = realistic;
+  FlightSettings::SetFlying(gameOn, realistic ? FlightSettings::Model::Realistic : FlightSettings::Model::Arcade);
+}
+
+float Quadrocopter::HoverThrottle() const {
+  if (realistic_) return realisticFlight_.HoverThrottle();
+  // Lift is throttle squared x fullThrottleLift x dt against the weight.
+  const float mass = rb_ ? rb_->Mass() : 1.0f;
+  const float weight = mass * -platform::PhysicsWorld::kGravity.y;
+  return std::min(std::sqrt(weight / (fullThrottleLift * platform::Time::kFixedStep)), 1.0f);
+}
+
+Vec3 Quadrocopter::BodyRates() const {
+  if (realistic_ && realisticFlight_.HasStepped()) {
+    // The model's own: the body turns at the step's mean, the controller knows where it ended.
+    return realisticFlight_.BodyRates();
+  }
+  const Vec3 w = glm::inverse(Object().Rotation()) * rb_->AngularVelocity() * 57.29578f;
+  return Vec3(-w.z, w.x, w.y);
+}
 
 void Quadrocopter::OnFlyMode(FlyMode mode) { flyMode_ = mode; }
 
@@ -77,6 +115,10 @@ void Quadrocopter::Fly(const Controls& controls) {
   const float pitch = controls.pitch;
   if (throttle != lastThrottle_) ChangeThrottle.Raise(throttle * throttle);
   lastThrottle_ = throttle;
+  if (realistic_) {
+    FlyRealistic(controls);
+    return;
+  }
   if (!propHealth_->PropsIsActive()) return;
 
   platform::SceneObject& self = Object();
@@ -104,13 +146,25 @@ void Quadrocopter::Fly(const Controls& controls) {
   body.AddForce(height < maxFlyHeight ? up * (throttle * throttle * fullThrottleLift * dt) : Vec3(0, 0, 0));
 }
 
-float Quadrocopter::HoverThrottle() const {
-  const float mass = rb_ ? rb_->Mass() : 1.0f;
-  const float weight = mass * -platform::PhysicsWorld::kGravity.y;
-  return std::min(std::sqrt(weight / (fullThrottleLift * platform::Time::kFixedStep)), 1.0f);
+void Quadrocopter::FlyRealistic(const Controls& controls) {
+  platform::SceneObject& self = Object();
+  platform::RigidBody& body = *rb_;
+  FlightBody state;
+  state.velocity = body.Velocity();
+  state.angularVelocity = body.AngularVelocity();
+  state.rotation = self.Rotation();
+  state.gravity = body.UseGravity() ? platform::PhysicsWorld::kGravity : Vec3(0, 0, 0);
+  // The ceiling takes the lift, as in the arcade law; the turning still works there.
+  const bool lift = self.Position().y < maxFlyHeight;
+  const FlightStep step = realisticFlight_.Step(controls, flyMode_, state, platform::Time::Delta(), lift,
+                                                propHealth_->PropsIsActive());
+  body.SetAngularVelocity(step.angularVelocity);
+  body.AddForce(step.acceleration * body.Mass());
 }
 
 void Quadrocopter::OnFrame() {
+  // The realistic model's speed is the air's to limit.
+  if (realistic_) return;
   platform::RigidBody& body = *rb_;
   const Vec3 v = body.Velocity();
   const float s = glm::length(v);
@@ -122,10 +176,17 @@ void Quadrocopter::SetActiveDroneCamera(bool value) {
   if (!firstPersonCamera) return;
   firstPersonCamera->Object().SetShown(value);
   // The same across at any aspect: the vertical one follows every change of the window's size.
-  firstPersonCamera->SetHorizontalFieldOfView(firstPersonFieldOfView);
+  firstPersonCamera->SetHorizontalFieldOfView(FlightSettings::FieldOfView());
+}
+
+void Quadrocopter::SetFieldOfView(float degrees) {
+  if (!firstPersonCamera) return;
+  firstPersonCamera->SetHorizontalFieldOfView(std::clamp(degrees, FlightSettings::kMinFieldOfView, FlightSettings::kMaxFieldOfView));
 }
 
 void Quadrocopter::GoToPosition(const PositionAndRotation& pr) {
+  // A drone put down anew starts with its motors stopped.
+  if (realistic_) realisticFlight_.Reset();
   Object().SetPosition(pr.Position());
   Object().SetRotation(pr.Rotation());
   StopMove();

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "input/controls.h"
+#include <array>
+
+#include "flight/realistic_flight.h"
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
 #include "platform/core/math.h"
 #include "platform/scene/ref.h"
 #include "platform/scene/routine.h"
+#include "settings/flight_settings.h"
 #include "settings/player_settings.h"
 
 namespace platform {
@@ -40,7 +44,8 @@ class Quadrocopter : public platform::Component {
   void ControlQuad(const platform::Vec2& yawThrottle, const platform::Vec2& rollPitch) {
     Fly({.yaw = yawThrottle.x, .throttle = yawThrottle.y, .roll = rollPitch.x, .pitch = rollPitch.y});
   }
-  /// Switches the first-person camera on or off and sets its field of view (100 horizontal).
+  /// Switches the first-person camera on or off and sets its field of view (the setting's, 100
+  /// horizontal unless the player changed it).
   void SetActiveDroneCamera(bool value);
   /// Places the drone in world space, stops it and raises Restarting.
   void GoToPosition(const PositionAndRotation& pr);
@@ -58,10 +63,20 @@ class Quadrocopter : public platform::Component {
   /// pitch in rate mode). Follows the stick sensitivity setting; 0 until the drone's start.
   float SensFactor() const { return sensFactor_; }
   FlyMode CurrentFlyMode() const { return flyMode_; }
+
+  /// The flight model of this flight: chosen from the settings at each start or restart of a
+  /// flight (a change on the options screen waits for the next one).
+  FlightSettings::Model FlightModel() const { return realistic_ ? FlightSettings::Model::Realistic : FlightSettings::Model::Arcade; }
+  /// The realistic model, or null while the arcade law flies.
+  const RealisticFlight* Realistic() const { return realistic_ ? &realisticFlight_ : nullptr; }
+  /// Roll (banking right), pitch (nose down) and yaw (turning right) rates of the body, degrees
+  /// per second in the drone's own axes.
+  platform::Vec3 BodyRates() const;
   float LastThrottle() const { return lastThrottle_; }
-  /// The throttle (0..1) at which this drone, level, holds its height: where the lift, throttle
-  /// squared x fullThrottleLift x the fixed step, carries its weight. The keyboard's hover key and
-  /// a gamepad's centred throttle stick give this.
+  /// The throttle (0..1) at which this drone, level, holds its height in the flight model flying
+  /// it: in arcade where the lift, throttle squared x fullThrottleLift x the fixed step, carries
+  /// its weight; in the realistic model the airframe's hover command through the idle floor. The
+  /// keyboard's hover key and a gamepad's centred throttle stick give this.
   float HoverThrottle() const;
 
   /// The sensitivity factor at stick sensitivity 0, in radians per second squared.
@@ -79,7 +94,7 @@ class Quadrocopter : public platform::Component {
   static constexpr float fullThrottleLift = 250;
   /// Speed limit, in scene units per second of game time.
   static constexpr float maxSpeed = 10.5f;
-  /// The first-person camera's horizontal field of view, in degrees.
+  /// The first-person camera's horizontal field of view by default, in degrees.
   static constexpr float firstPersonFieldOfView = 100;
   /// Height ceiling in scene units: no lift at or above it.
   float maxFlyHeight = 25;
@@ -93,6 +108,11 @@ class Quadrocopter : public platform::Component {
   /// Settings listener: the sensitivity factor for stick sensitivity f.
   void ChangeSensFactor(float f);
   void SetCameraAngle(float f);
+  void SetFieldOfView(float degrees);
+  /// The realistic model's part of Fly, after the throttle event.
+  void FlyRealistic(const Controls& controls);
+  /// Takes the flight model from the settings and gives the body the drags it flies with.
+  void ChooseFlightModel(bool gameOn);
   void OnGameState(bool on);
   void OnFlyMode(FlyMode mode);
   platform::Routine MoveAnim(platform::Vec3 targetPos);
@@ -106,6 +126,12 @@ class Quadrocopter : public platform::Component {
   float sensFactor_ = 0;  // radians per second squared at full stick, see SensFactor
   FlyMode flyMode_ = FlyMode::ANG;
   float lastThrottle_ = 0;
+  bool realistic_ = false;
+  RealisticFlight realisticFlight_;
+  // The body's drags as the scene set it up, for the arcade law (the realistic model's air is
+  // its own, so the body has none while it flies).
+  float arcadeLinearDrag_ = 0;
+  float arcadeAngularDrag_ = 0;
   // What AnglesOf worked out last, and for which rotation (compared bit for bit).
   mutable bool anglesKnown_ = false;
   mutable platform::Quat anglesRotation_ = platform::math::Identity();

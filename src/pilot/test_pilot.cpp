@@ -58,18 +58,57 @@ Vec3 Facing(const platform::Quat& rotation) {
 }
 Vec3 RightOf(const Vec3& facing) { return {facing.z, 0, -facing.x}; }
 
+/// The tilt a full stick asks for in angle mode.
+float FullStickTilt(const TestPilot::DroneState& drone) {
+  return drone.realistic ? drone.realistic->maxTilt : kFullStickTilt;
+}
+
 /// Roll and pitch for a horizontal acceleration (at most what a tilt of `maxTilt` degrees gives),
 /// for a drone facing `facing`. Angle mode: the stick sets the tilt, and a tilt of a gives
 /// g tan(a) of horizontal push.
-void Tilt(Vec3 accel, float maxTilt, const Vec3& facing, Controls& sticks) {
+void Tilt(Vec3 accel, float maxTilt, const Vec3& facing, Controls& sticks, float fullStickTilt = kFullStickTilt) {
   const float maxAccel = kGravity * std::tan(maxTilt * math::kDegToRad);
   const float accelLength = glm::length(accel);
   if (accelLength > maxAccel) accel *= maxAccel / accelLength;
   const float pitchTilt = std::atan2(glm::dot(accel, facing), kGravity) * math::kRadToDeg;
   const float rollTilt = std::atan2(glm::dot(accel, RightOf(facing)), kGravity) * math::kRadToDeg;
-  sticks.pitch = std::clamp(pitchTilt / kFullStickTilt, -1.0f, 1.0f);
-  sticks.roll = std::clamp(rollTilt / kFullStickTilt, -1.0f, 1.0f);
+  sticks.pitch = std::clamp(pitchTilt / fullStickTilt, -1.0f, 1.0f);
+  sticks.roll = std::clamp(rollTilt / fullStickTilt, -1.0f, 1.0f);
 }
+
+/// The realistic model's throttle for this upward acceleration: the four motors' thrust along
+/// the tilted up axis, less what the air through the props takes.
+float RealisticThrottleFor(const TestPilot::DroneState& drone, float verticalAccel) {
+  const Airframe& a = drone.realistic->airframe;
+  const Vec3 up = math::Up(drone.rotation);
+  const float thrust = a.mass * (kGravity + verticalAccel) / std::max(up.y, 0.5f);
+  const float inflow = std::clamp(1 - glm::dot(drone.velocity, up) / a.inflowSpeed, 0.2f, 1.2f);
+  const float command = std::pow(std::max(thrust, 0.0f) / (4 * a.maxThrust * inflow), 1 / a.thrustExponent);
+  return std::clamp((command - a.idle) / (1 - a.idle), 0.0f, 1.0f);
+}
+
+/// The realistic model's drag on a drone flying at this horizontal velocity, as the acceleration
+/// that holds it (the body's and the rotors' drag, near the hovering thrust).
+Vec3 DragToHold(const TestPilot::DroneState& drone, const Vec3& velocity) {
+  const Airframe& a = drone.realistic->airframe;
+  const float speed = glm::length(velocity);
+  const float body = 0.5f * (a.drag.x + a.drag.z) * speed;
+  const float rotors = a.rotorDrag * 4 * a.HoverCommand();
+  return velocity * ((body + rotors) / a.mass);
+}
+
+/// The yaw stick whose rate, in the realistic model, is `radiansPerSecond`.
+float RealisticYaw(const TestPilot::DroneState& drone, float radiansPerSecond) {
+  const RateCurve& curve = drone.realistic->rates[RateAxis::Yaw];
+  const float wanted = std::abs(radiansPerSecond) * math::kRadToDeg;
+  float low = 0, high = 1;
+  for (int i = 0; i < 16; ++i) (curve.DegreesPerSecond((low + high) / 2) < wanted ? low : high) = (low + high) / 2;
+  return radiansPerSecond < 0 ? -high : high;
+}
+
+// The arcade law's yaw rate for a yaw stick's square: each step adds it x the sensitivity x
+// dt, and the body's angular drag takes 1 - exp(-12 dt) of it: about 3.5 radians per second.
+constexpr float kArcadeYawRate = 3.52f;
 
 /// Throttle for this upward acceleration (beyond gravity), along a drone tilted to `upright`
 /// (the y of its up axis).
@@ -97,6 +136,14 @@ float TestPilot::HoverThrottle(float mass) { return std::sqrt(mass * kGravity / 
 
 Vec3 TestPilot::AimPoint(const DroneState& drone, const GateView& gate, const DroneState* seen) const {
   const Vec3 normal = math::Forward(gate.rotation);
+  // A gate lying flat (a dive gate) is passed downwards: over it first, then down through it.
+  if (normal.y < -0.7f) {
+    const float off = glm::length(Horizontal(drone.position - gate.centre));
+    const bool over = off < 0.25f * std::min(gate.width, gate.height) && drone.position.y > gate.centre.y;
+    Vec3 point = gate.centre + Vec3(0, over ? -3.0f : std::clamp(0.3f * off, 1.5f, 3.0f), 0);
+    point.y = std::max(point.y, kMinHeight);
+    return point;
+  }
   const Vec3 side = math::Right(gate.rotation);
   const Vec3 rel = drone.position - gate.centre;
   const float along = glm::dot(rel, normal);  // negative before the gate
@@ -140,15 +187,25 @@ TestPilot::Sticks TestPilot::Steer(const DroneState& drone, const GateView& gate
   speed = std::min(speed, 1.5f * distance + 1.0f);
 
   const Vec3 wanted = direction * speed;
+  const float heading = std::atan2(glm::dot(direction, right), glm::dot(direction, forward));
+  const float verticalAccel = std::clamp(kHeightGain * (aim.y - drone.position.y) - kClimbDamping * drone.velocity.y,
+                                         -kMaxVerticalAccel, kMaxVerticalAccel);
+  if (drone.realistic) {
+    // The same plan; the push holds the drag as well, and the yaw stick goes through the rates
+    // to turn as fast as the arcade drone would.
+    const Vec3 accel = tuning_.speedGain * (wanted - Horizontal(drone.velocity)) + DragToHold(drone, Horizontal(drone.velocity));
+    Tilt(accel, tuning_.maxTilt, forward, sticks, FullStickTilt(drone));
+    const float square = tuning_.maxYaw * tuning_.maxYaw;
+    sticks.yaw = RealisticYaw(drone, kArcadeYawRate * std::clamp(tuning_.headingGain * heading, -square, square));
+    sticks.throttle = RealisticThrottleFor(drone, verticalAccel);
+    return sticks;
+  }
   Tilt(tuning_.speedGain * (wanted - Horizontal(drone.velocity)), tuning_.maxTilt, forward, sticks);
 
   // Face the way it flies; the yaw stick's effect is its square.
-  const float heading = std::atan2(glm::dot(direction, right), glm::dot(direction, forward));
   sticks.yaw = std::clamp(SignedSqrt(std::clamp(tuning_.headingGain * heading, -1.0f, 1.0f)), -tuning_.maxYaw, tuning_.maxYaw);
 
   // Height: a PD on the aim height, turned into lift along the drone's tilted up axis.
-  const float verticalAccel = std::clamp(kHeightGain * (aim.y - drone.position.y) - kClimbDamping * drone.velocity.y,
-                                         -kMaxVerticalAccel, kMaxVerticalAccel);
   sticks.throttle = ThrottleFor(drone.mass, verticalAccel, math::Up(drone.rotation).y);
   return sticks;
 }
@@ -157,10 +214,12 @@ TestPilot::Sticks TestPilot::Vertical(const DroneState& drone, float verticalSpe
   Sticks sticks;
   // Brake any horizontal speed, gently: close to the ground a steep tilt would put a propeller
   // into it.
-  Tilt(-tuning_.speedGain * Horizontal(drone.velocity), 0.5f * tuning_.maxTilt, Facing(drone.rotation), sticks);
+  Tilt(-tuning_.speedGain * Horizontal(drone.velocity), 0.5f * tuning_.maxTilt, Facing(drone.rotation), sticks,
+       FullStickTilt(drone));
   const float verticalAccel =
       std::clamp(kClimbGain * (verticalSpeed - drone.velocity.y), -kMaxVerticalAccel, kMaxVerticalAccel);
-  sticks.throttle = ThrottleFor(drone.mass, verticalAccel, math::Up(drone.rotation).y);
+  sticks.throttle = drone.realistic ? RealisticThrottleFor(drone, verticalAccel)
+                                    : ThrottleFor(drone.mass, verticalAccel, math::Up(drone.rotation).y);
   return sticks;
 }
 
@@ -221,6 +280,8 @@ const Gate* TestPilot::GateToSteerFor(const CircuitRace& race) {
   // next gate and turns for it as the frame goes by.
   const Hole* hole = target->Object().GetInChildren<Hole>();
   if (!hole || !hole->Touched()) return target;
+  // Over a dive gate the drone touches its trigger before it is lined up to go down through it.
+  if (target->Object().Forward().y < -0.7f) return target;
   const std::size_t next = (static_cast<std::size_t>(race.Counter()) + 1) % race.gates.size();
   const Gate* after = race.gates[next].Get();
   return after ? after : target;
@@ -256,6 +317,7 @@ TestPilot::DroneState TestPilot::See(const Quadrocopter& drone) {
     state.angularVelocity = body->AngularVelocity();
     state.mass = body->Mass();
   }
+  if (const RealisticFlight* realistic = drone.Realistic()) state.realistic = &realistic->Setup();
   return state;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/math.h"
 
 class CircuitRace;
+struct RealisticSetup;
 class Gate;
 class Quadrocopter;
 
@@ -49,6 +50,8 @@ class TestPilot {
     /// Radians per second, world axes.
     platform::Vec3 angularVelocity{0, 0, 0};
     float mass = 1;
+    /// The realistic model's setup while it flies the drone; null under the arcade law.
+    const RealisticSetup* realistic = nullptr;
   };
 
   /// What the pilot sees of the target gate: the centre of its opening, its pose and the

@@ -201,6 +201,8 @@ WidgetDrawer::~WidgetDrawer() {
   ImGui::DestroyContext();
 }
 
+int WidgetDrawer::DrawCount() const { return renderer_ ? renderer_->DrawCount() : 0; }
+
 unsigned WidgetDrawer::TextureFor(const std::string& picturePath, int& width, int& height) {
   auto it = textures_.find(picturePath);
   if (it == textures_.end()) {

@@ -27,6 +27,8 @@ class WidgetDrawer {
   bool Init(const std::filesystem::path& fontFile);
   /// Draws the widgets for a framebuffer of this size in pixels.
   void Draw(const platform::Scene& scene, int width, int height);
+  /// Draw calls of the last Draw.
+  int DrawCount() const;
 
   /// The font the game uses: DejaVu Sans from the system's fonts, through the link in the data
   /// folder (the system's file itself when the game has none).

@@ -76,6 +76,11 @@ void RaceRecorder::BeginRace() {
   race.flyMode = PlayerSettings::CurrentFlyMode();
   race.sens = PlayerSettings::JoystickSens();
   race.cameraAngle = PlayerSettings::CameraAngle();
+  race.flightModel = FlightSettings::ActiveModel();
+  if (race.flightModel == FlightSettings::Model::Realistic) {
+    const Quadrocopter* drone = main_.GetQuadrocopter();
+    race.realistic = drone && drone->Realistic() ? drone->Realistic()->Setup() : FlightSettings::Setup();
+  }
   platform::Preferences& store = platform::Preferences::Current();
   if (store.HasKey(track_->TrackInfoSaveName())) race.bestBefore = store.GetFloat(track_->TrackInfoSaveName());
   // A whole race of frames without growing the lists, for most races.

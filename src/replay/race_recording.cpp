@@ -115,9 +115,19 @@ void RaceRecording::Encode(ByteWriter& out) const {
   out.Text(finishMessage);
   Put(out, endPosition);
   Put(out, endRotation);
+  out.U8(flightModel == FlightSettings::Model::Realistic ? 1 : 0);
+  if (flightModel == FlightSettings::Model::Realistic) {
+    out.Text(realistic.airframe.key);
+    out.F32(realistic.maxTilt);
+    out.U8(realistic.batterySag ? 1 : 0);
+    for (const RateCurve& c : realistic.rates.axis) {
+      out.U8(c.kind == RateCurve::Kind::Classic ? 1 : 0);
+      for (float v : {c.centerRate, c.maxRate, c.expo, c.rcRate, c.superRate, c.rcExpo}) out.F32(v);
+    }
+  }
 }
 
-std::optional<RaceRecording> RaceRecording::Decode(ByteReader& in, std::string& error) {
+std::optional<RaceRecording> RaceRecording::Decode(ByteReader& in, std::string& error, std::uint16_t version) {
   RaceRecording race;
   auto fail = [&](std::string why) -> std::optional<RaceRecording> {
     in.Fail();
@@ -192,5 +202,25 @@ std::optional<RaceRecording> RaceRecording::Decode(ByteReader& in, std::string& 
   race.endPosition = GetVec3(in);
   race.endRotation = GetQuat(in);
   if (!in.Ok()) return fail("the end of its race is damaged or cut short");
+  if (version < 3) return race;
+  const std::uint8_t model = in.U8();
+  if (model > 1) in.Fail();
+  if (model == 1) {
+    race.flightModel = FlightSettings::Model::Realistic;
+    const Airframe* airframe = Airframe::FromKey(in.Text(kMaxText));
+    if (!airframe) in.Fail();
+    if (airframe) race.realistic.airframe = *airframe;
+    race.realistic.maxTilt = Number(in);
+    const std::uint8_t sag = in.U8();
+    if (sag > 1) in.Fail();
+    race.realistic.batterySag = sag == 1;
+    for (RateCurve& c : race.realistic.rates.axis) {
+      const std::uint8_t kind = in.U8();
+      if (kind > 1) in.Fail();
+      c.kind = kind == 1 ? RateCurve::Kind::Classic : RateCurve::Kind::Actual;
+      for (float* v : {&c.centerRate, &c.maxRate, &c.expo, &c.rcRate, &c.superRate, &c.rcExpo}) *v = Number(in);
+    }
+  }
+  if (!in.Ok()) return fail("its flight model is damaged or cut short");
   return race;
 }

@@ -7,6 +7,8 @@
 
 #include "input/controls.h"
 #include "platform/core/math.h"
+#include "flight/realistic_flight.h"
+#include "settings/flight_settings.h"
 #include "settings/player_settings.h"
 
 class ByteReader;
@@ -49,6 +51,10 @@ struct RaceRecording {
   /// The stick sensitivity setting (JoystickSens) and the camera tilt.
   float sens = 0;
   float cameraAngle = 0;
+  /// The flight model it was flown in, and the realistic model's setup when that one flew
+  /// (recordings from before there was a choice read as arcade).
+  FlightSettings::Model flightModel = FlightSettings::Model::Arcade;
+  RealisticSetup realistic;
   /// The best time stored when the race began, if any: the finish report says the same.
   std::optional<float> bestBefore;
   /// Game seconds the frames had given that no step had taken yet when the race began.
@@ -70,6 +76,7 @@ struct RaceRecording {
 
   void Encode(ByteWriter& out) const;
   /// The race Encode wrote; nothing when the bytes do not make one (the reader is failed then, and
-  /// `error` says what was wrong).
-  static std::optional<RaceRecording> Decode(ByteReader& in, std::string& error);
+  /// `error` says what was wrong). `version` is the file's: from 3 on a race ends with its flight
+  /// model.
+  static std::optional<RaceRecording> Decode(ByteReader& in, std::string& error, std::uint16_t version = 3);
 };

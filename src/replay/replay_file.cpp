@@ -34,7 +34,7 @@ std::optional<ReplayFile> ReplayFile::Decode(std::span<const std::uint8_t> bytes
   ReplayFile replay;
   for (std::uint64_t n = 0; n < count; ++n) {
     std::string why;
-    std::optional<RaceRecording> race = RaceRecording::Decode(in, why);
+    std::optional<RaceRecording> race = RaceRecording::Decode(in, why, file.version);
     if (race) race->frozenWorldDropsRemainder = file.version < 2;
     if (!race) {
       error = "does not hold races the game can replay (race " + std::to_string(n + 1) + ": " + why + ")";

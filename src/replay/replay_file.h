@@ -14,8 +14,9 @@
 class ReplayFile {
  public:
   /// Version 2: a pause keeps what the world had of a step. Version 1 files, whose pauses dropped
-  /// it, are read and replayed as they were flown.
-  static constexpr std::uint16_t kVersion = 2;
+  /// it, are read and replayed as they were flown. Version 3: each race keeps its flight model
+  /// (older files were all flown in the arcade model).
+  static constexpr std::uint16_t kVersion = 3;
 
   std::vector<RaceRecording> races;
 

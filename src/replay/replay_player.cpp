@@ -65,6 +65,14 @@ bool ReplayPlayer::Start(std::string& error) {
   PlayerSettings::SetCurrentFlyMode(race_.flyMode);
   PlayerSettings::SetJoystickSens(race_.sens);
   PlayerSettings::SetCameraAngle(race_.cameraAngle);
+  // The model it flew in; the start below takes it.
+  FlightSettings::SetFlightModel(race_.flightModel);
+  if (race_.flightModel == FlightSettings::Model::Realistic) {
+    FlightSettings::SetAirframe(race_.realistic.airframe);
+    FlightSettings::SetRates(race_.realistic.rates);
+    FlightSettings::SetMaxTilt(race_.realistic.maxTilt);
+    FlightSettings::SetBatterySag(race_.realistic.batterySag);
+  }
   platform::Preferences& store = platform::Preferences::Current();
   if (race_.bestBefore) {
     store.SetFloat(track_->TrackInfoSaveName(), *race_.bestBefore);

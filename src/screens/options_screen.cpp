@@ -8,6 +8,7 @@
 #include "platform/ui/label.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/slider.h"
+#include "settings/flight_settings.h"
 #include "settings/player_settings.h"
 
 float OptionsScreen::TimeScale() const {
@@ -19,6 +20,17 @@ void OptionsScreen::OnCreate() {
   ScreenController& screens = *GetScreenController();
   screens.SetClickSound({backBtn.Get(), selectTrackBtn.Get(), selectInputController.Get(), calibrateAxis.Get(),
                          flightDisplayBtn.Get(), ghostBtn.Get()});
+  if (flightModelBtn) {
+    screens.SetClickSound({flightModelBtn.Get()});
+    flightModelBtn->onClick.Join(this, &OptionsScreen::SwitchFlightModel);
+  }
+  if (ratesBtn) {
+    screens.SetClickSound({ratesBtn.Get()});
+    ratesBtn->onClick.Join(this, [this] {
+      if (ratesScreen) ratesScreen->Open();
+    });
+  }
+  if (fieldOfViewSlider) fieldOfViewSlider->onValueChanged.Join(this, &OptionsScreen::CangedFieldOfView);
   backBtn->onClick.Join(this, [this] { PressBack(); });
   selectTrackBtn->onClick.Join(this, [this] { SelectTrack(); });
   selectInputController->onClick.Join(this, [this] { GetScreenController()->SelectInputController(); });
@@ -31,7 +43,13 @@ void OptionsScreen::OnCreate() {
   ghostBtn->onClick.Join(this, &OptionsScreen::SwitchGhost);
 }
 
+platform::Button* OptionsScreen::EscapeButton() const {
+  if (ratesScreen && ratesScreen->IsOpen() && ratesScreen->backBtn) return ratesScreen->backBtn.Get();
+  return backBtn.Get();
+}
+
 void OptionsScreen::OnShow() {
+  if (ratesScreen) ratesScreen->Close();
   const MainController* main = MainController::Required("the game controller, for the options");
   selectTrackBtn->Object().SetShown(main && main->GameIsOn());
   ShowStored(*joystickSensitivitySlider, PlayerSettings::JoystickSens(), &OptionsScreen::CangedJoystickSensitivity);
@@ -41,6 +59,28 @@ void OptionsScreen::OnShow() {
   calibrateAxis->Object().SetShown(PlayerSettings::InputController() == "Radio");
   ShowSwitch(*flightDisplayBtn, "Flight display", PlayerSettings::FlightDisplay());
   ShowSwitch(*ghostBtn, "Ghost", PlayerSettings::Ghost());
+  if (fieldOfViewSlider) ShowStored(*fieldOfViewSlider, FlightSettings::FieldOfView(), &OptionsScreen::CangedFieldOfView);
+  ShowCaptions();
+}
+
+void OptionsScreen::ShowCaptions() {
+  if (cameraAngleCaption) cameraAngleCaption->text = fmt::format("Camera uptilt {:.0f}\u00b0", 0.0f - PlayerSettings::CameraAngle() + 0.0f);
+  if (fieldOfViewCaption) fieldOfViewCaption->text = fmt::format("Field of view {:.0f}\u00b0", FlightSettings::FieldOfView());
+  const FlightSettings::Model model = FlightSettings::FlightModel();
+  if (flightModelBtn && flightModelBtn->Caption()) {
+    flightModelBtn->Caption()->text = fmt::format("Flight model: {}", FlightSettings::ModelName(model));
+  }
+  // The realistic model's rates are its sensitivity.
+  if (sensitivityCaption) {
+    sensitivityCaption->text =
+        model == FlightSettings::Model::Realistic ? "Stick sensitivity (arcade only)" : "Stick sensitivity";
+  }
+}
+
+void OptionsScreen::SwitchFlightModel() {
+  const bool realistic = FlightSettings::FlightModel() == FlightSettings::Model::Realistic;
+  FlightSettings::SetFlightModel(realistic ? FlightSettings::Model::Arcade : FlightSettings::Model::Realistic);
+  ShowCaptions();
 }
 
 void OptionsScreen::ShowSwitch(platform::Button& button, const char* option, bool on) {
@@ -84,5 +124,12 @@ void OptionsScreen::SelectTrack() {
 
 void OptionsScreen::CangedJoystickSensitivity(float f) { PlayerSettings::SetJoystickSens(f); }
 void OptionsScreen::CangedJoystickSize(float f) { PlayerSettings::SetJoystickSize(f); }
-void OptionsScreen::CangedCameraAngle(float f) { PlayerSettings::SetCameraAngle(-f); }
+void OptionsScreen::CangedCameraAngle(float f) {
+  PlayerSettings::SetCameraAngle(-f);
+  ShowCaptions();
+}
+void OptionsScreen::CangedFieldOfView(float f) {
+  FlightSettings::SetFieldOfView(f);
+  ShowCaptions();
+}
 void OptionsScreen::CangedVolume(float f) { PlayerSettings::SetVolume(f); }

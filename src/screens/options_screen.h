@@ -2,9 +2,11 @@
 
 #include "game/i_screen.h"
 #include "platform/scene/ref.h"
+#include "screens/rates_screen.h"
 
 namespace platform {
 class Button;
+class Label;
 class Slider;
 }  // namespace platform
 
@@ -32,11 +34,25 @@ class OptionsScreen : public BasicScreen {
   platform::Ref<platform::Button> flightDisplayBtn;
   /// Switches the ghost of the best run on and off; its caption says which ("Ghost: on").
   platform::Ref<platform::Button> ghostBtn;
+  /// Switches between the two flight models; its caption says which ("Flight model: Arcade").
+  /// A change flies from the next start or restart of a flight.
+  platform::Ref<platform::Button> flightModelBtn;
+  /// Opens the rates screen (the realistic model's rates, airframe and angle limit).
+  platform::Ref<platform::Button> ratesBtn;
+  /// The rates panel the rates button opens over the options.
+  platform::Ref<RatesScreen> ratesScreen;
+  /// The first-person camera's horizontal field of view, 80 to 150 degrees.
+  platform::Ref<platform::Slider> fieldOfViewSlider;
+  /// The captions that say the value in degrees, and the sensitivity's (which says when it does
+  /// not apply).
+  platform::Ref<platform::Label> cameraAngleCaption;
+  platform::Ref<platform::Label> fieldOfViewCaption;
+  platform::Ref<platform::Label> sensitivityCaption;
 
   /// 0 while a game is on, else 1 (computed on every read).
   float TimeScale() const override;
-  /// Back.
-  platform::Button* EscapeButton() const override { return backBtn.Get(); }
+  /// Back (out of the rates panel first, when it is open).
+  platform::Button* EscapeButton() const override;
 
   /// Back to the game where it was, or to the main menu when no game is on.
   void PressBack();
@@ -46,6 +62,8 @@ class OptionsScreen : public BasicScreen {
   void SwitchFlightDisplay();
   /// The same for the ghost of the best run.
   void SwitchGhost();
+  /// Arcade to realistic and back.
+  void SwitchFlightModel();
 
   /// Writes an on/off option's state into its button's caption: "Flight display: on".
   static void ShowSwitch(platform::Button& button, const char* option, bool on);
@@ -55,6 +73,7 @@ class OptionsScreen : public BasicScreen {
   void CangedJoystickSize(float f);
   void CangedCameraAngle(float f);
   void CangedVolume(float f);
+  void CangedFieldOfView(float f);
 
  protected:
   void OnCreate() override;
@@ -63,4 +82,6 @@ class OptionsScreen : public BasicScreen {
  private:
   /// Sets the slider to the stored value without a report; `store` is the slider's listener.
   void ShowStored(platform::Slider& slider, float stored, void (OptionsScreen::*store)(float));
+  /// The captions that follow the settings: degrees, the flight model, the sensitivity's note.
+  void ShowCaptions();
 };

@@ -23,6 +23,8 @@ class TrackItem : public platform::Widget {
   platform::Ref<platform::Label> trackName;
   platform::Ref<platform::Label> trackDescription;
   platform::Ref<platform::Image> background;
+  /// The best medal won on the track, in its colour; empty for none (and for no race).
+  platform::Ref<platform::Label> trackMedal;
 
   const platform::Color normalColor{50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1};
   const platform::Color selectColor{120 / 255.0f, 120 / 255.0f, 120 / 255.0f, 1};

@@ -19,9 +19,10 @@ class PlayerSettings {
     float min, max;
   };
   static constexpr Range kVolumeRange{0, 1};
-  static constexpr Range kCameraAngleRange{-45, 45};
+  static constexpr Range kCameraAngleRange{-80, 45};
   static constexpr Range kSensRange{-1, 1};
   static constexpr Range kJoystickSizeRange{-0.5f, 1};
+  /// The stick deadband's slider: none to a tenth of the stick's travel.
   static constexpr Range kDeadbandRange{0, 0.1f};
 
   /// Master volume, 0 to 1 ("Volume", default 0.8).

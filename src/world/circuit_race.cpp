@@ -16,12 +16,13 @@
 #include "world/gate.h"
 
 const std::string& CircuitRace::TrackName() const {
-  name_ = "Circuit race " + trackNumber;
+  name_ = ownName.empty() ? "Circuit race " + trackNumber : ownName;
   return name_;
 }
 
 const std::string& CircuitRace::TrackDescription() const {
   description_ = "You need to fly " + std::to_string(lapsToWin) + " laps through all the gates";
+  if (!ownName.empty()) description_ += " (your own track)";
   return description_;
 }
 
@@ -74,6 +75,8 @@ void CircuitRace::ResetTrackData() {
   lapTimes_.reserve(lapsToWin);
   gateSplits_.reserve(gates.size() * lapsToWin);
   lapReport_.clear();
+  lastMedal_ = Medal::None;
+  medalReport_.clear();
   gates[counter_]->GateIsPassed.Join(this, &CircuitRace::WaitHitInGate);
   SetRaceInfoFromLaps();
 }
@@ -173,6 +176,7 @@ void CircuitRace::TrackCompletedHandler() {
   }
   SetFinishMessage(message);
   WriteLapReport(best);
+  WriteMedalReport();
   StoreBestLap();
   Main()->TrackCompleted();
   platform::Analytics::LogEvent("track_CircuitRaceFinish", "", 0);
@@ -242,5 +246,28 @@ void CircuitRace::WriteLapReport(std::optional<float> bestBefore) {
   if (bestBefore) {
     lapReport_ += "\nto best  ";
     lapReport_ += TimerDifferenceToString(timer_, *bestBefore);
+  }
+}
+
+Medal CircuitRace::BestMedal() const {
+  const std::optional<float> best = StoredTime(TrackInfoSaveName());
+  return medalTimes && best ? medalTimes->For(*best) : Medal::None;
+}
+
+void CircuitRace::WriteMedalReport() {
+  medalReport_.clear();
+  if (!medalTimes) return;
+  lastMedal_ = medalTimes->For(timer_);
+  switch (lastMedal_) {
+    case Medal::Gold: medalReport_ = "Gold medal"; break;
+    case Medal::Silver: medalReport_ = "Silver medal"; break;
+    case Medal::Bronze: medalReport_ = "Bronze medal"; break;
+    case Medal::None: medalReport_ = "No medal"; break;
+  }
+  if (const std::optional<Medal> next = MedalTimes::Next(lastMedal_)) {
+    medalReport_ += "  ";
+    medalReport_ += TimerDifferenceToString(timer_, medalTimes->TimeOf(*next));
+    medalReport_ += " to ";
+    medalReport_ += MedalWord(*next);
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/scene/ref.h"
+#include "world/medal.h"
 #include "world/track.h"
 
 class Gate;
@@ -19,6 +20,9 @@ class CircuitRace : public Track {
 
   /// The gates in the order they must be passed (scene set-up); at least one.
   std::vector<platform::Ref<Gate>> gates;
+
+  /// The race's medal times (scene set-up); none for a race that awards no medals.
+  std::optional<MedalTimes> medalTimes;
 
   Gate* TargetGate() const { return targetGate_.Get(); }
   std::int32_t Counter() const { return counter_; }
@@ -39,6 +43,15 @@ class CircuitRace : public Track {
   /// short of the others), the fastest full lap marked "best", then the run against the best time
   /// kept before it ("to best  -00:01:20"), when there was one. Empty until the race is completed.
   const std::string& LapReport() const { return lapReport_; }
+  /// The medal of the run just completed; None before the race is completed, and for a race
+  /// without medal times.
+  Medal LastMedal() const { return lastMedal_; }
+  /// The finish panel's medal line, written when the race is completed: the medal won and the
+  /// time to the next one ("Silver medal  +00:01:35 to gold"), or the time to bronze
+  /// ("No medal  +00:04:02 to bronze"). Empty for a race without medal times.
+  const std::string& MedalReport() const { return medalReport_; }
+  /// The medal the stored best time earns: the best medal won on this track.
+  Medal BestMedal() const;
   /// Key of the track's best lap in the preference store: the best-time key with "_lap" appended.
   /// The best lap is the fastest full lap (the last gate round to the last gate); the opening lap
   /// never counts.
@@ -51,7 +64,7 @@ class CircuitRace : public Track {
 
   using Track::AsRace;
   CircuitRace* AsRace() override { return this; }
-  RaceFinish FinishReport() const override { return {FinishMessage(), lapReport_, lapTimes_}; }
+  RaceFinish FinishReport() const override { return {FinishMessage(), lapReport_, lapTimes_, medalReport_, lastMedal_}; }
 
   const std::string& TrackName() const override;
   const std::string& TrackDescription() const override;
@@ -91,6 +104,7 @@ class CircuitRace : public Track {
   /// Keeps the run's fastest lap when it beats the stored one.
   void StoreBestLap();
   void WriteLapReport(std::optional<float> bestBefore);
+  void WriteMedalReport();
   void ResetTrackData();
   void WaitHitInGate();
   void TrackCompletedHandler();
@@ -115,5 +129,7 @@ class CircuitRace : public Track {
   // The race clock's reading at the last counted pass.
   double lastPass_ = 0;
   std::string lapReport_;
+  Medal lastMedal_ = Medal::None;
+  std::string medalReport_;
   mutable std::string name_, description_, info_;
 };

@@ -5,5 +5,5 @@ const std::string kName = "Free fly";
 const std::string kDescription = "Just free flight, for fun and learning";
 }  // namespace
 
-const std::string& FreeFly::TrackName() const { return kName; }
+const std::string& FreeFly::TrackName() const { return ownName.empty() ? kName : ownName; }
 const std::string& FreeFly::TrackDescription() const { return kDescription; }

@@ -23,7 +23,7 @@ void GatePointer::OnFrame() {
   auto* race = Main()->CurrentRace();
   if (!race || !race->TargetGate()) return;
   const platform::Camera& camera = *CurrentCam();
-  target_ = race->TargetGate()->Object().Position();
+  target_ = race->TargetGate()->OpeningCentre();
   forward_ = camera.Position() + 0.1f * camera.Forward();
   fromPlaerToEnemy_ = target_ - forward_;
   const float dist = glm::length(fromPlaerToEnemy_);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "world/medal.h"
+
 /// What a completed track hands to the finish screen, as one value: the finish text (the time
 /// and whether it is a record) and, for a circuit race, its laps.
 struct RaceFinish {
@@ -11,4 +13,7 @@ struct RaceFinish {
   std::string lapReport{};
   /// Each lap's time in seconds, in the order flown.
   std::vector<double> lapTimes{};
+  /// The medal line (the medal won and the time to the next); empty without medal times.
+  std::string medalReport{};
+  Medal medal = Medal::None;
 };

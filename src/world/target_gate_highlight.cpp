@@ -12,9 +12,18 @@
 void TargetGateHighlight::OnStart() {
   race_ = Object().Get<CircuitRace>();
   if (!race_) return;
-  for (const platform::Ref<Gate>& gate : race_->gates) {
-    platform::Shape* frame = gate ? gate->Object().Get<platform::Shape>() : nullptr;
-    gates_.push_back({frame, frame ? frame->color : platform::Color{}});
+  for (std::size_t i = 0; i < race_->gates.size(); ++i) {
+    const platform::Ref<Gate>& gate = race_->gates[i];
+    if (!gate) continue;
+    // The gate's own shape, and the parts of a frame drawn in pieces (an arch, a flag's cloth).
+    std::vector<platform::Shape*> frames;
+    if (platform::Shape* own = gate->Object().Get<platform::Shape>()) frames.push_back(own);
+    for (std::size_t c = 0; c < gate->Object().ChildCount(); ++c) {
+      platform::SceneObject& child = gate->Object().Child(c);
+      if (child.Name() != "Frame") continue;
+      if (platform::Shape* part = child.Get<platform::Shape>()) frames.push_back(part);
+    }
+    for (platform::Shape* frame : frames) gates_.push_back({frame, frame->color, i});
   }
 }
 
@@ -27,12 +36,12 @@ void TargetGateHighlight::OnFrame() {
   // every gate in its own colour.
   const MainController* main = MainController::Instance();
   const Gate* target = main && main->GameIsOn() ? race_->TargetGate() : nullptr;
-  for (std::size_t i = 0; i < gates_.size(); ++i) {
-    platform::Shape* frame = gates_[i].frame.Get();
+  for (const GateLook& look : gates_) {
+    platform::Shape* frame = look.frame.Get();
     if (!frame) continue;
-    const bool isTarget = race_->gates[i].Get() == target;
+    const bool isTarget = race_->gates[look.gate].Get() == target;
     frame->color = isTarget ? platform::Color{kTargetColour.r * glow, kTargetColour.g * glow, kTargetColour.b * glow, 1}
-                            : gates_[i].colour;
+                            : look.colour;
     frame->unlit = isTarget;
   }
 }

@@ -26,6 +26,8 @@ class TargetGateHighlight : public platform::Component {
   struct GateLook {
     platform::Ref<platform::Shape> frame;
     platform::Color colour;
+    /// The gate's index in the race.
+    std::size_t gate;
   };
   platform::Ref<CircuitRace> race_;
   std::vector<GateLook> gates_;

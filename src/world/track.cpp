@@ -3,6 +3,7 @@
 #include "game/main_controller.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
+#include "settings/flight_settings.h"
 #include "world/fly_place.h"
 #include "world/start_position.h"
 
@@ -12,6 +13,7 @@ void Track::Initialization() {
   const FlyPlace* place = Object().GetInParents<FlyPlace>();
   const std::string placeName = place ? place->placeName : std::string();
   trackInfoSaveName_ = placeName + "_" + TrackName();
+  realisticSaveName_ = trackInfoSaveName_ + "_realistic";
   HideTrackElements();
   // Dispatched virtually, as the kind overrides it.
   Main()->NewGameIsStart.Join(this, &Track::HideTrackElements);
@@ -30,4 +32,8 @@ PositionAndRotation Track::StartPosition() const {
   if (const ::StartPosition* marker = Object().GetInChildren<::StartPosition>(true)) return marker->Position();
   platform::Log::Error("track \"{}\" has no start marker", TrackName());
   return PositionAndRotation(Object());
+}
+
+const std::string& Track::TrackInfoSaveName() const {
+  return FlightSettings::ActiveModel() == FlightSettings::Model::Realistic ? realisticSaveName_ : trackInfoSaveName_;
 }

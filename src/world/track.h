@@ -17,6 +17,9 @@ class Track : public platform::Component {
  public:
   /// The track's number as text (scene set-up).
   std::string trackNumber;
+  /// A pilot's own track's name (scene set-up, from its file); empty for a shipped track. A race
+  /// or a free flight of a pilot is listed, and keeps its best time, under this name.
+  std::string ownName;
 
   virtual bool IsPlug() const { return isPlug_; }
   virtual const std::string& TrackName() const { return trackName_; }
@@ -30,8 +33,9 @@ class Track : public platform::Component {
   /// This track as a circuit race, or null for every other kind.
   virtual CircuitRace* AsRace() { return nullptr; }
   const CircuitRace* AsRace() const { return const_cast<Track*>(this)->AsRace(); }
-  /// Key of the best time in the preference store; set by Initialization.
-  const std::string& TrackInfoSaveName() const { return trackInfoSaveName_; }
+  /// Key of the best time in the preference store; set by Initialization. Each flight model keeps
+  /// its own: the arcade one is the place and track, the realistic one adds "_realistic".
+  const std::string& TrackInfoSaveName() const;
 
   /// Once, when the place collects its tracks: builds the key, hides the track and joins the
   /// new-game notification (which hides it again for every new game).
@@ -69,5 +73,6 @@ class Track : public platform::Component {
   std::string timer_;
   std::string raceInfo_;
   std::string trackInfoSaveName_;
+  std::string realisticSaveName_;
   std::string finishMessage_;
 };

@@ -103,6 +103,43 @@ TEST_F(RecordAndReplay, AHumanPaceRaceReplayedHeadlessFinishesInTheRecordedTime)
   EXPECT_NE(replay.output.rfind("The replay flew exactly as recorded.\n"), replay.output.find("flew exactly"));
 }
 
+// The arcade law as it was: a race recorded by the game before there was a choice of flight
+// model (the shipped race script, in the file format of then) flies to the same frames today.
+TEST_F(RecordAndReplay, AnArcadeRaceRecordedBeforeTheFlightModelsReplaysExactly) {
+  const GameRun replay =
+      Game("--headless --replay '" DRONESIM_SOURCE_DIR "/tests/data/arcade_race_before_flight_models.replay'");
+  EXPECT_EQ(replay.status, 0) << replay.output;
+  EXPECT_NE(replay.output.find("Finished: Your time: 00:40:33 This is a new record!!!\n"), std::string::npos)
+      << replay.output;
+  EXPECT_NE(replay.output.find("The replay flew exactly as recorded."), std::string::npos) << replay.output;
+  EXPECT_EQ(replay.output.find("did not fly as recorded"), std::string::npos) << replay.output;
+}
+
+// A realistic run keeps its model and setup: replayed with the settings at their defaults
+// (arcade), it flies in the model it was flown in, to the same time.
+TEST_F(RecordAndReplay, ARealisticRaceReplaysInItsOwnModelExactly) {
+  const std::filesystem::path file = folder_.Path() / "realistic.replay";
+  const std::string script = "frames 2\npress SettingsBtn\nframes 1\npress ratesBtn\npress airframeBtn\n"
+                             "press FreestyleRatesBtn\npress ratesBackBtn\npress flightModelBtn\npress backBtn\n"
+                             "frames 1\npress SinglePlayerBtn\nframes 1\npress LocationItem\npress OkBtn\n"
+                             "frames 1\npress TrackItem\npress GoBtn\nframes 1\nautopilot on\nseconds 120\n"
+                             "print finishInfo\nprint flightModel\n";
+  const std::filesystem::path scriptFile = folder_.Path() / "realistic.script";
+  Write(scriptFile, script);
+  const GameRun flown = Game("--headless --script '" + scriptFile.string() + "' --record '" + file.string() + "'");
+  ASSERT_EQ(flown.status, 0) << flown.output;
+  ASSERT_NE(flown.output.find("Flown in the realistic model (5-inch)"), std::string::npos) << flown.output;
+  const std::size_t time = flown.output.find("Your time:\n");
+  ASSERT_NE(time, std::string::npos) << flown.output;
+  const std::string raceTime = flown.output.substr(time + 11, 8);
+
+  std::filesystem::remove_all(folder_.Path() / "data");
+  const GameRun replay = Game("--headless --replay '" + file.string() + "'");
+  EXPECT_EQ(replay.status, 0) << replay.output;
+  EXPECT_NE(replay.output.find("Finished: Your time: " + raceTime), std::string::npos) << replay.output;
+  EXPECT_NE(replay.output.find("The replay flew exactly as recorded."), std::string::npos) << replay.output;
+}
+
 // The options opened and closed again and again in flight: the world keeps its part of a step
 // through each pause, so the race flies and times exactly as without them, and replays exactly.
 TEST_F(RecordAndReplay, PausesInFlightCostNeitherFlightNorRaceTime) {
@@ -195,9 +232,15 @@ TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
        "checksum does not match"},
       {"from a newer game", packed(ReplayFile::kVersion + 1, payload),
        "has format version " + std::to_string(ReplayFile::kVersion + 1)},
-      {"its races cut short", packed(1, std::vector<std::uint8_t>(payload.begin(), payload.end() - 30)),
+      {"its races cut short", packed(ReplayFile::kVersion, std::vector<std::uint8_t>(payload.begin(), payload.end() - 30)),
        "does not hold races the game can replay"},
-      {"a race more than it holds", packed(1, OneMoreRace(payload)), "does not hold races the game can replay"},
+      {"a race more than it holds", packed(ReplayFile::kVersion, OneMoreRace(payload)), "does not hold races the game can replay"},
+      {"a flight model that names none", packed(ReplayFile::kVersion, [&] {
+         std::vector<std::uint8_t> p = payload;
+         p.back() = 7;
+         return p;
+       }()),
+       "its flight model is damaged"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -208,6 +251,15 @@ TEST_F(RecordAndReplay, ADamagedOrForeignFileIsRefusedBeforeTheGameStarts) {
     EXPECT_NE(run.output.find("replay file " + file.string() + " "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(c.why), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Race 1"), std::string::npos) << "nothing was flown: " << run.output;
+  }
+  // A file of the version before the flight model was kept: the same race without
+  // its last byte (the arcade model's), which reads as arcade and flies as recorded.
+  {
+    const std::filesystem::path file = folder_.Path() / "first.replay";
+    Write(file, packed(2, std::vector<std::uint8_t>(payload.begin(), payload.end() - 1)));
+    const GameRun run = Game("--headless --replay '" + file.string() + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("The replay flew exactly as recorded."), std::string::npos) << run.output;
   }
   const GameRun missing = Game("--headless --replay '" + (folder_.Path() / "none.replay").string() + "'");
   EXPECT_EQ(missing.status, 1);

@@ -365,11 +365,41 @@ TEST_F(ScriptBinary, TheRaceScriptFliesOneRaceToTheFinishAndBackToTheMenu) {
   const std::string bestKey = "Meadow_" + finish["selectedTrack"].get<std::string>();
   EXPECT_EQ(bestKeys, (std::vector<std::string>{bestKey, bestKey + "_lap"})) << finish["prefs"].dump();
   EXPECT_EQ(finish["props"], (json{{"fr", 1}, {"fl", 1}, {"br", 1}, {"bl", 1}}));
+  // The instant pilot is fast enough for gold; there is no medal in flight or on the menu.
+  EXPECT_EQ(finish["medal"], "gold");
+  EXPECT_EQ((*Widget(finish, "medalInfo"))["text"], "Gold medal");
+  EXPECT_EQ(start["medal"], nullptr);
+  EXPECT_EQ(states[2]["medal"], nullptr);
 
   EXPECT_EQ(states[2]["screen"], "mainMenu");
   EXPECT_EQ(states[2]["gameIsOn"], false);
   const std::string time = info.substr(11, info.find('\n', 11) - 11);
   std::cout << "[ race     ] race time " << time << " after " << finish["frame"] << " frames" << std::endl;
+}
+
+// At a person's pace the first race earns silver, not gold: the finish says how far gold was,
+// and the track list then shows the silver beside the race.
+TEST_F(ScriptBinary, APersonsRunEarnsSilverAndTheTrackListShowsTheBestMedal) {
+  const ScriptRun run = Run(std::string(kToTheFirstTrack) +
+                            "autopilot on human\nseconds 120\nstate\npress menuBtn\nframes 1\n"
+                            "press SinglePlayerBtn\nframes 1\npress OkBtn\nframes 2\nstate\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 2u) << run.out;
+  EXPECT_EQ(states[0]["screen"], "finish");
+  EXPECT_EQ(states[0]["medal"], "silver");
+  EXPECT_THAT((*Widget(states[0], "medalInfo"))["text"].get<std::string>(),
+              testing::MatchesRegex("Silver medal  \\+00:0[0-9]:[0-9][0-9] to gold"));
+  EXPECT_EQ(states[1]["screen"], "selectRacingTrack");
+  EXPECT_EQ(states[1]["medal"], nullptr);
+  // The first row is the race just flown; the others were never flown and show no medal.
+  std::vector<std::string> medals;
+  for (const json& widget : states[1]["widgets"]) {
+    if (widget["name"] == "trackMedal") medals.push_back(widget["text"]);
+  }
+  ASSERT_GE(medals.size(), 4u);
+  EXPECT_EQ(medals[0], "Silver");
+  for (std::size_t i = 1; i < medals.size(); ++i) EXPECT_EQ(medals[i], "") << i;
 }
 
 TEST_F(ScriptBinary, RestartOnTheFinishScreenStartsTheSameRaceAnew) {
@@ -440,9 +470,9 @@ TEST_F(ScriptBinary, AtAPersonsPaceTheAutopilotTakesOffFromTheGroundAndFinishesT
 }
 
 TEST_F(ScriptBinary, TheAutopilotFliesOnlyARaceAndWithItsOwnTransmitter) {
-  // The second track of the first place is its free flight.
+  // The fourth track of the first place, after its three races, is its free flight.
   const ScriptRun freeFlight = Run(
-      "frames 2\npress SinglePlayerBtn\nframes 1\npress OkBtn\nframes 1\npress TrackItem#1\npress GoBtn\nframes 1\n"
+      "frames 2\npress SinglePlayerBtn\nframes 1\npress OkBtn\nframes 1\npress TrackItem#3\npress GoBtn\nframes 1\n"
       "autopilot on\n");
   EXPECT_EQ(freeFlight.status, 1);
   EXPECT_THAT(freeFlight.err, HasSubstr("line 9: the selected track \"Free fly\" is not a race"));

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "board/board_test_support.h"
@@ -40,8 +39,12 @@ class Server {
                   "--posts-per-minute", postsPerMinute, "--pilot-posts-per-minute", "0", "--reads-per-minute",
                   readsPerMinute, "--max-body", "1000000"}) {
     const std::optional<std::string> line = process_.ReadLine(std::chrono::seconds(20));
-    std::smatch port;
-    if (line && std::regex_search(*line, port, std::regex("127\\.0\\.0\\.1:([0-9]+)"))) port_ = std::stoi(port[1]);
+    // "dronesim-board: serving on http://127.0.0.1:PORT/ ..." (no std::regex: g++ 12 warns inside
+    // it under the sanitizers).
+    const std::string marker = "http://127.0.0.1:";
+    if (const std::size_t at = line ? line->find(marker) : std::string::npos; at != std::string::npos) {
+      port_ = std::atoi(line->c_str() + at + marker.size());
+    }
   }
   int Port() const { return port_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -91,7 +94,7 @@ Flight FlyRace(const Server& server, const std::filesystem::path& dataDir, const
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("{")) {
       flight.states.push_back(json::parse(line));
-    } else if (std::regex_match(line, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"))) {
+    } else if (board::HundredthsOfTimerText(line)) {
       flight.finishTime = line;
     } else if (!line.starts_with("[")) {  // the log's lines are the game's, not the script's
       flight.printed.push_back(line);

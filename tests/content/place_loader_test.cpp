@@ -33,6 +33,7 @@ json ValidPlace(const std::string& name = "Meadow") {
     ],
     "tracks": [
       {"kind": "circuit", "number": "1", "start": {"position": [0, 1, -10]},
+       "medals": {"gold": 40, "silver": 48.5, "bronze": 60},
        "gates": [
          {"position": [0, 2, 0], "width": 3, "height": 2},
          {"position": [10, 3, 10], "rotation": [0, 90, 0], "width": 3, "height": 2.5, "thickness": 0.3,
@@ -90,12 +91,46 @@ TEST(PlaceLoader, ReadsEveryFieldOfAValidPlace) {
   EXPECT_FALSE(race.gates[1].posts);
   EXPECT_TRUE(race.gates[0].posts);
   EXPECT_FLOAT_EQ(race.gates[0].thickness, 0.2f);
+  ASSERT_TRUE(race.medals.has_value());
+  EXPECT_EQ(race.medals->gold, 40);
+  EXPECT_EQ(race.medals->silver, 48.5f);
+  EXPECT_EQ(race.medals->bronze, 60);
 
   EXPECT_EQ(place.tracks[1].kind, PlaceData::Track::Kind::Free);
   EXPECT_EQ(place.tracks[1].number, "2");  // a whole number is taken as its text
   EXPECT_EQ(place.tracks[1].start->rotation, platform::Vec3(0, 30, 0));
   EXPECT_EQ(place.tracks[2].kind, PlaceData::Track::Kind::Placeholder);
   EXPECT_FALSE(place.tracks[2].start.has_value());
+}
+
+TEST(PlaceLoader, ReadsEveryKindOfGateWithItsOwnFields) {
+  json place = ValidPlace();
+  place["tracks"][0]["gates"] = json::parse(R"([
+    {"position": [0, 2, 0], "width": 3, "height": 2},
+    {"kind": "upright", "position": [0, 2, 10], "width": 3, "height": 2},
+    {"kind": "arch", "position": [0, 2, 20], "width": 3, "height": 3},
+    {"kind": "dive", "position": [0, 3, 30], "rotation": [0, 45, 0], "width": 3, "height": 4},
+    {"kind": "ladder", "position": [0, 4, 40], "width": 3, "height": 2, "openings": 3, "opening": 1},
+    {"kind": "flag", "position": [0, 0, 50], "height": 4, "side": "right", "reach": 4.5},
+    {"kind": "pylon", "position": [0, 0, 60], "height": 5, "side": "left"},
+    {"kind": "startfinish", "position": [0, 2, 70], "width": 5, "height": 3}
+  ])");
+  const PlaceLoadResult result = Parse(place);
+  ASSERT_TRUE(result.Ok()) << result.error;
+  using Kind = PlaceData::Gate::Kind;
+  const std::vector<PlaceData::Gate>& gates = result.places[0].tracks[0].gates;
+  ASSERT_EQ(gates.size(), 8u);
+  const Kind kinds[] = {Kind::Upright, Kind::Upright, Kind::Arch, Kind::Dive, Kind::Ladder, Kind::Flag, Kind::Pylon,
+                        Kind::StartFinish};
+  for (std::size_t i = 0; i < gates.size(); ++i) EXPECT_EQ(gates[i].kind, kinds[i]) << i;
+  EXPECT_EQ(gates[3].pose.rotation, platform::Vec3(0, 45, 0));
+  EXPECT_EQ(gates[4].openings, 3);
+  EXPECT_EQ(gates[4].opening, 1);
+  EXPECT_EQ(gates[5].side, PlaceData::Gate::Side::Right);
+  EXPECT_FLOAT_EQ(gates[5].reach, 4.5f);
+  EXPECT_EQ(gates[6].side, PlaceData::Gate::Side::Left);
+  EXPECT_FLOAT_EQ(gates[6].reach, 6) << "the default reach";
+  EXPECT_FLOAT_EQ(gates[6].height, 5);
 }
 
 struct BadPlace {
@@ -199,6 +234,58 @@ TEST(PlaceLoader, RefusesABadPlaceNamingTheFieldAndTheFault) {
        "order: expected a whole number from -1000000 to 1000000"},
       {"order past the bounds", [](json& p) { p["order"] = 1000001; },
        "order: expected a whole number from -1000000 to 1000000"},
+      {"medals out of order", [](json& p) { p["tracks"][0]["medals"]["silver"] = 39; },
+       "tracks[0].medals.silver: expected more seconds than gold"},
+      {"bronze no slower than silver", [](json& p) { p["tracks"][0]["medals"]["bronze"] = 48.5; },
+       "tracks[0].medals.bronze: expected more seconds than silver"},
+      {"medal of no time", [](json& p) { p["tracks"][0]["medals"]["gold"] = 0; },
+       "tracks[0].medals.gold: expected seconds above 0, at most 1800"},
+      {"medal past the time limit", [](json& p) { p["tracks"][0]["medals"]["bronze"] = 1e9; },
+       "tracks[0].medals.bronze: expected seconds above 0, at most 1800"},
+      {"medal as text", [](json& p) { p["tracks"][0]["medals"]["gold"] = "40"; },
+       "tracks[0].medals.gold: expected seconds above 0, at most 1800"},
+      {"medal missing", [](json& p) { p["tracks"][0]["medals"].erase("bronze"); }, "tracks[0].medals.bronze: missing"},
+      {"medals misspelt", [](json& p) { p["tracks"][0]["medals"]["platinum"] = 30; },
+       "tracks[0].medals.platinum: unknown field"},
+      {"medals for free flight", [](json& p) { p["tracks"][1]["medals"] = p["tracks"][0]["medals"]; },
+       "tracks[1].medals: only a circuit track has medal times"},
+      {"unknown gate kind", [](json& p) { p["tracks"][0]["gates"][0]["kind"] = "hoop"; },
+       "tracks[0].gates[0].kind: expected one of \"upright\", \"arch\", \"dive\", \"ladder\", \"flag\", \"pylon\", "
+       "\"startfinish\""},
+      {"flag without a side", [](json& p) { p["tracks"][0]["gates"][0] = {{"kind", "flag"}, {"position", {0, 0, 0}}, {"height", 4}}; },
+       "tracks[0].gates[0].side: missing"},
+      {"flag on no known side", [](json& p) {
+         p["tracks"][0]["gates"][0] = {{"kind", "flag"}, {"position", {0, 0, 0}}, {"height", 4}, {"side", "up"}};
+       }, "tracks[0].gates[0].side: expected one of \"left\", \"right\""},
+      {"flag with a width", [](json& p) {
+         p["tracks"][0]["gates"][0] = {{"kind", "pylon"}, {"position", {0, 0, 0}}, {"height", 4}, {"side", "left"}, {"width", 3}};
+       }, "tracks[0].gates[0].width: unknown field"},
+      {"tilted pylon", [](json& p) {
+         p["tracks"][0]["gates"][0] = {{"kind", "pylon"}, {"position", {0, 0, 0}}, {"rotation", {10, 0, 0}}, {"height", 4}, {"side", "left"}};
+       }, "tracks[0].gates[0].rotation: a flag or a pylon stands upright: give only its heading, [0, y, 0]"},
+      {"side on an upright gate", [](json& p) { p["tracks"][0]["gates"][0]["side"] = "left"; },
+       "tracks[0].gates[0].side: unknown field"},
+      {"tilted dive gate", [](json& p) {
+         p["tracks"][0]["gates"][0]["kind"] = "dive";
+         p["tracks"][0]["gates"][0]["rotation"] = {0, 30, 5};
+       }, "tracks[0].gates[0].rotation: a dive gate lies flat: give only its heading, [0, y, 0]"},
+      {"flat arch", [](json& p) {
+         p["tracks"][0]["gates"][0]["kind"] = "arch";
+         p["tracks"][0]["gates"][0]["width"] = 5;
+       }, "tracks[0].gates[0].height: an arch is at least half as high as it is wide (its top is a half circle)"},
+      {"ladder of one opening", [](json& p) {
+         p["tracks"][0]["gates"][0] = {{"kind", "ladder"}, {"position", {0, 4, 0}}, {"width", 3}, {"height", 2}, {"openings", 1}, {"opening", 1}};
+       }, "tracks[0].gates[0].openings: expected a whole number from 2 to 6"},
+      {"ladder naming an opening it lacks", [](json& p) {
+         p["tracks"][0]["gates"][0] = {{"kind", "ladder"}, {"position", {0, 4, 0}}, {"width", 3}, {"height", 2}, {"openings", 3}, {"opening", 4}};
+       }, "tracks[0].gates[0].opening: expected the opening that counts, from 1 (the lowest) to 3"},
+      {"ladder without its opening", [](json& p) {
+         p["tracks"][0]["gates"][0] = {{"kind", "ladder"}, {"position", {0, 4, 0}}, {"width", 3}, {"height", 2}, {"openings", 3}};
+       }, "tracks[0].gates[0].opening: missing"},
+      {"openings on an arch", [](json& p) {
+         p["tracks"][0]["gates"][0]["kind"] = "arch";
+         p["tracks"][0]["gates"][0]["openings"] = 2;
+       }, "tracks[0].gates[0].openings: unknown field"},
       {"order of -2^63", [](json& p) { p["order"] = std::numeric_limits<std::int64_t>::min(); },
        "order: expected a whole number from -1000000 to 1000000"},
   };

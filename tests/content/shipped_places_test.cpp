@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "content/place_loader.h"
@@ -13,6 +14,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "support/game_fixture.h"
+#include "world/area.h"
 #include "world/circuit_race.h"
 #include "world/free_fly.h"
 #include "world/gate.h"
@@ -32,23 +34,28 @@ int CountShownNamed(const platform::SceneObject& object, const std::string& name
   return count;
 }
 
-TEST(ShippedPlaces, LoadAsMeadowThenHarbourWithEveryKindOfTrack) {
+TEST(ShippedPlaces, LoadAsMeadowHarbourAndHallEachWithRacesAndFreeFlight) {
   const content::PlaceLoadResult loaded = content::LoadPlaces(kPlaces);
   ASSERT_TRUE(loaded.Ok()) << loaded.error;
-  ASSERT_EQ(loaded.places.size(), 2u);
-  // The preview pictures are drawn for these two names.
+  ASSERT_EQ(loaded.places.size(), 3u);
+  // The preview pictures are drawn for these names.
   EXPECT_EQ(loaded.places[0].name, "Meadow");
   EXPECT_EQ(loaded.places[1].name, "Harbour");
+  EXPECT_EQ(loaded.places[2].name, "Hall");
 
   for (const PlaceData& place : loaded.places) {
-    std::set<PlaceData::Track::Kind> kinds;
+    std::map<PlaceData::Track::Kind, int> kinds;
     for (const PlaceData::Track& track : place.tracks) {
-      kinds.insert(track.kind);
+      ++kinds[track.kind];
       EXPECT_TRUE(track.shown) << place.name;
       ASSERT_TRUE(track.start.has_value()) << place.name << " track " << track.number;
       EXPECT_GE(track.start->position.y, 0.5f) << place.name << " track " << track.number << ": start above ground";
     }
-    EXPECT_EQ(kinds.size(), 3u) << place.name << ": a circuit race, free flight and a placeholder";
+    EXPECT_GE(kinds[PlaceData::Track::Kind::Circuit], 3) << place.name;
+    EXPECT_EQ(kinds[PlaceData::Track::Kind::Free], 1) << place.name;
+    // The first track is the one the road of one race flies: the place's first race.
+    EXPECT_EQ(place.tracks.front().kind, PlaceData::Track::Kind::Circuit) << place.name;
+    EXPECT_EQ(place.tracks.front().number, "1") << place.name;
 
     // A world worth flying in: ground, a good deal of scenery, obstacles and colours.
     const auto& scenery = place.scenery;
@@ -64,6 +71,25 @@ TEST(ShippedPlaces, LoadAsMeadowThenHarbourWithEveryKindOfTrack) {
   }
 }
 
+TEST(ShippedPlaces, TheHallIsIndoorsItsCeilingAboveEveryGateAndItsWallsRoundEveryRace) {
+  const content::PlaceLoadResult loaded = content::LoadPlaces(kPlaces);
+  ASSERT_TRUE(loaded.Ok()) << loaded.error;
+  const PlaceData& hall = loaded.places.at(2);
+  const auto ceiling = std::find_if(hall.scenery.begin(), hall.scenery.end(),
+                                    [](const PlaceData::Primitive& p) { return p.name == "Ceiling"; });
+  ASSERT_NE(ceiling, hall.scenery.end());
+  const float underside = ceiling->pose.position.y - ceiling->size.y / 2;
+  EXPECT_LT(underside, 12.0f) << "a low ceiling";
+  const float halfX = ceiling->size.x / 2, halfZ = ceiling->size.z / 2;
+  for (const PlaceData::Track& track : hall.tracks) {
+    for (const PlaceData::Gate& g : track.gates) {
+      EXPECT_LT(g.pose.position.y + g.height / 2 + 1.5f, underside) << "track " << track.number << ": room above";
+      EXPECT_LT(std::abs(g.pose.position.x - ceiling->pose.position.x), halfX) << "track " << track.number;
+      EXPECT_LT(std::abs(g.pose.position.z - ceiling->pose.position.z), halfZ) << "track " << track.number;
+    }
+  }
+}
+
 struct Course {
   std::size_t gates = 0;
   float lowest = 1e9f, highest = -1e9f;
@@ -71,10 +97,16 @@ struct Course {
   float smallestOpening = 1e9f;
 };
 
+/// A gate with a frame round its opening (a flag or a pylon has a pole to fly round instead).
+bool Framed(const PlaceData::Gate& g) {
+  return g.kind != PlaceData::Gate::Kind::Flag && g.kind != PlaceData::Gate::Kind::Pylon;
+}
+
 Course Describe(const PlaceData::Track& race) {
   Course c;
   c.gates = race.gates.size();
   for (const PlaceData::Gate& g : race.gates) {
+    if (!Framed(g)) continue;
     c.lowest = std::min(c.lowest, g.pose.position.y);
     c.highest = std::max(c.highest, g.pose.position.y);
     c.headings.insert(static_cast<int>(std::lround(g.pose.rotation.y)) % 360);
@@ -83,33 +115,73 @@ Course Describe(const PlaceData::Track& race) {
   return c;
 }
 
-TEST(ShippedPlaces, CircuitRacesHaveVariedGatesAndDifferInDifficulty) {
+/// The mean distance from one gate to the next round the loop.
+float MeanLeg(const PlaceData::Track& race) {
+  float sum = 0;
+  for (std::size_t i = 0; i < race.gates.size(); ++i) {
+    sum += glm::length(race.gates[i].pose.position - race.gates[(i + 1) % race.gates.size()].pose.position);
+  }
+  return sum / static_cast<float>(race.gates.size());
+}
+
+TEST(ShippedPlaces, CircuitRacesHaveVariedGatesAndEachPlaceABeginnerATechnicalAndAFastOne) {
   const content::PlaceLoadResult loaded = content::LoadPlaces(kPlaces);
   ASSERT_TRUE(loaded.Ok()) << loaded.error;
-  std::vector<Course> courses;
+  int races = 0;
   for (const PlaceData& place : loaded.places) {
+    std::vector<const PlaceData::Track*> circuits;
     for (const PlaceData::Track& track : place.tracks) {
       if (track.kind != PlaceData::Track::Kind::Circuit) continue;
+      circuits.push_back(&track);
       const Course c = Describe(track);
-      EXPECT_GE(c.gates, 6u) << place.name;
-      EXPECT_LE(c.gates, 12u) << place.name;
-      EXPECT_GE(c.highest - c.lowest, 1.0f) << place.name << ": gates at varied heights";
-      EXPECT_GE(c.headings.size(), c.gates / 2) << place.name << ": gates at varied headings";
+      const std::string label = place.name + " race " + track.number;
+      EXPECT_GE(c.gates, 6u) << label;
+      EXPECT_LE(c.gates, 14u) << label;
+      EXPECT_GE(c.highest - c.lowest, 1.0f) << label << ": gates at varied heights";
+      EXPECT_GE(c.headings.size(), c.gates / 2) << label << ": gates at varied headings";
       for (const PlaceData::Gate& g : track.gates) {
-        // The opening's bottom clear of the ground, its top under the drone's height ceiling.
-        EXPECT_GE(g.pose.position.y - g.height / 2, 0.5f) << place.name;
-        EXPECT_LE(g.pose.position.y + g.height / 2, 20.0f) << place.name;
+        using Kind = PlaceData::Gate::Kind;
+        if (g.kind == Kind::Dive) {
+          // Lying flat, with room under it to come out of the dive.
+          EXPECT_GE(g.pose.position.y, 2.0f) << label;
+        } else if (Framed(g)) {
+          // The opening's bottom clear of the ground, its top under the drone's height ceiling.
+          const float half = g.kind == Kind::Ladder ? 0.5f * (g.openings * (g.height + g.thickness)) : g.height / 2;
+          EXPECT_GE(g.pose.position.y - half, 0.5f) << label;
+          EXPECT_LE(g.pose.position.y + half, 20.0f) << label;
+        } else {
+          // A pole standing on the ground, a drone's way round it beside it.
+          EXPECT_EQ(g.pose.position.y, 0) << label;
+          EXPECT_LE(g.height, 20.0f) << label;
+        }
       }
-      courses.push_back(c);
+    }
+    races += static_cast<int>(circuits.size());
+    ASSERT_GE(circuits.size(), 3u) << place.name;
+    // The beginner's race has the widest gates, the technical one the most climbing and the
+    // smallest gates, the fast one the longest legs: three different races.
+    auto best = [&circuits](auto key) {
+      return *std::max_element(circuits.begin(), circuits.end(),
+                               [&key](const PlaceData::Track* a, const PlaceData::Track* b) { return key(*a) < key(*b); });
+    };
+    const PlaceData::Track* beginner = best([](const PlaceData::Track& t) { return Describe(t).smallestOpening; });
+    const PlaceData::Track* technical = best([](const PlaceData::Track& t) {
+      const Course c = Describe(t);
+      return (c.highest - c.lowest) / c.smallestOpening;
+    });
+    const PlaceData::Track* fast = best(MeanLeg);
+    EXPECT_EQ((std::set<const PlaceData::Track*>{beginner, technical, fast}).size(), 3u) << place.name;
+    EXPECT_GE(MeanLeg(*fast), 25.0f) << place.name << ": long straights";
+    EXPECT_GE(Describe(*beginner).smallestOpening, 12.0f) << place.name << ": wide gates";
+  }
+  EXPECT_GE(races, 9);
+  std::set<PlaceData::Gate::Kind> kinds;
+  for (const PlaceData& place : loaded.places) {
+    for (const PlaceData::Track& track : place.tracks) {
+      for (const PlaceData::Gate& g : track.gates) kinds.insert(g.kind);
     }
   }
-  ASSERT_EQ(courses.size(), 2u);
-  // The first place's race is the easy one: fewer and larger gates, less climbing.
-  const Course& easy = courses[0];
-  const Course& hard = courses[1];
-  EXPECT_LT(easy.gates, hard.gates);
-  EXPECT_GT(easy.smallestOpening, hard.smallestOpening);
-  EXPECT_LT(easy.highest - easy.lowest, hard.highest - hard.lowest);
+  EXPECT_EQ(kinds.size(), std::size(PlaceData::Gate::kKinds)) << "every kind of gate is flown somewhere";
 }
 
 class ShippedPlacesInGame : public testsupport::GameFixture {
@@ -152,6 +224,11 @@ TEST_F(ShippedPlacesInGame, EveryTrackIsCollectedKeyedAndEveryGateIsComplete) {
   EXPECT_TRUE(keys.count("Harbour_Circuit race 1"));
   EXPECT_TRUE(keys.count("Meadow_Free fly"));
   EXPECT_TRUE(keys.count("Harbour_In work..."));
+  for (const char* place : {"Meadow", "Harbour", "Hall"}) {
+    for (const char* race : {"_Circuit race 1", "_Circuit race 2", "_Circuit race 3"}) {
+      EXPECT_TRUE(keys.count(std::string(place) + race)) << place << race;
+    }
+  }
 }
 
 // Only a flight through a gate along its forward counts, so every shipped gate faces along its
@@ -159,15 +236,17 @@ TEST_F(ShippedPlacesInGame, EveryTrackIsCollectedKeyedAndEveryGateIsComplete) {
 // lap) leads in through its back, and the way on to the next leaves through its front.
 TEST_F(ShippedPlacesInGame, EveryGateFacesAlongItsCourse) {
   int races = 0;
-  for (std::size_t p = 0; p < 2; ++p) {
-    for (Track* track : Place(p).Tracks) {
+  for (FlyPlace* place : GetArea().FlyPlaces()) {
+    for (Track* track : place->Tracks) {
       auto* race = dynamic_cast<CircuitRace*>(track);
       if (!race) continue;
       ++races;
       const std::size_t n = race->gates.size();
-      auto at = [&](std::size_t i) { return race->gates[i % n]->Object().Position(); };
+      auto at = [&](std::size_t i) { return race->gates[i % n]->OpeningCentre(); };
       for (std::size_t i = 0; i < n; ++i) {
         const platform::Vec3 forward = race->gates[i]->Object().Forward();
+        // A dive gate is flown through downwards, whichever way it is reached from.
+        if (forward.y < -0.7f) continue;
         std::vector<platform::Vec3> from{at(i + n - 1)};
         if (i == 0) from.push_back(track->StartPosition().Position());
         for (const platform::Vec3& before : from) {
@@ -179,7 +258,7 @@ TEST_F(ShippedPlacesInGame, EveryGateFacesAlongItsCourse) {
       }
     }
   }
-  EXPECT_EQ(races, 2);
+  EXPECT_EQ(races, 9);
 }
 
 TEST_F(ShippedPlacesInGame, AtEveryStartMarkerTheDroneSettlesOnItsFeetAndRevsWithNoPropellerTouching) {
@@ -202,7 +281,7 @@ TEST_F(ShippedPlacesInGame, AtEveryStartMarkerTheDroneSettlesOnItsFeetAndRevsWit
     RealSeconds(0.5);
     EXPECT_EQ(contacts, 0) << "a propeller touched the ground";
   }
-  EXPECT_EQ(started, 4);
+  EXPECT_EQ(started, 12) << "three races and a free flight in each of three places";
 }
 
 }  // namespace

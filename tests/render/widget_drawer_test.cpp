@@ -103,6 +103,26 @@ TEST_F(WidgetDrawerTest, AStarImageFillsAFivePointedStarInItsColourAndNotItsWhol
   }
 }
 
+// Panels and the texts on them, one after the other: every fill lies under every text, so the
+// whole interface takes two draws (the fills', the texts'), and each text shows on its panel.
+TEST_F(WidgetDrawerTest, FillsAndTextsTakeADrawEachAndEveryTextShowsOnItsPanel) {
+  for (const float y : {40.0f, 100.0f, 160.0f}) {
+    platform::Image& panel = Place<platform::Image>("Panel", {100, y}, {180, 50});
+    panel.color = {0.1f, 0.1f, 0.4f, 1};
+    platform::Label& label = Place<platform::Label>("Text", {100, y}, {180, 50});
+    label.text = "MMMM";
+    label.fontSize = 40;
+  }
+  const Frame frame = Draw();
+  EXPECT_EQ(drawer_->DrawCount(), 2);
+  for (const float y : {40.0f, 100.0f, 160.0f}) {
+    EXPECT_NEAR(frame.At(15, y).z, 0.4f, 0.02f) << "the panel beside the text at " << y;
+    int lit = 0;
+    for (float x = 40; x < 160; x += 1) lit += Lit(frame.At(x, y)) ? 1 : 0;
+    EXPECT_GT(lit, 10) << "the text over the panel at " << y;
+  }
+}
+
 TEST_F(WidgetDrawerTest, AnOutlineRingsTheImageWithoutCoveringIt) {
   platform::Image& image = Place<platform::Image>("Prop", {100, 100}, {60, 60});
   image.color = {1, 1, 1, 0.4f};

@@ -145,7 +145,8 @@ TEST_F(Replay, ARecordingOfTheOlderPauseRuleReplaysAsItWasFlown) {
   // The same races in a file of the older version.
   std::ifstream in(file, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  const std::vector<std::uint8_t> payload(bytes.begin() + 6, bytes.end() - 4);
+  // Without each race's last byte, its flight model (arcade), which the older files do not have.
+  const std::vector<std::uint8_t> payload(bytes.begin() + 6, bytes.end() - 4 - 1);
   std::string error;
   const std::optional<ReplayFile> old = ReplayFile::Decode(VersionedFile::Pack("DSRP", 1, payload), error);
   ASSERT_TRUE(old) << error;

@@ -1,5 +1,6 @@
 #include "screens/options_screen.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "input/my_input.h"
 #include "input/yaw_throttle_joystick.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/scene/camera.h"
 #include "platform/ui/label.h"
 #include "platform/io/preferences.h"
@@ -21,6 +23,7 @@
 #include "platform/scene/time.h"
 #include "screens/flight_display.h"
 #include "screens/game_screen.h"
+#include "settings/flight_settings.h"
 #include "settings/player_settings.h"
 #include "support/game_fixture.h"
 
@@ -196,7 +199,8 @@ TEST_F(Options, SliderRangesSuitTheSettings) {
   };
   const Range ranges[] = {{"joystickSensitivitySlider", -1, 1},
                           {"joystickSizeSlider", -0.5f, 1},
-                          {"cameraAngleSlider", -45, 45},
+                          {"cameraAngleSlider", -45, 80},
+                          {"fieldOfViewSlider", 80, 150},
                           {"volumeSlider", 0, 1}};
   for (const Range& r : ranges) {
     EXPECT_EQ(Find<Slider>(r.slider).min, r.min) << r.slider;
@@ -249,6 +253,105 @@ TEST_F(Options, ControllerButtonsOpenTheWizardAndCalibrationShowsOnlyForTheRadio
   ASSERT_TRUE(Screen().calibrateAxis->Object().Shown());
   Tap(*Screen().calibrateAxis);
   EXPECT_EQ(Current()->Name(), "selectController");
+}
+
+// The flight model's switch: its caption says which, the stick sensitivity says it is the arcade
+// law's, and a flight under way keeps its model until the next start.
+TEST_F(Options, TheFlightModelSwitchTakesEffectAtTheNextStartOfAFlight) {
+  StartFreeFlight();
+  Quadrocopter& drone = *Main().GetQuadrocopter();
+  ASSERT_EQ(drone.FlightModel(), FlightSettings::Model::Arcade);
+  Tap(*Find<GameScreen>("game").menuBtn);
+  const std::string& caption = Screen().flightModelBtn->Caption()->text;
+  EXPECT_EQ(caption, "Flight model: Arcade");
+  EXPECT_EQ(Screen().sensitivityCaption->text, "Stick sensitivity");
+  Tap(*Screen().flightModelBtn);
+  EXPECT_EQ(caption, "Flight model: Realistic");
+  EXPECT_EQ(platform::Preferences::Current().GetString("FlightModel"), "realistic");
+  EXPECT_EQ(Screen().sensitivityCaption->text, "Stick sensitivity (arcade only)");
+  Tap(*Screen().backBtn);
+  EXPECT_EQ(drone.FlightModel(), FlightSettings::Model::Arcade) << "the flight under way keeps its model";
+  EXPECT_EQ(drone.Realistic(), nullptr);
+  EXPECT_EQ(Body().LinearDrag(), 0.3f);
+
+  StartFreeFlight();
+  EXPECT_EQ(drone.FlightModel(), FlightSettings::Model::Realistic);
+  ASSERT_NE(drone.Realistic(), nullptr);
+  EXPECT_EQ(Body().LinearDrag(), 0) << "the model's own air, none of the body's";
+  EXPECT_EQ(Body().AngularDrag(), 0);
+  // Back on the menu the body is the scene's again, drags and all.
+  Main().OpenMainMenu();
+  EXPECT_EQ(drone.FlightModel(), FlightSettings::Model::Arcade);
+  EXPECT_EQ(Body().LinearDrag(), 0.3f);
+  EXPECT_EQ(Body().AngularDrag(), 12.0f);
+}
+
+TEST_F(Options, TheFieldOfViewAndTheUptiltSayTheirDegreesAndActAtOnce) {
+  StartFreeFlight();
+  platform::Camera& camera = *Main().GetQuadrocopter()->firstPersonCamera;
+  EXPECT_EQ(camera.HorizontalFieldOfView(), 100);
+  Tap(*Find<GameScreen>("game").menuBtn);
+  EXPECT_EQ(Screen().fieldOfViewCaption->text, "Field of view 100\u00b0");
+  EXPECT_EQ(Screen().cameraAngleCaption->text, "Camera uptilt 0\u00b0");
+  SlideTo(*Screen().fieldOfViewSlider, 130);
+  EXPECT_NEAR(camera.HorizontalFieldOfView(), 130, 0.5f);
+  EXPECT_NEAR(FlightSettings::FieldOfView(), 130, 0.5f);
+  SlideTo(*Screen().cameraAngleSlider, 50);
+  EXPECT_NEAR(PlayerSettings::CameraAngle(), -50, 0.5f);
+  EXPECT_EQ(Screen().cameraAngleCaption->text, fmt::format("Camera uptilt {:.0f}\u00b0", -PlayerSettings::CameraAngle()));
+  EXPECT_NEAR(platform::math::EulerAngles(camera.Object().LocalRotation()).x, 310, 0.5f) << "tilted up by 50";
+}
+
+// The rates panel: a preset, one value edited on one axis, the curve's plot following, and all
+// of it stored and flown by the next flight.
+TEST_F(Options, TheRatesPanelEditsEveryValueStoresItAndPlotsTheCurve) {
+  OpenFromMenu();
+  Tap(*Screen().ratesBtn);
+  RatesScreen& rates = *Screen().ratesScreen;
+  ASSERT_TRUE(rates.IsOpen());
+  EXPECT_EQ(Screen().EscapeButton(), rates.backBtn.Get()) << "escape leaves the panel first";
+  EXPECT_EQ(rates.presetCaption->text, "Rates: Race");
+  EXPECT_EQ(rates.valueCaptions[1]->text, "Max rate 670\u00b0/s");
+  EXPECT_EQ(rates.plotCaption->text, "full stick 670\u00b0/s");
+  // The plot: the dot at full stick sits higher than the one at the centre, at the frame's top.
+  const platform::Image& frame = *rates.plotFrame;
+  const float top = frame.ScreenPosition().y + frame.size.y * 0.5f;
+  EXPECT_NEAR(rates.plotDots.back()->ScreenPosition().y, frame.ScreenPosition().y + (top - frame.ScreenPosition().y) / 1.1f, 1);
+  EXPECT_NEAR(rates.plotDots[rates.plotDots.size() / 2]->ScreenPosition().y, frame.ScreenPosition().y, 1);
+
+  Tap(*rates.presetBtns[0]);
+  EXPECT_EQ(rates.presetCaption->text, "Rates: Beginner");
+  EXPECT_EQ(FlightSettings::CurrentRates(), Rates{Rates::FindPreset("Beginner")->axis});
+  Tap(*rates.axisBtn);
+  Tap(*rates.axisBtn);
+  EXPECT_EQ(rates.ShownAxis(), RateAxis::Yaw);
+  SlideTo(*rates.valueSliders[1], 500);
+  EXPECT_NEAR(FlightSettings::CurrentRates()[RateAxis::Yaw].maxRate, 500, 5);
+  EXPECT_EQ(FlightSettings::CurrentRates()[RateAxis::Roll], Rates::FindPreset("Beginner")->axis[0]) << "one axis only";
+  EXPECT_EQ(rates.presetCaption->text, "Rates: your own");
+  Tap(*rates.curveBtn);
+  EXPECT_EQ(rates.curveBtn->Caption()->text, "Curve: Classic");
+  SlideTo(*rates.valueSliders[0], 1.5f);
+  EXPECT_NEAR(FlightSettings::CurrentRates()[RateAxis::Yaw].rcRate, 1.5f, 0.02f);
+  EXPECT_EQ(rates.valueCaptions[0]->text.rfind("RC rate ", 0), 0u);
+  Tap(*rates.airframeBtn);
+  EXPECT_EQ(rates.airframeBtn->Caption()->text, "Airframe: 5-inch");
+  Tap(*rates.uptiltBtn);
+  EXPECT_EQ(PlayerSettings::CameraAngle(), -Airframe::FiveInch().suggestedUptilt) << "applied when asked";
+  Tap(*rates.batteryBtn);
+  EXPECT_TRUE(FlightSettings::BatterySag());
+  SlideTo(*rates.maxTiltSlider, 40);
+  EXPECT_NEAR(FlightSettings::MaxTilt(), 40, 1);
+  Tap(*rates.backBtn);
+  EXPECT_FALSE(rates.IsOpen());
+  EXPECT_EQ(Screen().EscapeButton(), Screen().backBtn.Get());
+
+  FlightSettings::SetFlightModel(FlightSettings::Model::Realistic);
+  StartFreeFlight();
+  const RealisticFlight* flown = Main().GetQuadrocopter()->Realistic();
+  ASSERT_NE(flown, nullptr);
+  EXPECT_EQ(flown->Setup(), FlightSettings::Setup());
+  EXPECT_STREQ(flown->Setup().airframe.key, "5inch");
 }
 
 }  // namespace

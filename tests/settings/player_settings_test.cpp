@@ -65,11 +65,12 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
       heard.push_back(fmt::format("{} stored {}", value, s.get()));
     });
     const float fallback = s.get();
-    s.set(0.25f);
-    s.set(0.25f);  // the same value again is still written and announced
-    s.set(-70);    // nothing is clamped when written; read back, it is out of every range
-    EXPECT_THAT(heard, ElementsAre("0.25 stored 0.25", "0.25 stored 0.25", fmt::format("-70 stored {}", fallback)));
-    EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -70.0f);
+    // Within every one of these settings' ranges (the deadband's is the narrowest, 0 to 0.1).
+    s.set(0.0625f);
+    s.set(0.0625f);  // the same value again is still written and announced
+    s.set(-90);    // nothing is clamped when written; read back, it is out of every range
+    EXPECT_THAT(heard, ElementsAre("0.0625 stored 0.0625", "0.0625 stored 0.0625", fmt::format("-90 stored {}", fallback)));
+    EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -90.0f);
   }
   // Each wrote only its own key.
   EXPECT_EQ(Preferences::Current().Entries().size(), 4u);
@@ -170,7 +171,7 @@ TEST_F(PlayerSettingsTest, AStoredValueBeyondWhatItsControlGivesReadsAsTheDefaul
        {"3.4e38", "inf", "-inf", "nan", "1.0001", "-1.5", "fast", ""}, {{"1", "1"}, {"-1", "-1"}, {"0.35", "0.35"}}},
       {"Volume", [] { return fmt::format("{}", PlayerSettings::Volume()); }, "0.8", {"-0.01", "1e9", "loud"},
        {{"0", "0"}, {"1", "1"}}},
-      {"CameraAngle", [] { return fmt::format("{}", PlayerSettings::CameraAngle()); }, "0", {"90", "-45.5"},
+      {"CameraAngle", [] { return fmt::format("{}", PlayerSettings::CameraAngle()); }, "0", {"90", "-80.5"},
        {{"45", "45"}, {"-45", "-45"}}},
       {"JoystickSize", [] { return fmt::format("{}", PlayerSettings::JoystickSize()); }, "0", {"-0.6", "2"},
        {{"-0.5", "-0.5"}, {"1", "1"}}},

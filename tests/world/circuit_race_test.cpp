@@ -13,6 +13,7 @@
 #include "platform/io/preferences.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/time.h"
+#include "platform/ui/label.h"
 #include "screens/finish_screen.h"
 #include "settings/player_settings.h"
 #include "support/alloc_counter.h"
@@ -35,6 +36,7 @@ const char* kRacePlace = R"({
   "scenery": [{"shape": "ground", "position": [0, 0, 0], "size": [300, 1, 300], "color": [0.3, 0.6, 0.2]}],
   "tracks": [
     {"kind": "circuit", "number": "5", "start": {"position": [0, 6, -60]},
+     "medals": {"gold": 60, "silver": 75.5, "bronze": 90},
      "gates": [
        {"position": [40, 3, 0], "width": 3, "height": 2},
        {"position": [0, 3, 40], "rotation": [0, 270, 0], "width": 3, "height": 2},
@@ -225,6 +227,59 @@ TEST_F(CircuitRaceTest, ABetterTimeIsStoredAndAnnouncedAndAnEqualOrWorseOneIsNot
       EXPECT_EQ(Preferences::Current().GetFloat("Ring_Circuit race 5", -1), c.storedAfter) << c.what;
     }
   }
+}
+
+// Medals by the time as the timer shows it: a run of exactly a medal's time earns it, a
+// hundredth more does not; the line names the time to the next medal, the track list the best.
+TEST_F(CircuitRaceTest, ARunEarnsTheMedalOfItsTimeAndTheFinishSaysHowFarTheNextOneIs) {
+  const struct {
+    float finish;
+    Medal medal;
+    const char* line;
+    const char* word;  // of the state report
+  } cases[] = {
+      {59.5f, Medal::Gold, "Gold medal", "gold"},
+      {60, Medal::Gold, "Gold medal", "gold"},
+      // 60.01 as a float is 60.0099983, which the timer shows as 01:00:00: gold, as it reads.
+      {60.01f, Medal::Gold, "Gold medal", "gold"},
+      {60.25f, Medal::Silver, "Silver medal  +00:00:25 to gold", "silver"},
+      {75.5f, Medal::Silver, "Silver medal  +00:15:50 to gold", "silver"},
+      {80.25f, Medal::Bronze, "Bronze medal  +00:04:75 to silver", "bronze"},
+      {95, Medal::None, "No medal  +00:05:00 to bronze", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.finish);
+    StartRace();
+    EXPECT_EQ(race_->LastMedal(), Medal::None) << "none until completed";
+    PassInOrder(11);
+    race_->SetMyTimer(c.finish);
+    PassInOrder(1);
+    EXPECT_EQ(race_->LastMedal(), c.medal);
+    EXPECT_EQ(race_->MedalReport(), c.line);
+    EXPECT_EQ(MedalWord(c.medal), c.word);
+    const FinishScreen& finish = *Main().screenController->finish->Get<FinishScreen>();
+    EXPECT_EQ(finish.medalInfo->text, c.line);
+    EXPECT_EQ(finish.ShownMedal(), c.medal);
+  }
+  // The best time kept is the first run's, 59.5 s: gold is the best medal of the track.
+  EXPECT_EQ(race_->BestMedal(), Medal::Gold);
+  Preferences::Current().SetFloat(race_->TrackInfoSaveName(), 89.99f);
+  EXPECT_EQ(race_->BestMedal(), Medal::Bronze);
+  Preferences::Current().DeleteAll();
+  EXPECT_EQ(race_->BestMedal(), Medal::None) << "never completed";
+}
+
+TEST(MedalTimes, EachMedalHasTheNextAboveItAndGoldNone) {
+  const MedalTimes times{10, 20, 30};
+  EXPECT_EQ(MedalTimes::Next(Medal::None), Medal::Bronze);
+  EXPECT_EQ(MedalTimes::Next(Medal::Bronze), Medal::Silver);
+  EXPECT_EQ(MedalTimes::Next(Medal::Silver), Medal::Gold);
+  EXPECT_EQ(MedalTimes::Next(Medal::Gold), std::nullopt);
+  EXPECT_EQ(times.TimeOf(Medal::Bronze), 30);
+  EXPECT_EQ(times.TimeOf(Medal::Silver), 20);
+  EXPECT_EQ(times.TimeOf(Medal::Gold), 10);
+  EXPECT_EQ(times.For(0), Medal::Gold);
+  EXPECT_EQ(times.For(1800), Medal::None);
 }
 
 // Gate passes at known race times: 0.5 s between passes, with a frozen spell in lap 2 that the

@@ -13,6 +13,7 @@
 #include "pilot/keyboard_pilot.h"
 #include "pilot/test_pilot.h"
 #include "platform/physics/rigid_body.h"
+#include "settings/flight_settings.h"
 #include "support/game_fixture.h"
 #include "world/circuit_race.h"
 
@@ -49,12 +50,15 @@ class KeyboardEndToEnd : public testsupport::GameFixture {
 };
 
 // Take-off from the ground, a hover held with the hover key and taps, the first lap, a landing:
-// on both shipped places' first race.
+// on both shipped places' first race, in both flight models.
 TEST_F(KeyboardEndToEnd, APersonAtTheKeyboardTakesOffHoversFliesTheFirstLapAndLands) {
+  for (const FlightSettings::Model model : {FlightSettings::Model::Arcade, FlightSettings::Model::Realistic})
   for (std::size_t place = 0; place < 2; ++place) {
+    FlightSettings::SetFlightModel(model);
     CircuitRace& race = TrackOf<CircuitRace>(place);
-    SCOPED_TRACE(race.TrackInfoSaveName());
+    SCOPED_TRACE(race.TrackInfoSaveName() + " " + FlightSettings::ModelKey(model));
     StartGame(race);
+    ASSERT_EQ(Drone().FlightModel(), model);
     SettleFrame();
     worst = 1;
     keyboard = {};
@@ -107,7 +111,7 @@ TEST_F(KeyboardEndToEnd, APersonAtTheKeyboardTakesOffHoversFliesTheFirstLapAndLa
     EXPECT_LT(glm::length(Body().Velocity()), 0.1f) << "at rest on the ground";
     EXPECT_LT(LeftStick().Throttle(), 0.05f) << "throttle down";
     EXPECT_GT(worst, 0.9f) << "a landing, not a crash";
-    std::cout << "[ keyboard ] first lap of " << race.TrackInfoSaveName() << " at " << lap << ", landed after "
+    std::cout << "[ keyboard ] " << FlightSettings::ModelKey(model) << " first lap of " << race.TrackInfoSaveName() << " at " << lap << ", landed after "
               << frame / 60.0 << " s, lowest propeller " << worst << std::endl;
   }
 }

@@ -7,10 +7,13 @@
 #include <functional>
 #include <iostream>
 
+#include "flight/airframe.h"
 #include "flight/prop_health.h"
 #include "flight/quadrocopter.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
+#include "screens/finish_screen.h"
+#include "platform/ui/label.h"
 #include "input/my_input.h"
 #include "pilot/test_pilot.h"
 #include "pilot/virtual_transmitter.h"
@@ -19,6 +22,7 @@
 #include "platform/io/preferences.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/time.h"
+#include "settings/flight_settings.h"
 #include "settings/player_settings.h"
 #include "support/control_pairs.h"
 #include "support/game_fixture.h"
@@ -189,6 +193,28 @@ TEST_F(RaceEndToEnd, ThePilotFliesTheHardHarbourRaceThroughThreeLaps) {
   ExpectFinished(race, run, "Harbour_hard");
 }
 
+TEST_F(RaceEndToEnd, ThePilotFliesEveryShippedCircuitRaceThroughThreeLapsUnharmed) {
+  int races = 0;
+  for (FlyPlace* place : GetArea().FlyPlaces()) {
+    for (Track* track : place->Tracks) {
+      auto* race = dynamic_cast<CircuitRace*>(track);
+      if (!race) continue;
+      ++races;
+      const std::string label = place->placeName + "_" + race->TrackName();
+      SCOPED_TRACE(label);
+      const RaceRun run = Fly(*race);
+      ExpectFinished(*race, run, label);
+      EXPECT_GT(run.worstPropHealth, 0.9f);
+      // Gold is set within the instant pilot's reach and beyond a person's pace.
+      ASSERT_TRUE(race->medalTimes.has_value());
+      std::cout << "[ medals   ] " << label << ": gold " << race->medalTimes->gold << " s, silver "
+                << race->medalTimes->silver << " s, bronze " << race->medalTimes->bronze << " s" << std::endl;
+      EXPECT_EQ(race->LastMedal(), Medal::Gold) << race->MedalReport();
+    }
+  }
+  EXPECT_GE(races, 9) << "three races in each of the three places";
+}
+
 // At a person's pace: the pilot's decisions reach the sticks 0.15 s late and no stick moves faster
 // than a thumb. It starts from the ground, as a player does.
 
@@ -259,6 +285,9 @@ TEST_F(RaceEndToEnd, AtAPersonsPaceThePilotFliesEveryShippedCircuitRaceThroughTh
                 << " s), lowest propeller health " << run_.worstPropHealth << ", " << run_.passes << " passes"
                 << std::endl;
       ASSERT_EQ(race->Laps(), CircuitRace::lapsToWin) << Where(*race);
+      std::cout << "[ human    ] " << label << ": " << race->MedalReport() << std::endl;
+      EXPECT_NE(race->LastMedal(), Medal::Gold) << "gold is beyond a person's pace";
+      EXPECT_NE(race->LastMedal(), Medal::None) << "but a medal is not";
       EXPECT_GE(run_.passes, 3 * static_cast<int>(race->gates.size()));
       EXPECT_TRUE(run_.passesOutside.empty()) << testing::PrintToString(run_.passesOutside);
       EXPECT_GT(run_.worstPropHealth, 0.9f);
@@ -273,6 +302,60 @@ TEST_F(RaceEndToEnd, AtAPersonsPaceThePilotFliesEveryShippedCircuitRaceThroughTh
       for (double split : race->GateSplits()) splits += split;
       EXPECT_NEAR(laps, race->MyTimer(), 1e-4);
       EXPECT_NEAR(splits, race->MyTimer(), 1e-4);
+    }
+  }
+}
+
+// The realistic flight model, on every airframe: the same pilot takes off from the ground,
+// flies the three laps of every shipped race and lands, at both paces.
+TEST_F(RaceEndToEnd, ThePilotFliesEveryShippedCircuitRaceInTheRealisticModelAndLands) {
+  FlightSettings::SetFlightModel(FlightSettings::Model::Realistic);
+  for (const Airframe* airframe : Airframe::All()) {
+    FlightSettings::SetAirframe(*airframe);
+    for (const TestPilot::Pace pace : {TestPilot::Pace::Instant, TestPilot::Pace::Human}) {
+      for (FlyPlace* place : GetArea().FlyPlaces()) {
+        for (Track* track : place->Tracks) {
+          CircuitRace* race = track->AsRace();
+          if (!race) continue;
+          const std::string label = std::string(airframe->name) + "_" + place->placeName + "_" + race->TrackName() +
+                                    (pace == TestPilot::Pace::Human ? "_human" : "_instant");
+          SCOPED_TRACE(label);
+          platform::Preferences::Current().DeleteKey(race->TrackInfoSaveName());
+          Begin(*race);
+          ASSERT_EQ(Drone().FlightModel(), FlightSettings::Model::Realistic);
+          ASSERT_STREQ(Drone().Realistic()->Setup().airframe.key, airframe->key);
+          SettleOnTheGround();
+          TestPilot pilot = pace == TestPilot::Pace::Human ? HumanPilot() : TestPilot();
+          FlyUntil(*race, pilot, [race] { return race->Laps() >= CircuitRace::lapsToWin; });
+          std::cout << "[ realistic ] " << label << ": three laps in " << race->Timer() << " (" << race->MyTimer()
+                    << " s), lowest propeller health " << run_.worstPropHealth << ", " << run_.passes << " passes"
+                    << std::endl;
+          ASSERT_EQ(race->Laps(), CircuitRace::lapsToWin) << Where(*race);
+          EXPECT_GE(run_.passes, 3 * static_cast<int>(race->gates.size()));
+          EXPECT_TRUE(run_.passesOutside.empty()) << testing::PrintToString(run_.passesOutside);
+          EXPECT_GT(run_.worstPropHealth, 0.9f);
+          EXPECT_GT(race->MyTimer(), 0);
+          // Its best time is the realistic model's, kept apart from the arcade one.
+          const std::string arcadeKey = place->placeName + "_" + race->TrackName();
+          EXPECT_EQ(race->TrackInfoSaveName(), arcadeKey + "_realistic");
+          EXPECT_EQ(platform::Preferences::Current().GetFloat(arcadeKey + "_realistic", -1), race->MyTimer());
+          EXPECT_FALSE(platform::Preferences::Current().HasKey(arcadeKey));
+          EXPECT_EQ(Find<FinishScreen>("finish").flightModel->text,
+                    std::string("Flown in the realistic model (") + airframe->name + ")");
+
+          // After the finish the flight goes on (the finish screen freezes it: carry on as if
+          // the player flew on in free air): land where it is.
+          Main().screenController->Game();
+          for (int frame = 0; frame < 1500 && pilot.Doing() != TestPilot::Manoeuvre::Landed; ++frame) {
+            ASSERT_TRUE(SendFrame(pilot.Land(Drone(), static_cast<float>(kFrameSeconds)))) << Where(*race);
+          }
+          EXPECT_EQ(pilot.Doing(), TestPilot::Manoeuvre::Landed) << Where(*race);
+          // Throttle down and a moment on the ground.
+          for (int i = 0; i < 60; ++i) SendFrame(pilot.Land(Drone(), static_cast<float>(kFrameSeconds)));
+          EXPECT_LT(glm::length(Body().Velocity()), 0.1f) << "down and still: " << Where(*race);
+          EXPECT_GT(run_.worstPropHealth, 0.9f) << "the landing too";
+        }
+      }
     }
   }
 }

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 // A busy board is asked again this many times in a session; then the run waits for the next start.
 constexpr int kMaxAttempts = 4;
+// A kept run is a run body and its address: far under this.
+constexpr std::uintmax_t kMaxKeptBytes = 16u << 20;
 // A track's board is asked again no sooner than this.
 constexpr auto kRefreshEvery = std::chrono::seconds(5);
 // The server flies the run before it answers.
@@ -135,8 +137,6 @@ void BoardClient::SendKept() {
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
     std::string why;
-    // A kept run is a request body (a few hundred kilobytes for a long race) in a small wrapper.
-    constexpr std::uintmax_t kMaxKeptBytes = std::uintmax_t{16} << 20;
     const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(file, kMaxKeptBytes, why);
     const json kept = bytes ? json::parse(bytes->begin(), bytes->end(), nullptr, false) : json();
     if (!kept.is_object() || !kept.contains("address") || !kept["address"].is_string() || !kept.contains("body") ||

@@ -9,7 +9,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/label.h"
-#include "world/track.h"
+#include "world/circuit_race.h"
 
 namespace board {
 
@@ -33,7 +33,8 @@ std::string WorldBestText(const BoardClient::TrackBoard& known) {
 void BoardLine::OnShow() {
   const MainController* main = MainController::Instance();
   BoardClient* client = BoardClient::Current();
-  if (client && main && main->SelectedTrack) client->Refresh(main->SelectedTrack->TrackInfoSaveName());
+  const CircuitRace* race = main ? main->CurrentRace() : nullptr;
+  if (client && race) client->Refresh(race->TrackInfoSaveName());
 }
 
 void BoardLine::OnFrame() {
@@ -41,7 +42,8 @@ void BoardLine::OnFrame() {
   if (!line) return;
   const MainController* main = MainController::Instance();
   BoardClient* client = BoardClient::Current();
-  const Track* track = main ? main->SelectedTrack.Get() : nullptr;
+  // Only circuit races have times on the board.
+  const CircuitRace* track = main ? main->CurrentRace() : nullptr;
   const bool shown = client && track && !BoardClient::Address().empty();
   if (line->Object().Shown() != shown) line->Object().SetShown(shown);
   if (!shown) return;

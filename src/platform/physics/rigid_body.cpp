@@ -18,7 +18,10 @@ float Damping(float perSecond) { return 1.0f - std::exp(-std::max(perSecond, 0.0
 }  // namespace
 
 RigidBody::RigidBody(const RigidBodySettings& settings)
-    : mass_(settings.mass), useGravity_(settings.useGravity) {
+    : mass_(settings.mass),
+      linearDrag_(settings.linearDrag),
+      angularDrag_(settings.angularDrag),
+      useGravity_(settings.useGravity) {
   if (!(mass_ > 0)) {
     Log::Warning("rigid body mass {} is not positive: using 1", settings.mass);
     mass_ = 1;
@@ -61,6 +64,12 @@ Vec3 RigidBody::AngularVelocity() const { return FromBt(body_->getAngularVelocit
 
 void RigidBody::SetAngularVelocity(const Vec3& radiansPerSecond) {
   body_->setAngularVelocity(ToBt(radiansPerSecond));
+}
+
+void RigidBody::SetDrag(float linearPerSecond, float angularPerSecond) {
+  linearDrag_ = linearPerSecond;
+  angularDrag_ = angularPerSecond;
+  body_->setDamping(Damping(linearPerSecond), Damping(angularPerSecond));
 }
 
 void RigidBody::SetUseGravity(bool useGravity) {

@@ -43,6 +43,10 @@ class RigidBody : public Component {
   bool UseGravity() const { return useGravity_; }
   void SetUseGravity(bool useGravity);
   float Mass() const { return mass_; }
+  /// The drags per second, as in RigidBodySettings; a change takes effect from the next step.
+  float LinearDrag() const { return linearDrag_; }
+  float AngularDrag() const { return angularDrag_; }
+  void SetDrag(float linearPerSecond, float angularPerSecond);
 
   /// Adds to the angular velocity at once, independent of mass and inertia (a direct write).
   void AddAngularVelocityChange(const Vec3& radiansPerSecond);
@@ -60,6 +64,8 @@ class RigidBody : public Component {
   void UpdateMassProperties();
 
   float mass_;
+  float linearDrag_;
+  float angularDrag_;
   bool useGravity_;
   std::unique_ptr<btCompoundShape> shape_;
   std::unique_ptr<btRigidBody> body_;

@@ -173,7 +173,7 @@ TEST_F(PreferencesTest, EveryKeyListedIsFoundByItsName) {
   }
   Preferences store(file);
   const std::vector<std::pair<std::string, std::string>> entries = store.Entries();
-  EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::string>>{{std::string("a\0b", 3), "4"}, {"Volume", "0.5"}}));
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::string>>{{"Volume", "0.5"}, {std::string("a\0b", 3), "4"}}));
   for (const auto& [key, value] : entries) {
     EXPECT_TRUE(store.HasKey(key)) << key;
     EXPECT_EQ(store.GetString(key), value) << key;

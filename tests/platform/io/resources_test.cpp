@@ -292,7 +292,7 @@ TEST_F(GeneratedAssetsTest, PlacePreviewsAreDistinctLandscapesAndThePlugIsDark) 
   auto distance = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
 
   std::vector<Rgb> grounds;
-  for (const char* place : {"Meadow", "Harbour", "Plug"}) {
+  for (const char* place : {"Meadow", "Harbour", "Hall", "Plug"}) {
     SCOPED_TRACE(place);
     const Picture p = Resources::LoadPicture(std::string("PlaceScreen/") + place);
     ASSERT_FALSE(p.Empty());
@@ -311,8 +311,10 @@ TEST_F(GeneratedAssetsTest, PlacePreviewsAreDistinctLandscapesAndThePlugIsDark) 
       grounds.push_back(ground);
     }
   }
-  ASSERT_EQ(grounds.size(), 2u);
-  EXPECT_GT(distance(grounds[0], grounds[1]), 0.1) << "each place has its own ground";
+  ASSERT_EQ(grounds.size(), 3u);
+  for (std::size_t i = 0; i < grounds.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) EXPECT_GT(distance(grounds[i], grounds[j]), 0.1) << "each place has its own ground";
+  }
 }
 
 }  // namespace
