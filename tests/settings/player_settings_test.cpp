@@ -56,7 +56,6 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
       {"Sens", PlayerSettings::JoystickSens, PlayerSettings::SetJoystickSens, &PlayerSettings::ChangeSens},
       {"JoystickSize", PlayerSettings::JoystickSize, PlayerSettings::SetJoystickSize,
        &PlayerSettings::ChangeJoystickSize},
-      {"Deadband", PlayerSettings::Deadband, PlayerSettings::SetDeadband, &PlayerSettings::ChangeDeadband},
   };
   for (const FloatSetting& s : settings) {
     SCOPED_TRACE(s.key);
@@ -74,7 +73,19 @@ TEST_F(PlayerSettingsTest, EveryFloatSettingIsStoredUnderItsKeyAndAnnouncedOnEve
     EXPECT_EQ(Preferences::Current().GetFloat(s.key, 99), -90.0f);
   }
   // Each wrote only its own key.
-  EXPECT_EQ(Preferences::Current().Entries().size(), 5u);
+  EXPECT_EQ(Preferences::Current().Entries().size(), 4u);
+}
+
+// The deadband's slider gives 0 to 10 %; a stored value beyond reads as the default.
+TEST_F(PlayerSettingsTest, TheDeadbandIsStoredAndAnnouncedAndReadWithinItsRange) {
+  std::vector<float> heard;
+  PlayerSettings::ChangeDeadband.Join([&](float value) { heard.push_back(value); });
+  PlayerSettings::SetDeadband(0.05f);
+  EXPECT_EQ(PlayerSettings::Deadband(), 0.05f);
+  EXPECT_EQ(Preferences::Current().GetFloat("Deadband", 99), 0.05f);
+  PlayerSettings::SetDeadband(0.25f);
+  EXPECT_EQ(PlayerSettings::Deadband(), 0.02f) << "beyond the slider: the default";
+  EXPECT_THAT(heard, ElementsAre(0.05f, 0.25f));
 }
 
 TEST_F(PlayerSettingsTest, TheControllerTypeIsStoredAsTextAndAnnounced) {
