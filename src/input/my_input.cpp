@@ -133,9 +133,14 @@ void MyInput::ListenRadio() {
 
 Controls MyInput::GamepadReading(int instance) const {
   // SDL's sticks count up as negative; pitch > 0 lowers the nose, as pushing the stick up does.
+  const float throttleStick = -GameControllers::PadAxis(instance, 1);
+  // The arcade law's sprung throttle stick holds height at its centre; a pilot of the realistic
+  // model flies a quad's usual throttle, the stick's whole travel from nothing to full.
+  const bool fullRange = quad_ && quad_->Realistic();
   const float hover = quad_ ? quad_->HoverThrottle() : 0.5f;
   return {.yaw = StickMapping::Deadband(GameControllers::PadAxis(instance, 0), deadband_),
-          .throttle = StickMapping::CentreIsHover(-GameControllers::PadAxis(instance, 1), hover),
+          .throttle = fullRange ? Controls::ThrottleFromAxis(throttleStick)
+                                : StickMapping::CentreIsHover(throttleStick, hover),
           .roll = StickMapping::Deadband(GameControllers::PadAxis(instance, 2), deadband_),
           .pitch = StickMapping::Deadband(-GameControllers::PadAxis(instance, 3), deadband_)};
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/label.h"
 #include "screens/game_screen.h"
 #include "screens/select_controller_screen.h"
+#include "settings/flight_settings.h"
 #include "settings/player_settings.h"
 #include "support/game_fixture.h"
 #include "support/warned.h"
@@ -431,6 +432,24 @@ TEST_F(Controllers, AGameControllerFliesWithNoSetUpAndItsCentredThrottleHoldsHei
   Frames(2);
   EXPECT_EQ(restarts, 1) << "the left shoulder restarts";
   Drone().Restarting.Leave(counting);
+}
+
+TEST_F(Controllers, InTheRealisticModelAGameControllersThrottleStickIsTheUsualFullRange) {
+  FlightSettings::SetFlightModel(FlightSettings::Model::Realistic);
+  StartFreeFlight();
+  ASSERT_NE(Drone().Realistic(), nullptr);
+  ASSERT_GE(GameControllers::AttachVirtualGamepad("Pad"), 0);
+  Frames(2);
+  ASSERT_TRUE(Router().GamepadLayout());
+  const struct {
+    float stick;  // SDL's reading: up is negative
+    float throttle;
+  } cases[] = {{1, 0}, {0, 0.5f}, {-0.5f, 0.75f}, {-1, 1}};
+  for (const auto& c : cases) {
+    Set("Pad", 2, c.stick);
+    Frames(2);
+    EXPECT_NEAR(Read().throttle, c.throttle, 1e-4f) << "stick " << c.stick;
+  }
 }
 
 }  // namespace
