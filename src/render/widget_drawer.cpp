@@ -33,8 +33,9 @@ ImU32 ToImGui(const platform::Color& c, float alphaScale = 1.0f) {
 
 /// The interface's two layers: every solid fill under every text, line and picture. The fills
 /// are then one draw without the font texture (see DrawDataRenderer::kSolid), the rest one more,
-/// where they would take a draw each whenever the two alternate. No widget's fill lies over
-/// another's text.
+/// where they would take a draw each whenever the two alternate. A fill that lies over a text or
+/// line already drawn (a panel opened over a screen) merges the layers first, so that it covers
+/// what it covers.
 enum Channel { kFills = 0, kTexts = 1, kChannels = 2 };
 
 /// Solid fills between its making and its end: drawn in the fills' layer without the font
@@ -236,8 +237,24 @@ void WidgetDrawer::Draw(const platform::Scene& scene, int width, int height) {
   const Frame f{static_cast<float>(height)};
   const float scale = platform::InterfaceLayer::ScaleFactor();
 
+  upperLayer_.clear();
+  auto overlaps = [](const platform::Rect& a, const platform::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
   platform::InterfaceLayer::ForEachShownWidget(scene, [&](platform::Widget& widget) {
     const platform::Rect r = widget.ScreenRect();
+    const auto* solidImage = dynamic_cast<const platform::Image*>(&widget);
+    if (solidImage && (!solidImage->picturePath.empty() || (solidImage->outline.a > 0 && solidImage->outlineWidth > 0))) solidImage = nullptr;
+    const bool drawsFill = !dynamic_cast<const platform::Label*>(&widget);
+    if (drawsFill && std::any_of(upperLayer_.begin(), upperLayer_.end(),
+                                 [&](const platform::Rect& upper) { return overlaps(r, upper); })) {
+      list.ChannelsMerge();
+      list.ChannelsSplit(kChannels);
+      list.ChannelsSetCurrent(kTexts);
+      upperLayer_.clear();
+    }
+    // Everything but a plain coloured image puts a text, a line or a picture in the upper layer.
+    if (!solidImage) upperLayer_.push_back(r);
     const float worldScale = widget.Object().WorldScale().x;
     if (auto* button = dynamic_cast<platform::Button*>(&widget)) {
       const float dim = button->usable ? 1.0f : 0.45f;

@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "platform/core/rect.h"
 
 namespace platform {
 class Scene;
@@ -44,6 +47,9 @@ class WidgetDrawer {
   bool ready_ = false;
   std::unique_ptr<DrawDataRenderer> renderer_;
   std::unordered_map<std::string, Texture> textures_;
+  // Where this frame's texts, lines and pictures lie since the layers were last merged: a fill
+  // drawn over one of them must not go under it (kept between frames for its capacity).
+  std::vector<platform::Rect> upperLayer_;
 };
 
 }  // namespace render

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "support/alloc_counter.h"
@@ -120,6 +121,25 @@ TEST_F(WidgetDrawerTest, FillsAndTextsTakeADrawEachAndEveryTextShowsOnItsPanel) 
     int lit = 0;
     for (float x = 40; x < 160; x += 1) lit += Lit(frame.At(x, y)) ? 1 : 0;
     EXPECT_GT(lit, 10) << "the text over the panel at " << y;
+  }
+}
+
+// A panel opened over a screen (the rates over the options) hides the screen's texts and
+// buttons under it, though fills are otherwise drawn under every text.
+TEST_F(WidgetDrawerTest, AnOpaquePanelOverAScreenCoversItsTextsAndButtons) {
+  platform::Label& label = Place<platform::Label>("Text", {100, 140}, {180, 50});
+  label.text = "MMMM";
+  label.fontSize = 40;
+  Place<platform::Button>("Btn", {100, 60}, {160, 50});
+  platform::Image& panel = Place<platform::Image>("Panel", {100, 100}, {200, 200});
+  panel.color = {0.1f, 0.1f, 0.4f, 1};
+  const Frame frame = Draw();
+  for (float y : {60.0f, 140.0f}) {
+    for (float x = 30; x < 170; x += 5) {
+      const Vec3 pixel = frame.At(x, y);
+      ASSERT_NEAR(pixel.z, 0.4f, 0.02f) << x << "," << y << ": the panel, not what lies under it";
+      ASSERT_NEAR(pixel.x, 0.1f, 0.02f) << x << "," << y;
+    }
   }
 }
 
