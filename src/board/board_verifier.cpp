@@ -32,6 +32,25 @@ constexpr bool kLimitAddressSpace = true;
 // The child's answer is a line of JSON with the ghost in it; anything longer is not one.
 constexpr std::size_t kMaxAnswerBytes = 64u << 20;
 
+// A flight that died before it read its replay must not take the process with it, whatever the
+// process does with SIGPIPE (the server ignores it; a test runner or another host may not): the
+// signal is held back for this write, and the one it raised is taken off again.
+ssize_t WriteWithoutSignal(int fd, const void* data, std::size_t size) {
+  sigset_t pipeSignal, before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  const ssize_t n = write(fd, data, size);
+  const int error = errno;
+  if (n < 0 && error == EPIPE) {
+    const timespec now{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return n;
+}
+
 using Clock = std::chrono::steady_clock;
 
 }  // namespace
@@ -160,7 +179,7 @@ Verifier::Outcome Verifier::FlyNow(std::span<const std::uint8_t> replay) const {
     pollfd watch[2] = {{fromChild[0], POLLIN, 0}, {input, POLLOUT, 0}};
     if (poll(watch, input >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000))) < 0 && errno != EINTR) break;
     if (input >= 0 && (watch[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t n = write(input, replay.data() + written, replay.size() - written);
+      const ssize_t n = WriteWithoutSignal(input, replay.data() + written, replay.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
       if (n < 0 && errno != EAGAIN && errno != EINTR) written = replay.size();  // the child is gone
       if (written == replay.size()) {
