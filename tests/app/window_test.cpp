@@ -1,5 +1,6 @@
 #include "app/window.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -134,11 +135,12 @@ TEST(WindowOnABareXServer, F11WithoutAWindowManagerKeepsTheLayoutAtTheWindowsRea
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb to stand in for a bare X server";
   // A display of its own, on a local socket only.
   int display = 300 + static_cast<int>(getpid() % 600);
-  while (std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock")) ++display;
-  const std::string name = ":" + std::to_string(display);
+  // Formatted, not added up: g++ 12's optimiser warns of a false overlap in ":" + to_string(n).
+  while (std::filesystem::exists(fmt::format("/tmp/.X{}-lock", display))) ++display;
+  const std::string name = fmt::format(":{}", display);
   const pid_t server = Spawn({"Xvfb", name, "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
   ASSERT_GT(server, 0);
-  const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
+  const std::filesystem::path socket = fmt::format("/tmp/.X11-unix/X{}", display);
   for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
