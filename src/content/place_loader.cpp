@@ -36,7 +36,7 @@ constexpr long long kMaxOrder = 1000000;
 constexpr std::size_t kMaxNameCharacters = 100;
 // The shipped places are 10 kB each: a place file is never near this, and a bigger one is read by
 // no one.
-constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{16} << 20;
+constexpr std::uintmax_t kMaxFileBytes = kMaxPlaceFileBytes;
 
 /// What a number stands for, and so the bounds it must keep.
 enum class Quantity { Coordinate, Angle, Size };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "platform/scene/object_template.h"
 
 namespace content {
+
+/// The largest place file read: the shipped ones are about 10 kB.
+inline constexpr std::uintmax_t kMaxPlaceFileBytes = std::uintmax_t{16} << 20;
 
 /// What reading place files gives: every place, or nothing and the first fault found.
 struct PlaceLoadResult {

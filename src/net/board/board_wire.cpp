@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
+#include <optional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "app/utf8_text.h"
+#include "content/place_loader.h"
+#include "platform/io/saved_file.h"
 
 namespace board {
 
@@ -138,9 +140,12 @@ std::map<std::string, std::string> PlaceDigests(const std::filesystem::path& fol
   std::error_code failed;
   for (const auto& entry : std::filesystem::directory_iterator(folder, failed)) {
     if (entry.path().extension() != ".json") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) continue;
+    // Read as the game reads them: a regular file within the place files' bound.
+    std::string why;
+    const std::optional<platform::SavedFile::Bytes> bytes =
+        platform::SavedFile::Read(entry.path(), content::kMaxPlaceFileBytes, why);
+    if (!bytes) continue;
+    const std::string text(bytes->begin(), bytes->end());
     const json place = json::parse(text, nullptr, false);
     if (place.is_discarded() || !place.is_object() || !place.contains("name") || !place["name"].is_string()) continue;
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
