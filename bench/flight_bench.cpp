@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "figure_reporter.h"
 #include "content/fixture_place.h"
 #include "content/game_scene.h"
 #include "flight/quadrocopter.h"
@@ -81,18 +82,8 @@ BENCHMARK_CAPTURE(GameStep, Arcade, FlightSettings::Model::Arcade);
 BENCHMARK_CAPTURE(GameStep, Realistic, FlightSettings::Model::Realistic);
 
 /// The console table, and the medians of the figures for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public FigureReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      std::string key = run.run_name.function_name;
-      if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
-      figures_[key].push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void PrintSummary() {
     std::printf("\nsummary (microseconds)\n");
     Ratio("control law, realistic / arcade", "ControlLaw/Realistic", "ControlLaw/Arcade");
@@ -104,24 +95,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     const double x = Median(a), y = Median(b);
     if (x > 0 && y > 0) std::printf("  %s: %.2f (%.3f / %.3f)\n", what, x / y, x, y);
   }
-  double Median(const std::string& key) {
-    std::vector<double>& values = figures_[key];
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  }
-
-  std::map<std::string, std::vector<double>> figures_;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWithSummary<SummaryReporter>(argc, argv); }

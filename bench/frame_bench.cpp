@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "figure_reporter.h"
 #include "content/fixture_place.h"
 #include "content/game_scene.h"
 #include "content/place_builder.h"
@@ -181,19 +182,8 @@ BENCHMARK(StartUpToFirstMenuFrame)->Unit(benchmark::kMillisecond);
 
 /// The console table, and the figures it holds kept by benchmark for the summary: the median of
 /// the repetitions when there are several (--benchmark_repetitions).
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public FigureReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      std::string key = run.run_name.function_name;
-      if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
-      figures_[key].push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6);
-      for (const auto& [name, counter] : run.counters) figures_[key + " " + name].push_back(counter.value);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void PrintSummary() {
     std::printf("\nsummary (microseconds)\n");
     const double frame = Median("GameFrame/OfFlight");
@@ -224,26 +214,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     const double race = Median("HeadlessThreeLapRace race_seconds_per_wall_second");
     if (race > 0) std::printf("  headless three-lap race: %.0f race seconds per wall second\n", race);
   }
-
- private:
-  double Median(const std::string& key) {
-    std::vector<double>& values = figures_[key];
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  }
-
-  std::map<std::string, std::vector<double>> figures_;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWithSummary<SummaryReporter>(argc, argv); }
