@@ -13,6 +13,7 @@
 #include "platform/physics/bullet_bridge.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/tree_compound_algorithm.h"
 #include "platform/scene/scene_object.h"
 
 namespace platform {
@@ -120,8 +121,14 @@ struct PhysicsWorld::Bullet {
       const bool treeB = shapeB->getDynamicAabbTree() != nullptr;
       const bool walkFirst =
           treeA != treeB ? treeA : shapeA->getNumChildShapes() >= shapeB->getNumChildShapes();
-      return walkFirst ? walkA.CreateCollisionAlgorithm(info, a, b) : walkB.CreateCollisionAlgorithm(info, a, b);
+      // The walked one's tree finds its children; without a tree, Bullet's own walk of them all.
+      if (walkFirst) {
+        return treeA ? treeWalkA.CreateCollisionAlgorithm(info, a, b) : walkA.CreateCollisionAlgorithm(info, a, b);
+      }
+      return treeB ? treeWalkB.CreateCollisionAlgorithm(info, a, b) : walkB.CreateCollisionAlgorithm(info, a, b);
     }
+    bullet::TreeCompoundAlgorithm::CreateFunc<false> treeWalkA;
+    bullet::TreeCompoundAlgorithm::CreateFunc<true> treeWalkB;
     btCompoundCollisionAlgorithm::CreateFunc walkA;
     btCompoundCollisionAlgorithm::SwappedCreateFunc walkB;
   };
