@@ -3,6 +3,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <LinearMath/btQuickprof.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,19 @@ std::uint64_t PartStamp(const SceneObject& part, const SceneObject& bodyObject) 
   std::uint64_t sum = 0;
   for (const SceneObject* o = &part; o && o != &bodyObject; o = o->Parent()) sum += o->LocalStamp();
   return sum;
+}
+
+// Bullet times every stage of its step for a profile no one here reads: two clock readings a
+// stage. Its hooks for that do nothing instead.
+void NoProfileZone(const char*) {}
+void NoProfileZoneEnd() {}
+
+/// Whether Bullet tests a part of a compound against another shape. Every collider's shape names
+/// its collider; a compound's names none, and its parts are asked one by one further down.
+bool PartsMayMeet(const btCollisionShape* a, const btCollisionShape* b) {
+  const auto* ca = static_cast<const Collider*>(a->getUserPointer());
+  const auto* cb = static_cast<const Collider*>(b->getUserPointer());
+  return !ca || !cb || !Collider::Ignore(*ca, *cb);
 }
 
 /// Every static collider of the scene as one shape: Bullet then keeps one object for all the
@@ -157,6 +171,10 @@ struct PhysicsWorld::Bullet {
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), bullet_(std::make_unique<Bullet>(*this)) {
   bullet_->world.setGravity(ToBt(kGravity));
+  // Bullet's one hook for the parts of compounds, the same for every world.
+  gCompoundChildShapePairCallback = &PartsMayMeet;
+  btSetCustomEnterProfileZoneFunc(&NoProfileZone);
+  btSetCustomLeaveProfileZoneFunc(&NoProfileZoneEnd);
   // Static obstacles never move: they are left asleep, out of the per-step bounding-box update,
   // and settle in the broadphase's tree of fixed objects.
   bullet_->world.setForceUpdateAllAabbs(false);

@@ -79,13 +79,27 @@ Mat4 Camera::ViewMatrix() const {
 }
 
 Mat4 Camera::ProjectionMatrix() const {
-  return glm::perspectiveLH_NO(FieldOfView() * math::kDegToRad, Aspect(), near_, far_);
+  const float fov = FieldOfView(), aspect = Aspect();
+  Projection& p = projection_;
+  if (fov != p.fov || aspect != p.aspect || near_ != p.nearClip || far_ != p.farClip) {
+    p = {fov, aspect, near_, far_, glm::perspectiveLH_NO(fov * math::kDegToRad, aspect, near_, far_)};
+  }
+  return p.matrix;
+}
+
+float Camera::TanHalfFov() const {
+  const float fov = FieldOfView();
+  if (fov != tanFov_) {
+    tanHalf_ = std::tan(fov * math::kDegToRad / 2);
+    tanFov_ = fov;
+  }
+  return tanHalf_;
 }
 
 std::array<Plane, 6> Camera::FrustumPlanes() const {
   // Built from the angles rather than read off the projection matrix: at a far / near ratio of
   // 10000 the matrix's far row loses most of its float precision.
-  const float tanV = std::tan(FieldOfView() * math::kDegToRad / 2);
+  const float tanV = TanHalfFov();
   const float tanH = tanV * Aspect();
   const Quat rotation = Object().Rotation();
   const Vec3 eye = Position();

@@ -76,6 +76,16 @@ class Camera : public Component {
   mutable float fovFromHorizontal_ = 0, fovHorizontal_ = 0, fovAspect_ = 0;
   float near_ = 0.1f;
   float far_ = 1000;
+  // The projection last made, for which field of view, aspect and clip distances, and the tangent
+  // of the last half field of view: the same every frame unless the window or the settings change.
+  struct Projection {
+    float fov = 0, aspect = 0, nearClip = 0, farClip = 0;
+    Mat4 matrix{1};
+  };
+  mutable Projection projection_;
+  mutable float tanFov_ = -1, tanHalf_ = 0;
+  /// tan of half the vertical field of view.
+  float TanHalfFov() const;
   int pixelWidth_ = 0;  // 0: follow the screen
   int pixelHeight_ = 0;
   Ref<const SceneObject> hiddenObject_;
