@@ -116,6 +116,20 @@ struct PhysicsWorld::Bullet {
       owner.ReadTriggerPoints(reportContacts);
     }
 
+    /// Bullet's predictive contacts serve bodies with a motion threshold for continuous collision
+    /// only; with none (this game sets none) its pass is a prediction of every body's motion that
+    /// nothing reads.
+    void createPredictiveContacts(btScalar timeStep) override {
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() > 0) {
+          btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+          return;
+        }
+      }
+      releasePredictiveContacts();
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
+
     PhysicsWorld& owner;
     bool detectionCurrent = false;
     bool reportContacts = false;
