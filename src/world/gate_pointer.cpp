@@ -30,7 +30,7 @@ void GatePointer::OnFrame() {
   const Vec3 d = dist > 0 ? fromPlaerToEnemy_ / dist : camera.Forward();
 
   // Where the line of sight leaves the view through one of the four side planes.
-  const auto planes = camera.FrustumPlanes();
+  const auto planes = camera.SidePlanes();
   float exit = std::numeric_limits<float>::infinity();
   for (int i = 0; i < 4; ++i) {
     const float denom = glm::dot(d, planes[i].normal);

@@ -96,19 +96,25 @@ float Camera::TanHalfFov() const {
   return tanHalf_;
 }
 
-std::array<Plane, 6> Camera::FrustumPlanes() const {
+std::array<Plane, 4> Camera::SidePlanes() const {
   // Built from the angles rather than read off the projection matrix: at a far / near ratio of
   // 10000 the matrix's far row loses most of its float precision.
   const float tanV = TanHalfFov();
   const float tanH = tanV * Aspect();
   const Quat rotation = Object().Rotation();
   const Vec3 eye = Position();
-  const Vec3 forward = Forward();
   // Each side plane holds the eye and one edge of the view; its view-space normal is
   // perpendicular to that edge and points toward the centre line.
   auto side = [&](const Vec3& viewNormal) { return Plane::Through(rotation * viewNormal, eye); };
-  return {side({1, 0, tanH}),  side({-1, 0, tanH}), side({0, 1, tanV}), side({0, -1, tanV}),
-          Plane::Through(forward, eye + forward * near_), Plane::Through(-forward, eye + forward * far_)};
+  return {side({1, 0, tanH}), side({-1, 0, tanH}), side({0, 1, tanV}), side({0, -1, tanV})};
+}
+
+std::array<Plane, 6> Camera::FrustumPlanes() const {
+  const std::array<Plane, 4> sides = SidePlanes();
+  const Vec3 eye = Position();
+  const Vec3 forward = Forward();
+  return {sides[0], sides[1], sides[2], sides[3], Plane::Through(forward, eye + forward * near_),
+          Plane::Through(-forward, eye + forward * far_)};
 }
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {

@@ -61,6 +61,8 @@ class Camera : public Component {
   /// The view volume's bounding planes in world space, in the order left, right, bottom, top,
   /// near, far, each facing into the volume: inside points are at a positive distance from all six.
   std::array<Plane, 6> FrustumPlanes() const;
+  /// The first four of those, the sides (the gate pointer asks every frame).
+  std::array<Plane, 4> SidePlanes() const;
 
   /// x and y in pixels from the bottom-left corner of the PixelWidth by PixelHeight surface;
   /// z the distance in front of the camera along Forward (negative behind). Points outside the
