@@ -99,6 +99,13 @@ void BuildEditorControls(SceneObject& screen, SelectRacingTrackScreen& select) {
   editor.nameField = name;
   editor.saveBtn = kit::AddButton(column, "SaveTrackBtn", at(11, 1), "Save", size);
   editor.closeBtn = kit::AddButton(panel, "CloseEditorBtn", {200, -290}, "Done", {260, 70});
+  editor.testFlyBtn = kit::AddButton(panel, "TestFlyBtn", {-110, -290}, "Test fly", {260, 70});
+  // The keys and the mouse, on a card at the right, over the view.
+  SceneObject& keysCard = kit::Group(panel, "EditorKeysCard", {468, 190});
+  kit::AddBackdrop(keysCard, {340, 190}, {0.08f, 0.09f, 0.11f, 0.7f});
+  Label& keys = kit::AddLabel(keysCard, "EditorKeys", {0, 0}, "", {334, 186}, 13);
+  keys.alignment = Label::Alignment::Left;
+  editor.keysHelp = keys;
   panel.SetShown(false);
 }
 
