@@ -204,6 +204,7 @@ bool DesktopShell::EditorKey(const SDL_KeyboardEvent& key) {
     case SDLK_q: pressed = K::TurnLeft; break;
     case SDLK_e: pressed = K::TurnRight; break;
     case SDLK_DELETE: pressed = K::Delete; break;
+    case SDLK_HOME: pressed = K::Frame; break;
     case SDLK_TAB: pressed = shift ? K::PreviousGate : K::NextGate; break;
     case SDLK_z:
       if (ctrl) pressed = shift ? K::Redo : K::Undo;

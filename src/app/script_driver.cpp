@@ -733,13 +733,13 @@ void ScriptDriver::Key(const std::vector<std::string>& args) {
               {"shift+right", K::Right, true},   {"shift+pageup", K::Up, true},   {"shift+pagedown", K::Down, true},
               {"shift+q", K::TurnLeft, true},    {"shift+e", K::TurnRight, true}, {"delete", K::Delete, false},
               {"ctrl+z", K::Undo, false},        {"ctrl+y", K::Redo, false},      {"ctrl+shift+z", K::Redo, false},
-              {"tab", K::NextGate, false},       {"shift+tab", K::PreviousGate, false}};
+              {"tab", K::NextGate, false},       {"shift+tab", K::PreviousGate, false}, {"home", K::Frame, false}};
   for (const auto& key : keys) {
     if (args[0] != key.name) continue;
     if (!view->KeyPressed(key.key, key.fine)) Fail("the key {} does nothing here", key.name);
     return;
   }
-  Fail("no key named {} (escape, up, down, left, right, pageup, pagedown, q, e, delete, tab, ctrl+z, ctrl+y; "
+  Fail("no key named {} (escape, up, down, left, right, pageup, pagedown, q, e, delete, tab, home, ctrl+z, ctrl+y; "
        "shift+ for a finer step)", Quoted(args[0]));
 }
 

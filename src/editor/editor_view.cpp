@@ -60,14 +60,15 @@ EditorView* EditorView::Find(platform::Scene& scene) { return scene.FindComponen
 TrackEditor* EditorView::Editor() const { return TrackEditor::Find(GetScene()); }
 
 const char* EditorView::KeysHelp() {
-  return "Mouse: drag to look, wheel to move, click a gate to select it\n"
-         "drag an arrow to move the gate along it, the ring to turn it\n"
-         "W A S D, R F: move the camera (Shift: faster)\n"
-         "Sticks: left up/down and yaw, right forward and sideways\n"
-         "Arrows: move the gate, PageUp PageDown: raise, lower\n"
-         "Q E: turn (Shift: finer)   Tab: next gate\n"
-         "Delete: delete   Ctrl+Z: undo   Ctrl+Y: redo\n"
-         "Test fly, then Escape: back here";
+  return "Mouse: drag to look, wheel to move\n"
+         "Click a gate to select it; drag an\n"
+         "arrow to move it, the ring to turn it\n"
+         "W A S D, R F: camera (Shift: fast)\n"
+         "Sticks: the camera, flown as the drone\n"
+         "Arrows, PgUp, PgDn: move the gate\n"
+         "Q E: turn it (Shift: finer)  Tab: next\n"
+         "Delete   Ctrl+Z: undo   Ctrl+Y: redo\n"
+         "Home: see it all   Esc: back from a test";
 }
 
 std::optional<Vec2> EditorView::OnScreen(const Vec3& world) const {
@@ -303,6 +304,7 @@ bool EditorView::KeyPressed(Key key, bool fine, bool repeat) {
     case Key::Delete: done = editor->DeleteGate(editor->Selected(), error); break;
     case Key::Undo: done = editor->Undo(error); break;
     case Key::Redo: done = editor->Redo(error); break;
+    case Key::Frame: editor->FrameCourse(); break;
     case Key::NextGate:
     case Key::PreviousGate: {
       const std::size_t count = editor->Draft().gates.size();

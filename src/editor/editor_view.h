@@ -20,7 +20,7 @@ class EditorView : public platform::Component {
   static EditorView* Find(platform::Scene& scene);
 
   /// The keys the editor acts on when pressed.
-  enum class Key { Escape, Ahead, Back, Left, Right, Up, Down, TurnLeft, TurnRight, Delete, Undo, Redo, NextGate, PreviousGate };
+  enum class Key { Escape, Ahead, Back, Left, Right, Up, Down, TurnLeft, TurnRight, Delete, Undo, Redo, NextGate, PreviousGate, Frame };
   /// The camera's keys, held: bits of a mask.
   enum Held : unsigned { kForward = 1, kBackward = 2, kStrafeLeft = 4, kStrafeRight = 8, kRise = 16, kSink = 32, kFast = 64 };
 

@@ -26,8 +26,8 @@ namespace math = platform::math;
 namespace {
 
 // The handles: arrows this long along the three axes, a ring of this radius for the heading.
-constexpr float kHandleLength = 3;
-constexpr float kRingRadius = 4;
+constexpr float kHandleLength = 4.5f;
+constexpr float kRingRadius = 5.5f;
 constexpr int kRingPieces = 32;
 
 // Room for any course and a good deal of trying: the oldest change is forgotten past it.
@@ -500,13 +500,13 @@ void TrackEditor::DrawHandles(platform::SceneObject& content) {
     Vec3 along(0);
     along[axis] = 1;
     platform::SceneObject& arrow = root.AddChild(names[axis]);
-    Vec3 shaft(0.12f);
+    Vec3 shaft(0.16f);
     shaft[axis] = kHandleLength;
     arrow.AddChild("Shaft").Add<platform::Shape>(platform::Shape::Kind::Box, shaft, colours[axis]).unlit = true;
     arrow.Child(0).SetLocalPosition(along * (0.5f * kHandleLength));
     platform::SceneObject& tip = arrow.AddChild("Tip");
     tip.SetLocalPosition(along * kHandleLength);
-    tip.Add<platform::Shape>(platform::Shape::Kind::Box, Vec3(0.45f), colours[axis]).unlit = true;
+    tip.Add<platform::Shape>(platform::Shape::Kind::Box, Vec3(0.6f), colours[axis]).unlit = true;
   }
   platform::SceneObject& ring = root.AddChild("HandleTurn");
   const float piece = 2 * std::numbers::pi_v<float> * kRingRadius / kRingPieces;
@@ -550,7 +550,14 @@ void TrackEditor::PlaceCamera() {
   boundsLow_ = glm::max(Vec3(low.x, floor + 0.5f, low.z), Vec3(-kBoundsReach));
   boundsHigh_ = glm::min(Vec3(high.x, floor + 120, high.z), Vec3(kBoundsReach));
 
-  // Over the course, looking down at it from the side of the start.
+  FrameCourse();
+}
+
+void TrackEditor::FrameCourse() {
+  platform::SceneObject* content = place_ ? place_->Object().FindChild("Content") : nullptr;
+  if (!content || !camera_) return;
+  // Over the course, looking down at it from behind the start: the way it is flown, with the
+  // course a little right of the middle, clear of the editor's panel.
   const std::vector<Vec3> line = RacingLine();
   Vec3 lo(1e9f), hi(-1e9f);
   for (const Vec3& p : line) {
@@ -560,10 +567,17 @@ void TrackEditor::PlaceCamera() {
   if (line.empty()) lo = hi = content->Position();
   const Vec3 centre = 0.5f * (lo + hi);
   const float span = std::max({hi.x - lo.x, hi.z - lo.z, 20.0f});
-  // A little to the left of the course, which then shows right of the editor's panel.
-  const Vec3 at = glm::clamp(centre + Vec3(-0.2f * span, 0.55f * span, -0.75f * span), boundsLow_, boundsHigh_);
+  float heading = draft_.start ? draft_.start->rotation.y : 0.0f;
+  if (draft_.start && draft_.gates.size() >= 2) {
+    const Vec3 toCentre = centre - ToWorld(draft_.start->position);
+    if (std::hypot(toCentre.x, toCentre.z) > 1) heading = std::atan2(toCentre.x, toCentre.z) * math::kRadToDeg;
+  }
+  const float a = heading * math::kDegToRad;
+  const Vec3 ahead(std::sin(a), 0, std::cos(a)), right(std::cos(a), 0, -std::sin(a));
+  const Vec3 at = glm::clamp(centre - 0.75f * span * ahead - 0.2f * span * right + Vec3(0, 0.55f * span, 0), boundsLow_,
+                             boundsHigh_);
   camera_->Object().SetPosition(at);
-  camera_->Object().SetRotation(math::Euler(36, 0, 0));
+  camera_->Object().SetRotation(math::Euler(36, heading, 0));
   ++cameraPlacings_;
 }
 

@@ -113,6 +113,8 @@ class TrackEditor : public platform::Component {
   platform::Camera* ViewCamera() const { return camera_.Get(); }
   platform::Vec3 BoundsLow() const { return boundsLow_; }
   platform::Vec3 BoundsHigh() const { return boundsHigh_; }
+  /// Puts the camera over the whole course, behind its start, looking down at it.
+  void FrameCourse();
   /// Counts the times the camera was placed anew (on every opening), for whoever moves it.
   unsigned CameraPlacings() const { return cameraPlacings_; }
   /// Raised with every change drawn (a gate, the selection), for the panel to show.
