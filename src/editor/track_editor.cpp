@@ -574,10 +574,11 @@ void TrackEditor::FrameCourse() {
   }
   const float a = heading * math::kDegToRad;
   const Vec3 ahead(std::sin(a), 0, std::cos(a)), right(std::cos(a), 0, -std::sin(a));
-  const Vec3 at = glm::clamp(centre - 0.75f * span * ahead - 0.2f * span * right + Vec3(0, 0.55f * span, 0), boundsLow_,
-                             boundsHigh_);
+  // Far enough back that the whole course shows beside the panel, looking down at its middle.
+  const float back = 0.95f * span, up = 0.65f * span;
+  const Vec3 at = glm::clamp(centre - back * ahead - 0.15f * span * right + Vec3(0, up, 0), boundsLow_, boundsHigh_);
   camera_->Object().SetPosition(at);
-  camera_->Object().SetRotation(math::Euler(36, heading, 0));
+  camera_->Object().SetRotation(math::Euler(std::atan2(up, back) * math::kRadToDeg, heading, 0));
   ++cameraPlacings_;
 }
 
