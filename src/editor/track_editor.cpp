@@ -159,11 +159,7 @@ void TrackEditor::Close() {
   redo_.clear();
 }
 
-void TrackEditor::OnDestroy() {
-  if (testTrack_) GetScene().Destroy(testTrack_->Object());
-  testTrack_ = nullptr;
-  Clear();
-}
+void TrackEditor::OnDestroy() { Clear(); }
 
 bool TrackEditor::Check(std::size_t index, std::string& error) const {
   if (!IsOpen()) {

@@ -138,6 +138,35 @@ TEST_F(EditorViewScript, AnEditedTrackIsTestFlownToTheFinishAndEscapeComesBackTo
   EXPECT_EQ(states[6]["screen"], "selectRacingTrack");
 }
 
+TEST_F(EditorViewScript, ASavedTrackTestFlownKeepsNoTimeAndTheFinishScreensMenuLeadsBackToTheEditor) {
+  const ScriptRun run = Run(std::string(kToTheEditor) + kLoop + "editor save Loop
+state
+editor testfly
+frames 1
+"
+                            "autopilot on
+seconds 150
+state
+autopilot off
+press menuBtn
+frames 1
+state
+");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<json> states = States(run);
+  ASSERT_EQ(states.size(), 3u);
+  EXPECT_EQ(states[1]["screen"], "finish");
+  EXPECT_EQ(states[1]["race"]["laps"].size(), 3u);
+  // Not even under its saved name: the course flown need not be the one saved.
+  for (const char* key : {"Meadow_Loop", "Meadow_Loop_lap", "Meadow_Loop_realistic"}) {
+    EXPECT_FALSE(states[1]["prefs"].contains(key)) << key;
+  }
+  EXPECT_EQ(states[2]["screen"], "selectRacingTrack");
+  EXPECT_EQ(states[2]["editor"]["testFlying"], false);
+  EXPECT_EQ(states[2]["editor"]["name"], "Loop");
+  EXPECT_EQ(states[2]["editor"]["gates"], states[0]["editor"]["gates"]);
+}
+
 TEST_F(EditorViewScript, WithFewerThanTwoGatesTheTestFlightIsAFreeFlight) {
   const ScriptRun run = Run(std::string(kToTheEditor) + "editor add upright 0 2.5 10 0\neditor testfly\nframes 1\n"
                             "state\nkey escape\nstate\n");
