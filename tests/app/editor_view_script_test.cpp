@@ -139,19 +139,8 @@ TEST_F(EditorViewScript, AnEditedTrackIsTestFlownToTheFinishAndEscapeComesBackTo
 }
 
 TEST_F(EditorViewScript, ASavedTrackTestFlownKeepsNoTimeAndTheFinishScreensMenuLeadsBackToTheEditor) {
-  const ScriptRun run = Run(std::string(kToTheEditor) + kLoop + "editor save Loop
-state
-editor testfly
-frames 1
-"
-                            "autopilot on
-seconds 150
-state
-autopilot off
-press menuBtn
-frames 1
-state
-");
+  const ScriptRun run = Run(std::string(kToTheEditor) + kLoop + "editor save Loop\nstate\neditor testfly\nframes 1\n"
+                            "autopilot on\nseconds 150\nstate\nautopilot off\npress menuBtn\nframes 1\nstate\n");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<json> states = States(run);
   ASSERT_EQ(states.size(), 3u);
