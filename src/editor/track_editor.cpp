@@ -524,28 +524,43 @@ void TrackEditor::PlaceCamera() {
     camera_ = cameraObject.Add<platform::Camera>();
     camera_->SetHorizontalFieldOfView(90);
   }
-  // The box the camera keeps to: the place's ground, as high as a tall crane and then some.
+  // The box the camera keeps to: over the place's ground, as high as a tall crane and then some;
+  // in a hall, under its roof and inside the walls that hold it up.
   Vec3 low(-200, 0, -200), high(200, 0, 200);
   bool ground = false;
+  struct Slab {
+    Vec3 low, high;
+  };
+  std::vector<Slab> boxes;
   std::vector<const platform::SceneObject*> open{content};
   while (!open.empty()) {
     const platform::SceneObject* at = open.back();
     open.pop_back();
     for (std::size_t i = 0; i < at->ChildCount(); ++i) open.push_back(&at->Child(i));
     const platform::Shape* shape = at->Get<platform::Shape>();
-    if (!shape || shape->kind != platform::Shape::Kind::Ground) continue;
+    if (!shape) continue;
     const Vec3 half = 0.5f * shape->size * at->WorldScale();
     const Vec3 centre = at->Position();
-    const float reach = std::max(half.x, half.z);
-    const Vec3 lo = centre - Vec3(reach, 0, reach), hi = centre + Vec3(reach, 0, reach);
+    if (shape->kind == platform::Shape::Kind::Box) boxes.push_back({centre - half, centre + half});
+    if (shape->kind != platform::Shape::Kind::Ground) continue;
+    const Vec3 lo = centre - Vec3(half.x, 0, half.z), hi = centre + Vec3(half.x, 0, half.z);
     low = ground ? glm::min(low, lo) : lo;
     high = ground ? glm::max(high, hi) : hi;
     ground = true;
   }
   const float floor = content->Position().y;
+  float ceiling = floor + 120;
+  for (const Slab& box : boxes) {
+    // A roof: a slab over nearly all of the ground, well above it.
+    const bool covers = box.high.x - box.low.x >= 0.8f * (high.x - low.x) && box.high.z - box.low.z >= 0.8f * (high.z - low.z);
+    if (!covers || box.low.y < floor + 2 || box.high.y - box.low.y > 5) continue;
+    ceiling = std::min(ceiling, box.low.y - 0.5f);
+    constexpr float kWall = 1.5f;
+    low = glm::max(low, Vec3(box.low.x + kWall, 0, box.low.z + kWall));
+    high = glm::min(high, Vec3(box.high.x - kWall, 0, box.high.z - kWall));
+  }
   boundsLow_ = glm::max(Vec3(low.x, floor + 0.5f, low.z), Vec3(-kBoundsReach));
-  boundsHigh_ = glm::min(Vec3(high.x, floor + 120, high.z), Vec3(kBoundsReach));
-
+  boundsHigh_ = glm::min(Vec3(high.x, std::max(ceiling, floor + 1.0f), high.z), Vec3(kBoundsReach));
   FrameCourse();
 }
 
@@ -574,7 +589,14 @@ void TrackEditor::FrameCourse() {
   const float back = 0.95f * span, up = 0.65f * span;
   const Vec3 at = glm::clamp(centre - back * ahead - 0.15f * span * right + Vec3(0, up, 0), boundsLow_, boundsHigh_);
   camera_->Object().SetPosition(at);
-  camera_->Object().SetRotation(math::Euler(std::atan2(up, back) * math::kRadToDeg, heading, 0));
+  // Down at the middle of the course from where the camera is (under a roof it stands lower than
+  // asked), along the start's heading, so the course shows right of the middle.
+  const Vec3 toMiddle = centre - at;
+  const float along = std::max(glm::dot(toMiddle, ahead), 0.5f);
+  const float turn = heading;
+  const float down = std::atan2(-toMiddle.y, along) * math::kRadToDeg;
+  // Still looking down enough to see the floor it is laid on.
+  camera_->Object().SetRotation(math::Euler(std::clamp(down, 25.0f, 89.0f), turn, 0));
   ++cameraPlacings_;
 }
 

@@ -242,6 +242,20 @@ TEST_F(EditorViewScript, TheCameraFliesOnTheSticksKeysMouseAndWheelAtAPersonsPac
   EXPECT_TRUE(atAnEdge) << camera(7).dump();
   EXPECT_EQ(at[1], high[1]);
   EXPECT_LT(high[0] - low[0], 4000) << "the place's ground, not the whole world";
+
+  // In the Hall it stays under the roof (whose underside is 9 m up) and inside the walls.
+  const ScriptRun hall = Run("frames 2\npress SinglePlayerBtn\nframes 1\npress LocationItem#2\npress OkBtn\nframes 2\n"
+                             "press NewTrackBtn\nframes 1\nkey down r\nkey down a\nkey down shift\nseconds 20\nstate\n");
+  ASSERT_EQ(hall.status, 0) << hall.err;
+  const json indoors = States(hall).at(0)["editor"];
+  ASSERT_EQ(indoors["place"], "Hall");
+  const double y = indoors["camera"]["position"][1].get<double>();
+  EXPECT_EQ(y, indoors["camera"]["boundsHigh"][1].get<double>());
+  EXPECT_LT(y, 9);
+  EXPECT_GT(y, 7);
+  const double z = indoors["camera"]["position"][2].get<double>(), x = indoors["camera"]["position"][0].get<double>();
+  EXPECT_LT(std::abs(z), 32) << "the walls stand at 32.5 either way";
+  EXPECT_LT(std::abs(x + 1000), 60) << "and at 60.5 east and west of the hall's middle";
 }
 
 TEST_F(EditorViewScript, AHandleDragMovesTheGateAlongItsAxisOnlyAndTheRingTurnsIt) {
