@@ -258,8 +258,7 @@ TestPilot::Sticks TestPilot::Decide(const DroneState& seen, const GateView* gate
       [[fallthrough]];
     case Manoeuvre::Race:
       return gate ? Steer(drone, *gate, &seen) : Vertical(drone, 0);
-    case Manoeuvre::Land:
-    {
+    case Manoeuvre::Land: {
       if (seen.velocity.y < -0.5f * tuning_.descentSpeed) descending_ = true;
       // Stop first, then go down: it touches down level, not tilted to brake. While it stops it
       // holds its height, which is no touch-down: only not going down while it means to counts.
@@ -269,9 +268,9 @@ TestPilot::Sticks TestPilot::Decide(const DroneState& seen, const GateView* gate
       if (stillSeconds_ < (descending_ ? kTouchDownSeconds : kAlreadyDownSeconds)) {
         return Vertical(drone, moving ? 0.0f : -tuning_.descentSpeed);
       }
-    }
       manoeuvre_ = Manoeuvre::Landed;
       [[fallthrough]];
+    }
     case Manoeuvre::Landed:
       break;
   }
