@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(ShippedRaces, EveryRace,
 // The autopilot flies with the player's own rates and angle limit: a low limit pushes less (slower
 // turns, longer stops) and a sagging battery lifts less.
 INSTANTIATE_TEST_SUITE_P(PlayersSetups, EveryRace,
-                         testing::ValuesIn(RaceCases({Model::FiveInch},
+                         testing::ValuesIn(RaceCases({Model::Whoop, Model::FiveInch},
                                                      {Setup::MaxTilt20, Setup::MaxTilt30, Setup::BeginnerRates,
                                                       Setup::FreestyleRates, Setup::BatterySag})),
                          Named);
