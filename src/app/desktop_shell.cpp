@@ -123,6 +123,21 @@ void DesktopShell::HandleEvent(const SDL_Event& event) {
       x = event.tfinger.x * static_cast<float>(window_.Width());
       y = (1.0f - event.tfinger.y) * static_cast<float>(window_.Height());
       const int id = FingerPointer(event.tfinger.fingerId);
+      // One finger on the track editor's view, off the widgets, works it as the mouse does.
+      EditorView* view = EditorView::Find(scene_);
+      if (view && event.type == SDL_FINGERDOWN && editorFinger_ < 0 && !platform::InterfaceLayer::HitTest(scene_, {x, y}) &&
+          view->PointerDown({x, y})) {
+        editorFinger_ = id;
+        break;
+      }
+      if (view && id == editorFinger_) {
+        if (event.type == SDL_FINGERMOTION) view->PointerMove({x, y});
+        if (event.type == SDL_FINGERUP) {
+          view->PointerUp({x, y});
+          editorFinger_ = -1;
+        }
+        break;
+      }
       if (event.type == SDL_FINGERDOWN) Press(id, x, y);
       if (event.type == SDL_FINGERMOTION) layer.PointerMove(id, {x, y});
       if (event.type == SDL_FINGERUP) layer.PointerUp(id, {x, y});

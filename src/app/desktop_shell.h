@@ -65,6 +65,7 @@ class DesktopShell {
   platform::Ref<platform::InputField> focused_;
   bool quit_ = false;
   bool watchOnly_ = false;
+  int editorFinger_ = -1;  // the finger working the track editor's view, if one is
 };
 
 }  // namespace app
