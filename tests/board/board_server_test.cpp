@@ -74,10 +74,11 @@ struct Flight {
   std::vector<std::string> printed;
 };
 
-/// Flies the first circuit race headless at a person's pace, with the leaderboard address and the
-/// pilot name typed into the options, and waits for the board's answer.
+/// Flies the first circuit race headless at a person's pace (or the test pilot's own, with `hands`
+/// empty), with the leaderboard address and the pilot name typed into the options, and waits for
+/// the board's answer.
 Flight FlyRace(const Server& server, const std::filesystem::path& dataDir, const std::string& pilot,
-               const std::string& sensitivity) {
+               const std::string& sensitivity, const std::string& hands = " human") {
   const std::filesystem::path script = dataDir / "race.script";
   std::ofstream(script) << "frames 2\npress SettingsBtn\nframes 1\n"
                         << "type leaderboardField \"" << server.Address() << "\"\n"
@@ -85,7 +86,7 @@ Flight FlyRace(const Server& server, const std::filesystem::path& dataDir, const
                         << "slider joystickSensitivitySlider " << sensitivity << "\n"
                         << "press backBtn\nframes 1\npress SinglePlayerBtn\nframes 1\npress LocationItem\n"
                         << "press OkBtn\nframes 1\npress TrackItem\npress GoBtn\nframes 1\n"
-                        << "autopilot on human\nseconds 150\nprint finishInfo\nwaitboard 60\nprint boardRank\nstate\n";
+                        << "autopilot on" << hands << "\nseconds 150\nprint finishInfo\nwaitboard 60\nprint boardRank\nstate\n";
   const testsupport::GameRun run = testsupport::RunGame("--headless --script '" + script.string() + "' --data-dir '" +
                                                         dataDir.string() + "'");
   EXPECT_EQ(run.status, 0) << run.output;
@@ -449,6 +450,142 @@ TEST(BoardLimitsTest, PastItsRateAnAddressIsAnswered429WithARetryTime) {
   }
   EXPECT_EQ(readsRefused, 2);
   EXPECT_TRUE(server.Healthy()) << "the health check is never limited";
+}
+
+}  // namespace
+
+namespace {
+
+/// A game run of this script with that data folder: its state lines and all it printed.
+struct Played {
+  testsupport::GameRun run;
+  std::vector<json> states;
+};
+
+Played Play(const std::filesystem::path& dataDir, const std::string& script, const std::string& extra = "") {
+  const std::filesystem::path file = dataDir / "play.script";
+  std::ofstream(file) << script;
+  Played played{testsupport::RunGame("--headless --script '" + file.string() + "' --data-dir '" + dataDir.string() +
+                                     "' " + extra),
+                {}};
+  std::istringstream lines(played.run.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("{")) played.states.push_back(json::parse(line));
+  }
+  return played;
+}
+
+/// The options set for the board and its ghosts, then the first race's track list, where the
+/// board is read: waits for the read (and the ghosts), then starts the race.
+std::string ToTheRaceWithGhosts(const std::string& address, const std::string& pilot) {
+  return "frames 2\npress SettingsBtn\nframes 1\ntype leaderboardField \"" + address + "\"\ntype pilotNameField \"" +
+         pilot + "\"\npress raceLeaderBtn\npress raceAheadBtn\nprint raceLeaderBtn\nprint raceAheadBtn\n"
+         "press backBtn\nframes 1\npress SinglePlayerBtn\nframes 1\npress LocationItem\npress OkBtn\nframes 1\n"
+         "press TrackItem\nstate\nwaitboard 30\nstate\npress GoBtn\nframes 1\n";
+}
+
+/// The ghost of a kept run, downloaded.
+std::vector<std::uint8_t> DownloadGhost(const Server& server, std::int64_t run) {
+  const httplib::Result ghost = server.Client().Get("/v1/runs/" + std::to_string(run) + "/ghost");
+  EXPECT_TRUE(ghost && ghost->status == 200);
+  return ghost ? std::vector<std::uint8_t>(ghost->body.begin(), ghost->body.end()) : std::vector<std::uint8_t>{};
+}
+
+/// Every ghost that flies in the state is where the downloaded run's path is at its timer.
+void ExpectOnTheirPaths(const Server& server, const json& ghosts) {
+  for (const json& ghost : ghosts) {
+    if (!ghost["flying"].get<bool>()) continue;
+    const FlightPath path = GhostPath(DownloadGhost(server, ghost["run"].get<std::int64_t>()));
+    ASSERT_FALSE(path.Empty());
+    const platform::Vec3 at = path.At(ghost["timer"].get<double>()).position;
+    const json& shown = ghost["position"];
+    const platform::Vec3 drawn(shown[0].get<float>(), shown[1].get<float>(), shown[2].get<float>());
+    EXPECT_LT(glm::length(at - drawn), 1e-3f) << ghost.dump();
+  }
+}
+
+TEST(BoardGhostsTest, TheLeaderAndThePilotJustAheadFlyOnTheirDownloadedPathsBesideTheOwnGhost) {
+  TempFolder store("dronesim-ghosts-board"), ada("dronesim-ghosts-ada"), bo("dronesim-ghosts-bo"),
+      cy("dronesim-ghosts-cy");
+  auto server = std::make_unique<Server>((store.Path() / "board.db").string());
+  ASSERT_GT(server->Port(), 0);
+  // Both at the test pilot's own pace, ahead of the third one's, who flies at a person's.
+  ASSERT_FALSE(FlyRace(*server, ada.Path(), "Ada", "0", "").finishTime.empty());
+  const Flight slower = FlyRace(*server, bo.Path(), "Bo", "1", "");
+  ASSERT_FALSE(slower.states.empty());
+  ASSERT_EQ(slower.states.back()["board"]["rank"], 2);
+
+  // A third pilot, not on the board yet: the leader, and the last of the board just ahead.
+  const std::string flyAWhile = "autopilot on human\nseconds 8\nstate\nseconds 4\nstate\n";
+  const Played third = Play(cy.Path(), ToTheRaceWithGhosts(server->Address(), "Cy") + flyAWhile);
+  ASSERT_EQ(third.run.status, 0) << third.run.output;
+  EXPECT_NE(third.run.output.find("Race the leader: on\nRace the pilot just ahead: on\n"), std::string::npos)
+      << third.run.output;
+  ASSERT_EQ(third.states.size(), 4u) << third.run.output;
+  for (const json& state : {third.states[2], third.states[3]}) {
+    const json& ghosts = state["board"]["ghosts"];
+    ASSERT_EQ(ghosts.size(), 2u) << state["board"].dump();
+    EXPECT_EQ(ghosts[0]["role"], "leader");
+    EXPECT_EQ(ghosts[0]["pilot"], "Ada");
+    EXPECT_EQ(ghosts[0]["rank"], 1);
+    EXPECT_EQ(ghosts[1]["role"], "ahead");
+    EXPECT_EQ(ghosts[1]["pilot"], "Bo");
+    EXPECT_EQ(ghosts[1]["rank"], 2);
+    for (const json& ghost : ghosts) {
+      EXPECT_TRUE(ghost["flying"].get<bool>()) << ghost.dump();
+      EXPECT_FALSE(ghost["kept"].get<bool>());
+    }
+    EXPECT_FALSE(state["race"]["ghost"].get<bool>()) << "Cy has no best run of his own yet";
+    ExpectOnTheirPaths(*server, ghosts);
+  }
+  // They fly on with the race timer, apart from each other.
+  const json& later = third.states[3]["board"]["ghosts"];
+  EXPECT_GT(later[0]["timer"].get<double>(), third.states[2]["board"]["ghosts"][0]["timer"].get<double>());
+  EXPECT_NE(later[0]["position"], later[1]["position"]);
+  // Their names are drawn over them, in their own colours.
+  std::map<std::string, json> names;
+  for (const json& widget : third.states[3]["widgets"]) {
+    if (widget["name"] == "LeaderGhostName" || widget["name"] == "AheadGhostName") names[widget["name"]] = widget;
+  }
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names["LeaderGhostName"]["text"], "Ada #1");
+  EXPECT_EQ(names["AheadGhostName"]["text"], "Bo #2");
+  EXPECT_NE(names["LeaderGhostName"]["colour"], names["AheadGhostName"]["colour"]);
+
+  // The second pilot: the leader just ahead is one ghost, and his own best still flies.
+  const Played again = Play(bo.Path(), ToTheRaceWithGhosts(server->Address(), "Bo") + flyAWhile);
+  ASSERT_EQ(again.run.status, 0) << again.run.output;
+  ASSERT_EQ(again.states.size(), 4u) << again.run.output;
+  const json& bosGhosts = again.states[3]["board"]["ghosts"];
+  ASSERT_EQ(bosGhosts.size(), 1u) << bosGhosts.dump();
+  EXPECT_EQ(bosGhosts[0]["pilot"], "Ada");
+  EXPECT_TRUE(bosGhosts[0]["flying"].get<bool>());
+  EXPECT_TRUE(again.states[3]["race"]["ghost"].get<bool>()) << "the own ghost flies as before";
+  ExpectOnTheirPaths(*server, bosGhosts);
+
+  // The board gone: the ghosts kept in the data folder fly, on the same paths, said once.
+  const std::vector<std::uint8_t> adasGhost = DownloadGhost(*server, later[0]["run"].get<std::int64_t>());
+  const FlightPath adasPath = GhostPath(adasGhost);
+  server.reset();
+  const std::string offlineScript = "frames 2\npress SinglePlayerBtn\nframes 1\npress LocationItem\npress OkBtn\n"
+                                    "frames 1\npress TrackItem\nwaitboard 30\npress GoBtn\nframes 1\n" + flyAWhile;
+  const Played offline = Play(cy.Path(), offlineScript);
+  ASSERT_EQ(offline.run.status, 0) << offline.run.output;
+  ASSERT_EQ(offline.states.size(), 2u) << offline.run.output;
+  const json& kept = offline.states[1]["board"]["ghosts"];
+  ASSERT_EQ(kept.size(), 2u) << offline.states[1]["board"].dump();
+  for (const json& ghost : kept) {
+    EXPECT_TRUE(ghost["kept"].get<bool>());
+    EXPECT_TRUE(ghost["flying"].get<bool>());
+  }
+  const json& shown = kept[0]["position"];
+  EXPECT_LT(glm::length(adasPath.At(kept[0]["timer"].get<double>()).position -
+                        platform::Vec3(shown[0].get<float>(), shown[1].get<float>(), shown[2].get<float>())),
+            1e-3f);
+  const std::string said = "does not answer";
+  const std::size_t first = offline.run.output.find(said);
+  EXPECT_NE(first, std::string::npos) << offline.run.output;
+  EXPECT_EQ(offline.run.output.find(said, first + 1), std::string::npos) << "said once";
 }
 
 }  // namespace
