@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "board/board_test_support.h"
 #include "net/board/board_wire.h"
@@ -586,6 +587,144 @@ TEST(BoardGhostsTest, TheLeaderAndThePilotJustAheadFlyOnTheirDownloadedPathsBesi
   const std::size_t first = offline.run.output.find(said);
   EXPECT_NE(first, std::string::npos) << offline.run.output;
   EXPECT_EQ(offline.run.output.find(said, first + 1), std::string::npos) << "said once";
+}
+
+}  // namespace
+
+namespace {
+
+/// A board in a process of its own that lists one run of Ada's and, asked for its ghost, sends
+/// the first half of it and hangs there: the test kills it in the middle of the fetch.
+class HangingBoard {
+ public:
+  explicit HangingBoard(std::string ghost) {
+    int port[2], asked[2];
+    if (pipe(port) != 0 || pipe(asked) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(port[0]);
+      close(asked[0]);
+      httplib::Server server;
+      server.Get(R"(/v1/tracks/(.+)/top)", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"runs": [{"id": 7, "pilot": "Ada", "time": 40.33, "hundredths": 4033,)"
+                        R"( "date": "2027-01-02T10:00:00Z", "model": "arcade"}]})",
+                        "application/json");
+      });
+      server.Get(R"(/v1/tracks/(.+)/pilots/([^/]+))", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content(R"({"error": "the pilot has no run on this track"})", "application/json");
+      });
+      server.Get("/v1/runs/7/ghost", [&ghost, fd = asked[1]](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(ghost.size(), "application/octet-stream",
+                                 [&ghost, fd](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   if (offset == 0) {
+                                     sink.write(ghost.data(), ghost.size() / 2);
+                                     if (write(fd, "g", 1) != 1) _exit(1);
+                                     return true;
+                                   }
+                                   sleep(60);  // killed long before
+                                   return false;
+                                 });
+      });
+      const int bound = server.bind_to_any_port("127.0.0.1");
+      if (write(port[1], &bound, sizeof bound) != sizeof bound) _exit(1);
+      server.listen_after_bind();
+      _exit(0);
+    }
+    close(port[1]);
+    close(asked[1]);
+    asked_ = asked[0];
+    pollfd watch{port[0], POLLIN, 0};
+    if (poll(&watch, 1, 10000) == 1 && read(port[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
+    close(port[0]);
+  }
+  ~HangingBoard() {
+    Kill();
+    if (asked_ >= 0) close(asked_);
+  }
+  HangingBoard(const HangingBoard&) = delete;
+  HangingBoard& operator=(const HangingBoard&) = delete;
+
+  int Port() const { return port_; }
+  /// Waits, at most this long, until the game has had the first half of the ghost.
+  bool GhostAsked(std::chrono::milliseconds wait) const {
+    pollfd watch{asked_, POLLIN, 0};
+    char said = 0;
+    return poll(&watch, 1, static_cast<int>(wait.count())) == 1 && read(asked_, &said, 1) == 1;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  int asked_ = -1;
+};
+
+TEST(BoardGhostsTest, ABoardKilledInTheMiddleOfAGhostLeavesTheGameRunningWithoutIt) {
+  const Recorded& recorded = RecordedRace();
+  ASSERT_FALSE(recorded.replay.empty());
+  TempFolder store("dronesim-ghosts-hang-board"), cy("dronesim-ghosts-hang-cy");
+  // A ghost the game could fly, if it came whole.
+  std::string ghost;
+  {
+    const Server real((store.Path() / "board.db").string());
+    const httplib::Result kept = Post(real, board::EncodeRunUpload(recorded.run));
+    ASSERT_TRUE(kept && kept->status == 201);
+    const std::vector<std::uint8_t> bytes = DownloadGhost(real, json::parse(kept->body)["id"].get<std::int64_t>());
+    ghost.assign(bytes.begin(), bytes.end());
+  }
+  HangingBoard board(ghost);
+  ASSERT_GT(board.Port(), 0);
+  // Killed a while after the game has had half of the ghost, while its frames go on.
+  bool asked = false;
+  std::thread killer([&] {
+    asked = board.GhostAsked(std::chrono::seconds(60));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    board.Kill();
+  });
+  const Played played = Play(cy.Path(), ToTheRaceWithGhosts("127.0.0.1:" + std::to_string(board.Port()), "Cy") +
+                                            "autopilot on\nseconds 6\nstate\n");
+  killer.join();
+  ASSERT_TRUE(asked) << "the game never asked for the ghost";
+  ASSERT_EQ(played.run.status, 0) << played.run.output;
+  ASSERT_EQ(played.states.size(), 3u) << played.run.output;
+  EXPECT_GT(played.states[1]["frame"].get<int>() - played.states[0]["frame"].get<int>(), 20)
+      << "frames ran while the ghost hung";
+  const json& flown = played.states[2];
+  EXPECT_GT(flown["race"]["gate"].get<int>(), 1) << "the race goes on";
+  const json& ghosts = flown["board"]["ghosts"];
+  ASSERT_EQ(ghosts.size(), 1u) << flown["board"].dump();
+  EXPECT_EQ(ghosts[0]["pilot"], "Ada");
+  EXPECT_FALSE(ghosts[0]["usable"].get<bool>());
+  EXPECT_FALSE(ghosts[0]["flying"].get<bool>());
+  const std::string said = "could not be fetched";
+  const std::size_t first = played.run.output.find(said);
+  EXPECT_NE(first, std::string::npos) << played.run.output;
+  EXPECT_EQ(played.run.output.find(said, first + 1), std::string::npos) << "said once";
+  EXPECT_FALSE(std::filesystem::exists(cy.Path() / "board-ghosts")) << "nothing kept of a ghost cut short";
+}
+
+TEST(BoardGhostsTest, WithNoLeaderboardAddressNoOtherGhostFliesAndTheLogSaysWhyOnce) {
+  TempFolder cy("dronesim-ghosts-off");
+  const Played played = Play(cy.Path(), "frames 2\npress SettingsBtn\nframes 1\npress raceLeaderBtn\n"
+                                        "press raceAheadBtn\npress backBtn\nframes 1\npress SinglePlayerBtn\n"
+                                        "frames 1\npress OkBtn\nframes 1\npress GoBtn\nframes 1\nautopilot on\n"
+                                        "seconds 6\npress restartBtn\nframes 1\nseconds 3\nstate\n");
+  ASSERT_EQ(played.run.status, 0) << played.run.output;
+  ASSERT_EQ(played.states.size(), 1u) << played.run.output;
+  const json& state = played.states[0];
+  EXPECT_TRUE(state["board"].is_null());
+  EXPECT_EQ(state["prefs"]["RaceLeader"], "1");
+  for (const json& widget : state["widgets"]) EXPECT_EQ(widget["name"].get<std::string>().find("GhostName"), std::string::npos);
+  const std::string said = "no leaderboard address is set";
+  const std::size_t first = played.run.output.find(said);
+  EXPECT_NE(first, std::string::npos) << played.run.output;
+  EXPECT_EQ(played.run.output.find(said, first + 1), std::string::npos) << "said once, not at every start";
 }
 
 }  // namespace
