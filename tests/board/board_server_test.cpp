@@ -152,6 +152,13 @@ FlightPath GhostPath(const std::vector<std::uint8_t>& bytes) {
   return ghost ? ghost->path : FlightPath{};
 }
 
+/// The ghost of a kept run, downloaded.
+std::vector<std::uint8_t> DownloadGhost(const Server& server, std::int64_t run) {
+  const httplib::Result ghost = server.Client().Get("/v1/runs/" + std::to_string(run) + "/ghost");
+  EXPECT_TRUE(ghost && ghost->status == 200);
+  return ghost ? std::vector<std::uint8_t>(ghost->body.begin(), ghost->body.end()) : std::vector<std::uint8_t>{};
+}
+
 /// Each store the server can keep its board in; PostgreSQL when it is installed.
 class BoardServerTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -361,6 +368,87 @@ TEST_P(BoardServerTest, ADatabaseGoneForAWhileIsAnswered503AndTheServerComesBack
   EXPECT_TRUE(late.Healthy());
 }
 
+// A realistic run is flown again in its own model and ranked on that model's board, apart from
+// the arcade one; a claim of another model than the replay's is refused before it is flown.
+TEST_P(BoardServerTest, ARealisticRunIsRankedOnItsOwnModelsBoardAndAClaimOfAnotherModelIsRefused) {
+  TempFolder dee("dronesim-board-dee");
+  const std::filesystem::path replayFile = dee.Path() / "realistic.replay";
+  const std::filesystem::path script = dee.Path() / "realistic.script";
+  std::ofstream(script) << "frames 2\npress SettingsBtn\nframes 1\n"
+                        << "type leaderboardField \"" << server_->Address() << "\"\ntype pilotNameField \"Dee\"\n"
+                        << "press ratesBtn\npress airframeBtn\npress FreestyleRatesBtn\npress ratesBackBtn\n"
+                        << "press flightModelBtn\npress backBtn\nframes 1\npress SinglePlayerBtn\nframes 1\n"
+                        << "press LocationItem\npress OkBtn\nframes 1\npress TrackItem\npress GoBtn\nframes 1\n"
+                        << "autopilot on\nseconds 120\nprint finishInfo\nwaitboard 60\nstate\n";
+  const testsupport::GameRun run = testsupport::RunGame("--headless --script '" + script.string() + "' --data-dir '" +
+                                                        dee.Path().string() + "' --record '" + replayFile.string() + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_NE(run.output.find("Flown in the realistic model (5-inch)"), std::string::npos) << run.output;
+  const std::string line = run.output.substr(run.output.rfind("\n{") + 1);
+  const json state = json::parse(line.substr(0, line.find('\n')));
+  EXPECT_EQ(state["board"]["rank"], 1) << state["board"].dump();
+  EXPECT_TRUE(state["board"]["refused"].is_null()) << state["board"].dump();
+
+  const std::string realisticKey = kTrack + "_realistic";
+  const auto runsOn = [&](const std::string& key) {
+    const httplib::Result top = server_->Client().Get("/v1/tracks/" + Escaped(key) + "/top?n=10");
+    EXPECT_TRUE(top && top->status == 200);
+    return top ? json::parse(top->body)["runs"] : json::array();
+  };
+  const json realistic = runsOn(realisticKey);
+  ASSERT_EQ(realistic.size(), 1u);
+  EXPECT_EQ(realistic[0]["pilot"], "Dee");
+  EXPECT_EQ(realistic[0]["model"], "realistic");
+  EXPECT_EQ(std::llround(realistic[0]["time"].get<double>() * 100),
+            std::llround(state["board"]["worldBest"].get<double>() * 100));
+  EXPECT_EQ(runsOn(kTrack), json::array()) << "the arcade board has no realistic run";
+  // Its ghost is the realistic board's.
+  const std::vector<std::uint8_t> ghost = DownloadGhost(*server_, realistic[0]["id"].get<std::int64_t>());
+  std::string why;
+  EXPECT_TRUE(GhostStore::Decode(ghost, realisticKey, why)) << why;
+
+  std::string error;
+  const std::vector<std::uint8_t> replay =
+      platform::SavedFile::Read(replayFile, std::uintmax_t{64} << 20, error).value_or(platform::SavedFile::Bytes{});
+  ASSERT_FALSE(replay.empty()) << error;
+  board::RunUpload sound = RecordedRace().run;
+  sound.pilot = "Dee";
+  sound.secret = "dee-secret-0123456789abcdef";
+  sound.replay = replay;
+  sound.hundredths = realistic[0]["hundredths"].get<std::int64_t>();
+  board::RunUpload asArcade = sound;  // the realistic replay claimed as an arcade run
+  asArcade.model = "arcade";
+  asArcade.track = kTrack;
+  board::RunUpload onArcadeBoard = sound;  // claimed realistic, but on the arcade board's key
+  onArcadeBoard.model = "realistic";
+  onArcadeBoard.track = kTrack;
+  board::RunUpload arcadeAsRealistic = RecordedRace().run;  // an arcade replay claimed realistic
+  arcadeAsRealistic.model = "realistic";
+  arcadeAsRealistic.track = realisticKey;
+  board::RunUpload unknown = sound;
+  unknown.model = "hover";
+  unknown.track = realisticKey;
+  const struct {
+    const char* what;
+    const board::RunUpload& run;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"a realistic replay claimed arcade", asArcade, 422, "flown in the \"realistic\" flight model, not the \"arcade\""},
+      {"a realistic run on the arcade key", onArcadeBoard, 400, "is ranked under \"Meadow_Circuit race 1_realistic\""},
+      {"an arcade replay claimed realistic", arcadeAsRealistic, 422, "flown in the \"arcade\" flight model"},
+      {"a model the board does not know", unknown, 400, "\"model\" must be"},
+  };
+  for (const auto& c : cases) {
+    const httplib::Result answer = Post(*server_, board::EncodeRunUpload(c.run));
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->status, c.status) << c.what << ": " << answer->body;
+    EXPECT_NE(ErrorOf(answer).find(c.says), std::string::npos) << c.what << ": " << answer->body;
+  }
+  EXPECT_EQ(runsOn(realisticKey).size(), 1u);
+  EXPECT_EQ(runsOn(kTrack), json::array());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, BoardServerTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& store) { return store.param; });
 
@@ -483,13 +571,6 @@ std::string ToTheRaceWithGhosts(const std::string& address, const std::string& p
          pilot + "\"\npress raceLeaderBtn\npress raceAheadBtn\nprint raceLeaderBtn\nprint raceAheadBtn\n"
          "press backBtn\nframes 1\npress SinglePlayerBtn\nframes 1\npress LocationItem\npress OkBtn\nframes 1\n"
          "press TrackItem\nstate\nwaitboard 30\nstate\npress GoBtn\nframes 1\n";
-}
-
-/// The ghost of a kept run, downloaded.
-std::vector<std::uint8_t> DownloadGhost(const Server& server, std::int64_t run) {
-  const httplib::Result ghost = server.Client().Get("/v1/runs/" + std::to_string(run) + "/ghost");
-  EXPECT_TRUE(ghost && ghost->status == 200);
-  return ghost ? std::vector<std::uint8_t>(ghost->body.begin(), ghost->body.end()) : std::vector<std::uint8_t>{};
 }
 
 /// Every ghost that flies in the state is where the downloaded run's path is at its timer.
