@@ -20,12 +20,13 @@ struct GhostLook {
   platform::Color text;
 };
 
-// Colours far from the own ghost's pale blue and from each other, the names in the same hue.
+// Colours far from the own ghost's pale blue and from each other, a little less see-through than
+// it (they fly farther off), the names in the same hue.
 constexpr GhostLook kLooks[] = {
-    {board::BoardGhosts::Role::Leader, "LeaderGhostModel", "LeaderGhostName", {1.0f, 0.78f, 0.15f, 0.4f},
-     {1.0f, 0.84f, 0.3f, 1}},
-    {board::BoardGhosts::Role::Ahead, "AheadGhostModel", "AheadGhostName", {1.0f, 0.3f, 0.7f, 0.4f},
-     {1.0f, 0.5f, 0.8f, 1}},
+    {board::BoardGhosts::Role::Leader, "LeaderGhostModel", "LeaderGhostName", {1.0f, 0.75f, 0.1f, 0.5f},
+     {1.0f, 0.8f, 0.2f, 1}},
+    {board::BoardGhosts::Role::Ahead, "AheadGhostModel", "AheadGhostName", {1.0f, 0.3f, 0.7f, 0.5f},
+     {1.0f, 0.45f, 0.8f, 1}},
 };
 
 }  // namespace
@@ -39,7 +40,7 @@ void BuildBoardGhosts(platform::Scene& scene, ScreenController& screens) {
     slot.role = look.role;
     slot.model = BuildTintedGhostDrone(root, look.model, look.glass);
     if (screens.game) {
-      platform::Label& name = kit::AddLabel(*screens.game, look.name, {0, 0}, "", {280, 30}, 20);
+      platform::Label& name = kit::AddLabel(*screens.game, look.name, {0, 0}, "", {300, 32}, 22);
       name.color = look.text;
       name.Object().SetShown(false);
       slot.name = name;
