@@ -417,11 +417,12 @@ void BoardClient::Fetch(const Job& job) {
   std::vector<BoardGhost> ghosts;
   if (wantGhosts) {
     // A pilot not on the board yet is behind everyone: the last of it is the pilot just ahead.
-    if (!rank && !ahead && !listed.empty()) {
-      ahead = listed.back();
-      if (ahead->rank == 0) ahead->rank = static_cast<std::int64_t>(listed.size());
+    // The top list gives no ranks: a run's is one more than the runs faster than it (ties share one).
+    for (BoardGhost& run : listed) {
+      run.rank = 1 + std::count_if(listed.begin(), listed.end(),
+                                   [&](const BoardGhost& other) { return other.hundredths < run.hundredths; });
     }
-    if (!listed.empty()) listed.front().rank = 1;
+    if (!rank && !ahead && !listed.empty()) ahead = listed.back();
     // The pilot's own run flies as the own ghost already, and a run flies once.
     if (job.leaderGhost && !listed.empty() && listed.front().pilot != job.pilot) ghosts.push_back(listed.front());
     if (job.aheadGhost && ahead && ahead->pilot != job.pilot &&
@@ -465,9 +466,16 @@ std::shared_ptr<const GhostStore::Ghost> BoardClient::GhostOfRun(httplib::Client
   std::string why;
   std::optional<GhostStore::Ghost> ghost;
   if (!answer && !tooLong) {
-    // Cut off (the board went away meanwhile): asked again at the next read.
-    platform::Log::Warning("the ghost of {}'s run on \"{}\" could not be fetched ({}): it does not fly", wanted.pilot,
-                           job.track, httplib::to_string(answer.error()));
+    // Cut off (the board went away meanwhile): asked again at the next read, said once.
+    bool say = false;
+    {
+      std::lock_guard lock(mutex_);
+      say = saidCutGhosts_.insert(wanted.run).second;
+    }
+    if (say) {
+      platform::Log::Warning("the ghost of {}'s run on \"{}\" could not be fetched ({}): it does not fly",
+                             wanted.pilot, job.track, httplib::to_string(answer.error()));
+    }
     return nullptr;
   }
   if (tooLong) {

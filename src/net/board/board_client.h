@@ -152,6 +152,8 @@ class BoardClient {
   /// Ghosts by run (a kept run never changes), and the runs whose ghost cannot be used.
   std::map<std::int64_t, std::shared_ptr<const GhostStore::Ghost>> ghostsByRun_;
   std::set<std::int64_t> brokenGhosts_;
+  /// The runs whose ghost was cut off on the way, as said in the log.
+  std::set<std::int64_t> saidCutGhosts_;
   /// The run last written to each kept ghost file.
   std::map<std::filesystem::path, std::int64_t> keptGhostRuns_;
   bool saidGhostsUnreachable_ = false;
