@@ -675,10 +675,11 @@ TEST(BoardGhostsTest, TheLeaderAndThePilotJustAheadFlyOnTheirDownloadedPathsBesi
 namespace {
 
 /// A board in a process of its own that lists one run of Ada's and, asked for its ghost, sends
-/// the first half of it and hangs there: the test kills it in the middle of the fetch.
+/// the first half of it and hangs there (the test kills it in the middle of the fetch), or, when
+/// not `cut`, sends it whole as it is given.
 class HangingBoard {
  public:
-  explicit HangingBoard(std::string ghost) {
+  explicit HangingBoard(std::string ghost, bool cut = true) {
     int port[2], asked[2];
     if (pipe(port) != 0 || pipe(asked) != 0) return;
     pid_ = fork();
@@ -695,7 +696,8 @@ class HangingBoard {
         res.status = 404;
         res.set_content(R"({"error": "the pilot has no run on this track"})", "application/json");
       });
-      server.Get("/v1/runs/7/ghost", [&ghost, fd = asked[1]](const httplib::Request&, httplib::Response& res) {
+      server.Get("/v1/runs/7/ghost", [&ghost, cut, fd = asked[1]](const httplib::Request&, httplib::Response& res) {
+        if (!cut) return res.set_content(ghost, "application/octet-stream");
         res.set_content_provider(ghost.size(), "application/octet-stream",
                                  [&ghost, fd](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                    if (offset == 0) {
@@ -806,6 +808,55 @@ TEST(BoardGhostsTest, WithNoLeaderboardAddressNoOtherGhostFliesAndTheLogSaysWhyO
   const std::size_t first = played.run.output.find(said);
   EXPECT_NE(first, std::string::npos) << played.run.output;
   EXPECT_EQ(played.run.output.find(said, first + 1), std::string::npos) << "said once, not at every start";
+}
+
+// A ghost that comes damaged, and a board that is not there: nothing flies, the log says why
+// once, and the race goes on.
+TEST(BoardGhostsTest, ADamagedGhostOrABoardThatDoesNotAnswerFliesNoOtherGhostAndIsSaidOnce) {
+  const Recorded& recorded = RecordedRace();
+  ASSERT_FALSE(recorded.replay.empty());
+  TempFolder store("dronesim-ghosts-bad-board");
+  std::string damaged;
+  {
+    const Server real((store.Path() / "board.db").string());
+    const httplib::Result kept = Post(real, board::EncodeRunUpload(recorded.run));
+    ASSERT_TRUE(kept && kept->status == 201);
+    const std::vector<std::uint8_t> bytes = DownloadGhost(real, json::parse(kept->body)["id"].get<std::int64_t>());
+    damaged.assign(bytes.begin(), bytes.end());
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5a);
+  }
+  const HangingBoard board(damaged, false);
+  ASSERT_GT(board.Port(), 0);
+  const int closed = ClosedPort();
+  ASSERT_GT(closed, 0);
+  const struct {
+    const char* what;
+    int port;
+    std::size_t ghosts;
+    const char* says;
+  } cases[] = {
+      {"a damaged ghost", board.Port(), 1, "cannot be flown"},
+      {"no board at the address", closed, 0, "does not answer"},
+  };
+  for (const auto& c : cases) {
+    TempFolder cy("dronesim-ghosts-bad-cy");
+    const Played played = Play(cy.Path(), ToTheRaceWithGhosts("127.0.0.1:" + std::to_string(c.port), "Cy") +
+                                              "autopilot on\nseconds 6\nstate\n");
+    ASSERT_EQ(played.run.status, 0) << c.what << ": " << played.run.output;
+    ASSERT_EQ(played.states.size(), 3u) << c.what << ": " << played.run.output;
+    const json& flown = played.states[2];
+    EXPECT_GT(flown["race"]["gate"].get<int>(), 1) << c.what << ": the race goes on";
+    const json& ghosts = flown["board"]["ghosts"];
+    ASSERT_EQ(ghosts.size(), c.ghosts) << c.what << ": " << flown["board"].dump();
+    for (const json& ghost : ghosts) {
+      EXPECT_FALSE(ghost["usable"].get<bool>()) << c.what;
+      EXPECT_FALSE(ghost["flying"].get<bool>()) << c.what;
+    }
+    const std::size_t first = played.run.output.find(c.says);
+    EXPECT_NE(first, std::string::npos) << c.what << ": " << played.run.output;
+    EXPECT_EQ(played.run.output.find(c.says, first + 1), std::string::npos) << c.what << ": said once";
+    EXPECT_FALSE(std::filesystem::exists(cy.Path() / "board-ghosts")) << c.what << ": nothing kept";
+  }
 }
 
 }  // namespace
