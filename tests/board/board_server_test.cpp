@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <httplib.h>
 
+#include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -545,18 +546,28 @@ TEST(BoardLimitsTest, PastItsRateAnAddressIsAnswered429WithARetryTime) {
 
 namespace {
 
-/// A game run of this script with that data folder: its state lines and all it printed.
+/// A game run of this script with that data folder: its state lines, what it printed (standard
+/// output) and its log (standard error, kept apart: the board's thread logs while a state line is
+/// being written).
 struct Played {
   testsupport::GameRun run;
   std::vector<json> states;
+  std::string log;
 };
 
-Played Play(const std::filesystem::path& dataDir, const std::string& script, const std::string& extra = "") {
-  const std::filesystem::path file = dataDir / "play.script";
+Played Play(const std::filesystem::path& dataDir, const std::string& script) {
+  const std::filesystem::path file = dataDir / "play.script", log = dataDir / "play.log";
   std::ofstream(file) << script;
-  Played played{testsupport::RunGame("--headless --script '" + file.string() + "' --data-dir '" + dataDir.string() +
-                                     "' " + extra),
-                {}};
+  Played played;
+  const std::string command = std::string(DRONESIM_BINARY) + " --headless --script '" + file.string() +
+                              "' --data-dir '" + dataDir.string() + "' 2>'" + log.string() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 4096> buffer{};
+  while (pipe && fgets(buffer.data(), buffer.size(), pipe)) played.run.output += buffer.data();
+  const int status = pipe ? pclose(pipe) : -1;
+  played.run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream logged(log);
+  played.log.assign(std::istreambuf_iterator<char>(logged), std::istreambuf_iterator<char>());
   std::istringstream lines(played.run.output);
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("{")) played.states.push_back(json::parse(line));
@@ -600,7 +611,7 @@ TEST(BoardGhostsTest, TheLeaderAndThePilotJustAheadFlyOnTheirDownloadedPathsBesi
   // A third pilot, not on the board yet: the leader, and the last of the board just ahead.
   const std::string flyAWhile = "autopilot on human\nseconds 8\nstate\nseconds 4\nstate\n";
   const Played third = Play(cy.Path(), ToTheRaceWithGhosts(server->Address(), "Cy") + flyAWhile);
-  ASSERT_EQ(third.run.status, 0) << third.run.output;
+  ASSERT_EQ(third.run.status, 0) << third.run.output << third.log;
   EXPECT_NE(third.run.output.find("Race the leader: on\nRace the pilot just ahead: on\n"), std::string::npos)
       << third.run.output;
   ASSERT_EQ(third.states.size(), 4u) << third.run.output;
@@ -636,7 +647,7 @@ TEST(BoardGhostsTest, TheLeaderAndThePilotJustAheadFlyOnTheirDownloadedPathsBesi
 
   // The second pilot: the leader just ahead is one ghost, and his own best still flies.
   const Played again = Play(bo.Path(), ToTheRaceWithGhosts(server->Address(), "Bo") + flyAWhile);
-  ASSERT_EQ(again.run.status, 0) << again.run.output;
+  ASSERT_EQ(again.run.status, 0) << again.run.output << again.log;
   ASSERT_EQ(again.states.size(), 4u) << again.run.output;
   const json& bosGhosts = again.states[3]["board"]["ghosts"];
   ASSERT_EQ(bosGhosts.size(), 1u) << bosGhosts.dump();
@@ -652,7 +663,7 @@ TEST(BoardGhostsTest, TheLeaderAndThePilotJustAheadFlyOnTheirDownloadedPathsBesi
   const std::string offlineScript = "frames 2\npress SinglePlayerBtn\nframes 1\npress LocationItem\npress OkBtn\n"
                                     "frames 1\npress TrackItem\nwaitboard 30\npress GoBtn\nframes 1\n" + flyAWhile;
   const Played offline = Play(cy.Path(), offlineScript);
-  ASSERT_EQ(offline.run.status, 0) << offline.run.output;
+  ASSERT_EQ(offline.run.status, 0) << offline.run.output << offline.log;
   ASSERT_EQ(offline.states.size(), 2u) << offline.run.output;
   const json& kept = offline.states[1]["board"]["ghosts"];
   ASSERT_EQ(kept.size(), 2u) << offline.states[1]["board"].dump();
@@ -665,9 +676,9 @@ TEST(BoardGhostsTest, TheLeaderAndThePilotJustAheadFlyOnTheirDownloadedPathsBesi
                         platform::Vec3(shown[0].get<float>(), shown[1].get<float>(), shown[2].get<float>())),
             1e-3f);
   const std::string said = "does not answer";
-  const std::size_t first = offline.run.output.find(said);
-  EXPECT_NE(first, std::string::npos) << offline.run.output;
-  EXPECT_EQ(offline.run.output.find(said, first + 1), std::string::npos) << "said once";
+  const std::size_t first = offline.log.find(said);
+  EXPECT_NE(first, std::string::npos) << offline.log;
+  EXPECT_EQ(offline.log.find(said, first + 1), std::string::npos) << "said once";
 }
 
 }  // namespace
@@ -774,7 +785,7 @@ TEST(BoardGhostsTest, ABoardKilledInTheMiddleOfAGhostLeavesTheGameRunningWithout
                                             "autopilot on\nseconds 6\nstate\n");
   killer.join();
   ASSERT_TRUE(asked) << "the game never asked for the ghost";
-  ASSERT_EQ(played.run.status, 0) << played.run.output;
+  ASSERT_EQ(played.run.status, 0) << played.run.output << played.log;
   ASSERT_EQ(played.states.size(), 3u) << played.run.output;
   EXPECT_GT(played.states[1]["frame"].get<int>() - played.states[0]["frame"].get<int>(), 20)
       << "frames ran while the ghost hung";
@@ -786,9 +797,9 @@ TEST(BoardGhostsTest, ABoardKilledInTheMiddleOfAGhostLeavesTheGameRunningWithout
   EXPECT_FALSE(ghosts[0]["usable"].get<bool>());
   EXPECT_FALSE(ghosts[0]["flying"].get<bool>());
   const std::string said = "could not be fetched";
-  const std::size_t first = played.run.output.find(said);
-  EXPECT_NE(first, std::string::npos) << played.run.output;
-  EXPECT_EQ(played.run.output.find(said, first + 1), std::string::npos) << "said once";
+  const std::size_t first = played.log.find(said);
+  EXPECT_NE(first, std::string::npos) << played.log;
+  EXPECT_EQ(played.log.find(said, first + 1), std::string::npos) << "said once";
   EXPECT_FALSE(std::filesystem::exists(cy.Path() / "board-ghosts")) << "nothing kept of a ghost cut short";
 }
 
@@ -798,16 +809,16 @@ TEST(BoardGhostsTest, WithNoLeaderboardAddressNoOtherGhostFliesAndTheLogSaysWhyO
                                         "press raceAheadBtn\npress backBtn\nframes 1\npress SinglePlayerBtn\n"
                                         "frames 1\npress OkBtn\nframes 1\npress GoBtn\nframes 1\nautopilot on\n"
                                         "seconds 6\npress restartBtn\nframes 1\nseconds 3\nstate\n");
-  ASSERT_EQ(played.run.status, 0) << played.run.output;
+  ASSERT_EQ(played.run.status, 0) << played.run.output << played.log;
   ASSERT_EQ(played.states.size(), 1u) << played.run.output;
   const json& state = played.states[0];
   EXPECT_TRUE(state["board"].is_null());
   EXPECT_EQ(state["prefs"]["RaceLeader"], "1");
   for (const json& widget : state["widgets"]) EXPECT_EQ(widget["name"].get<std::string>().find("GhostName"), std::string::npos);
   const std::string said = "no leaderboard address is set";
-  const std::size_t first = played.run.output.find(said);
-  EXPECT_NE(first, std::string::npos) << played.run.output;
-  EXPECT_EQ(played.run.output.find(said, first + 1), std::string::npos) << "said once, not at every start";
+  const std::size_t first = played.log.find(said);
+  EXPECT_NE(first, std::string::npos) << played.log;
+  EXPECT_EQ(played.log.find(said, first + 1), std::string::npos) << "said once, not at every start";
 }
 
 // A ghost that comes damaged, and a board that is not there: nothing flies, the log says why
@@ -842,7 +853,7 @@ TEST(BoardGhostsTest, ADamagedGhostOrABoardThatDoesNotAnswerFliesNoOtherGhostAnd
     TempFolder cy("dronesim-ghosts-bad-cy");
     const Played played = Play(cy.Path(), ToTheRaceWithGhosts("127.0.0.1:" + std::to_string(c.port), "Cy") +
                                               "autopilot on\nseconds 6\nstate\n");
-    ASSERT_EQ(played.run.status, 0) << c.what << ": " << played.run.output;
+    ASSERT_EQ(played.run.status, 0) << c.what << ": " << played.run.output << played.log;
     ASSERT_EQ(played.states.size(), 3u) << c.what << ": " << played.run.output;
     const json& flown = played.states[2];
     EXPECT_GT(flown["race"]["gate"].get<int>(), 1) << c.what << ": the race goes on";
@@ -852,9 +863,9 @@ TEST(BoardGhostsTest, ADamagedGhostOrABoardThatDoesNotAnswerFliesNoOtherGhostAnd
       EXPECT_FALSE(ghost["usable"].get<bool>()) << c.what;
       EXPECT_FALSE(ghost["flying"].get<bool>()) << c.what;
     }
-    const std::size_t first = played.run.output.find(c.says);
-    EXPECT_NE(first, std::string::npos) << c.what << ": " << played.run.output;
-    EXPECT_EQ(played.run.output.find(c.says, first + 1), std::string::npos) << c.what << ": said once";
+    const std::size_t first = played.log.find(c.says);
+    EXPECT_NE(first, std::string::npos) << c.what << ": " << played.log;
+    EXPECT_EQ(played.log.find(c.says, first + 1), std::string::npos) << c.what << ": said once";
     EXPECT_FALSE(std::filesystem::exists(cy.Path() / "board-ghosts")) << c.what << ": nothing kept";
   }
 }
