@@ -533,7 +533,8 @@ void ScriptDriver::Screenshot(const std::vector<std::string>& args) {
 }
 
 void ScriptDriver::PaceToWallClock() {
-  const RoomSession* session = RoomSession::Of(scene_);
+  if (!roomSession_) roomSession_ = RoomSession::Of(scene_);
+  const RoomSession* session = roomSession_.Get();
   const bool inRoom = session && session->InRoom();
   using Clock = std::chrono::steady_clock;
   if (inRoom && !clockBeforeRoom_) {

@@ -12,8 +12,10 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/frame_clock.h"
+#include "platform/scene/ref.h"
 
 class Autopilot;
+class RoomSession;
 
 namespace platform {
 class Scene;
@@ -128,6 +130,9 @@ class ScriptDriver {
   bool reportedBadText_ = false;  // said once in the log
   std::unique_ptr<platform::FrameClock> clockBeforeRoom_;  // while the scene keeps to the wall clock
   std::chrono::steady_clock::time_point nextFrame_{};
+  // The room session, found once: a search of the whole scene every frame cost a scripted
+  // frame more than the game's own work.
+  platform::Ref<const RoomSession> roomSession_;
 };
 
 }  // namespace app

@@ -61,12 +61,12 @@ void BatchStream::Fill(const VisibleSet& set, const Vec3& eye) {
   const auto& instances = set.Instances();
   for (const VisibleSet::Batch& batch : set.Batches()) {
     const auto first = static_cast<std::uint32_t>(indices_.size());
-    for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) Place(instances[i], eye);
+    for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) Place(instances[i], eye, set.GroundBelowCamera());
     ranges_.emplace_back(first, static_cast<std::uint32_t>(indices_.size()) - first);
   }
 }
 
-void BatchStream::Place(const VisibleSet::Instance& instance, const Vec3& eye) {
+void BatchStream::Place(const VisibleSet::Instance& instance, const Vec3& eye, const VisibleSet::HidingGround& ground) {
   const MeshData& mesh = meshes_[static_cast<int>(instance.mesh)];
   const auto base = static_cast<std::uint32_t>(vertices_.size());
   const glm::mat3 linear(instance.model);
@@ -94,9 +94,18 @@ void BatchStream::Place(const VisibleSet::Instance& instance, const Vec3& eye) {
     }
     vertices_.push_back({world, Vec4(instance.normal * v.normal, look), color});
   }
+  // Only a shape that reaches below the ground can have triangles it hides (the unit meshes lie
+  // within the unit box round their centre); the ground itself and what lies on it cannot.
+  const float reach = 0.5f * (std::abs(linear[0].y) + std::abs(linear[1].y) + std::abs(linear[2].y));
+  const bool mayBeHidden = ground.valid && !shadow && instance.mesh != VisibleSet::MeshKind::Plane &&
+                           offset.y - reach < ground.centre.y;
   // A mirroring model turns every triangle over: wind them back, so the outside stays the front.
   for (std::size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
     const std::uint32_t a = mesh.indices[k], b = mesh.indices[k + 1], c = mesh.indices[k + 2];
+    if (mayBeHidden && ground.Hides(vertices_[base + a].position) && ground.Hides(vertices_[base + b].position) &&
+        ground.Hides(vertices_[base + c].position)) {
+      continue;
+    }
     indices_.push_back(base + a);
     indices_.push_back(base + (instance.mirrored ? c : b));
     indices_.push_back(base + (instance.mirrored ? b : c));

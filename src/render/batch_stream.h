@@ -35,7 +35,9 @@ class BatchStream {
   BatchStream& operator=(const BatchStream&) = delete;
 
   /// Places every instance of the set, batch by batch; a soft shape's fading towards its outline
-  /// (from the eye's position) and a shadow's towards its rim are worked out here.
+  /// (from the eye's position) and a shadow's towards its rim are worked out here. A triangle
+  /// that the ground under the camera hides whole (a hill's lower half) is left out: the
+  /// software renderer pays for every pixel it covers, even those the depth test turns away.
   void Fill(const VisibleSet& set, const platform::Vec3& eye);
   /// Hands the frame's uniforms (`uniformBytes` of them) and what Fill made to the GPU, and
   /// binds the uniforms to the uniform block binding point `binding`.
@@ -47,7 +49,7 @@ class BatchStream {
   std::size_t TriangleCount() const { return indices_.size() / 3; }
 
  private:
-  void Place(const VisibleSet::Instance& instance, const platform::Vec3& eye);
+  void Place(const VisibleSet::Instance& instance, const platform::Vec3& eye, const VisibleSet::HidingGround& ground);
 
   MeshData meshes_[VisibleSet::kMeshKinds];
   std::vector<Vertex> vertices_;

@@ -146,12 +146,32 @@ void VisibleSet::Build(const platform::Scene& scene, const platform::Camera& cam
   for (std::size_t i = 0; i < scene.RootCount(); ++i) Collect(scene.Root(i), false);
   for (const Caster& caster : casters_) LayShadow(caster);
   skyHiddenBelow_ = -1;
+  hidingGround_ = HidingGround();
   for (const Item& item : items_) {
     if (item.instance.mesh == MeshKind::Plane && !item.seeThrough) {
-      skyHiddenBelow_ = std::max(skyHiddenBelow_, SkyHiddenBelowGround(item.instance));
+      const float hiddenBelow = SkyHiddenBelowGround(item.instance);
+      skyHiddenBelow_ = std::max(skyHiddenBelow_, hiddenBelow);
+      // The camera above it and inside its edges (see SkyHiddenBelowGround); the highest wins.
+      if (hiddenBelow > -1 && (!hidingGround_.valid || item.centre.y > hidingGround_.centre.y)) {
+        const Mat4& m = item.instance.model;
+        hidingGround_.valid = true;
+        hidingGround_.centre = Vec3(m[3]);
+        hidingGround_.across = glm::normalize(Vec3(m[0]));
+        hidingGround_.along = glm::normalize(Vec3(m[2]));
+        hidingGround_.halfAcross = 0.5f * glm::length(Vec3(m[0]));
+        hidingGround_.halfAlong = 0.5f * glm::length(Vec3(m[2]));
+      }
     }
   }
   Order();
+}
+
+bool VisibleSet::HidingGround::Hides(const Vec3& point) const {
+  // A hair below, so that what touches the ground stays.
+  constexpr float kBelow = 1e-3f;
+  if (!valid || point.y > centre.y - kBelow) return false;
+  const Vec3 offset = point - centre;
+  return std::abs(glm::dot(offset, across)) <= halfAcross && std::abs(glm::dot(offset, along)) <= halfAlong;
 }
 
 float VisibleSet::SkyHiddenBelowGround(const Instance& ground) const {

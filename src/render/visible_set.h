@@ -119,6 +119,20 @@ class VisibleSet {
   /// when no ground is in view.
   float SkyHiddenBelow() const { return skyHiddenBelow_; }
 
+  /// A level, solid ground that the camera stands above and inside the edges of: whatever lies
+  /// wholly below it and inside its edges is hidden by it from this camera.
+  struct HidingGround {
+    bool valid = false;
+    platform::Vec3 centre{0, 0, 0};
+    platform::Vec3 across{1, 0, 0};  // unit lengths, level
+    platform::Vec3 along{0, 0, 1};
+    float halfAcross = 0;
+    float halfAlong = 0;
+    /// True when the point is below the ground and inside its edges.
+    bool Hides(const platform::Vec3& point) const;
+  };
+  const HidingGround& GroundBelowCamera() const { return hidingGround_; }
+
   /// Shapes drawn (a gate frame's four bars count as four).
   std::size_t ShapeInstanceCount() const { return items_.size(); }
   /// Shadows laid on a surface.
@@ -168,6 +182,7 @@ class VisibleSet {
   std::size_t firstShadowBatch_ = 0;
   std::size_t firstSeeThroughBatch_ = 0;
   float skyHiddenBelow_ = -1;
+  HidingGround hidingGround_;
 };
 
 }  // namespace render

@@ -18,7 +18,9 @@
 #include "platform/scene/scene.h"
 #include "platform/core/screen.h"
 #include "platform/scene/shape.h"
+#include "render/batch_stream.h"
 #include "render/renderer.h"
+#include "render/visible_set.h"
 #include "render/screenshot.h"
 #include "support/alloc_counter.h"
 
@@ -361,6 +363,31 @@ TEST_F(RenderTest, ASphereOfThreeSizesIsDrawnAsAnEllipsoidAndASoftOneFadesAtItsO
       << "the middle is the cloud's";
   EXPECT_LT(Distance(soft.At(nearRim, cy), sky.At(nearRim, cy)), 0.5f * Distance(hard.At(nearRim, cy), sky.At(nearRim, cy)))
       << "near the rim the sky shows through";
+}
+
+// A hill is a ball mostly under the ground: its triangles there are left out, since the ground
+// hides them, and the picture is what it was: the cap above the ground, the ground in front.
+TEST_F(RenderTest, AHillsTrianglesUnderTheGroundAreLeftOutAndItsCapStillShows) {
+  AddShape("Ground", Kind::Ground, {0, 0, 0}, {200, 1, 200}, {0.1f, 0.6f, 0.1f, 1});
+  AddShape("Hill", Kind::Sphere, {0, -6, 40}, {20, 20, 20}, {0.7f, 0.1f, 0.1f, 1});
+  render::VisibleSet set;
+  set.Build(scene_, *camera_);
+  render::BatchStream stream(64);
+  stream.Fill(set, camera_->Position());
+  const std::size_t culled = stream.TriangleCount();
+  // From under the ground nothing is known to be hidden: every triangle is placed.
+  camera_->Object().SetPosition({0, -1, 0});
+  set.Build(scene_, *camera_);
+  stream.Fill(set, camera_->Position());
+  EXPECT_LT(culled, stream.TriangleCount() * 3 / 4) << "most of the ball is under the ground";
+  EXPECT_GT(culled, 0u);
+
+  camera_->Object().SetPosition({0, 1, 0});
+  const Image image = Draw();
+  const glm::vec2 cap = ToPixel({0, 2, 34});
+  EXPECT_TRUE(IsRed(image.At(static_cast<int>(cap.x), static_cast<int>(cap.y)))) << "the cap above the ground";
+  const glm::vec2 front = ToPixel({0, 0, 25});
+  EXPECT_TRUE(IsGreen(image.At(static_cast<int>(front.x), static_cast<int>(front.y) + 2))) << "the ground in front";
 }
 
 TEST_F(RenderTest, SunLightsTheTopsOfShapesAndLeavesTheirUndersidesToTheAmbient) {

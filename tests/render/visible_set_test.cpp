@@ -221,6 +221,31 @@ TEST_F(VisibleSetTest, TheGroundHidesTheSkyBelowTheDirectionToItsNearestEdge) {
   }
 }
 
+// What lies wholly below a level ground and inside its edges is hidden from a camera above it
+// and inside its edges, whichever way it looks: the line of sight crosses the ground first.
+TEST_F(VisibleSetTest, AGroundUnderTheCameraHidesWhatLiesBelowItInsideItsEdges) {
+  EXPECT_FALSE(Build().GroundBelowCamera().valid) << "no ground";
+  const struct {
+    const char* what;
+    Vec3 eye;
+    Vec3 point;
+    bool hidden;
+  } cases[] = {
+      {"below, inside the edges", {0, 2, 0}, {30, -5, -40}, true},
+      {"below, far from the camera but inside", {0, 2, 0}, {-49, -0.5f, 49}, true},
+      {"on the ground", {0, 2, 0}, {10, 0, 10}, false},
+      {"above", {0, 2, 0}, {10, 1, 10}, false},
+      {"below, beyond the edge", {0, 2, 0}, {55, -5, 0}, false},
+      {"the camera beyond the edge", {0, 2, 60}, {0, -5, 40}, false},
+      {"the camera under the ground", {0, -2, 0}, {0, -5, 10}, false},
+  };
+  Add("Ground", Kind::Ground, {0, 0, 0}, {100, 1, 100});
+  for (const auto& c : cases) {
+    camera_->Object().SetPosition(c.eye);
+    EXPECT_EQ(Build().GroundBelowCamera().Hides(c.point), c.hidden) << c.what;
+  }
+}
+
 TEST_F(VisibleSetTest, TheCamerasHiddenObjectIsNotSeenButItsShadowIs) {
   Add("Ground", Kind::Ground, {0, 0, 0}, {100, 1, 100});
   auto& drone = scene_.Create("Drone");
