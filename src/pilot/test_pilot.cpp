@@ -106,6 +106,15 @@ float RealisticYaw(const TestPilot::DroneState& drone, float radiansPerSecond) {
   return radiansPerSecond < 0 ? -high : high;
 }
 
+/// How much slower than planned the realistic model flies when its angle limit is below the
+/// pilot's own largest tilt: a lower limit pushes less, so the same turns and stops need a speed
+/// lower by the square root of the push (a turn's radius grows with the speed squared).
+float RealisticSpeedScale(const TestPilot::DroneState& drone, float pilotMaxTilt) {
+  const float limit = FullStickTilt(drone);
+  if (limit >= pilotMaxTilt) return 1;
+  return std::sqrt(std::tan(limit * math::kDegToRad) / std::tan(pilotMaxTilt * math::kDegToRad));
+}
+
 // The arcade law's yaw rate for a yaw stick's square: each step adds it x the sensitivity x
 // dt, and the body's angular drag takes 1 - exp(-12 dt) of it: about 3.5 radians per second.
 constexpr float kArcadeYawRate = 3.52f;
@@ -185,6 +194,7 @@ TestPilot::Sticks TestPilot::Steer(const DroneState& drone, const GateView& gate
   const float nearness = std::clamp((toGate - 4.0f) / 10.0f, 0.0f, 1.0f);
   float speed = tuning_.gateSpeed + (tuning_.cruiseSpeed - tuning_.gateSpeed) * nearness;
   speed = std::min(speed, 1.5f * distance + 1.0f);
+  if (drone.realistic) speed *= RealisticSpeedScale(drone, tuning_.maxTilt);
 
   const Vec3 wanted = direction * speed;
   const float heading = std::atan2(glm::dot(direction, right), glm::dot(direction, forward));
@@ -248,16 +258,19 @@ TestPilot::Sticks TestPilot::Decide(const DroneState& seen, const GateView* gate
       [[fallthrough]];
     case Manoeuvre::Race:
       return gate ? Steer(drone, *gate, &seen) : Vertical(drone, 0);
-    case Manoeuvre::Land:
+    case Manoeuvre::Land: {
       if (seen.velocity.y < -0.5f * tuning_.descentSpeed) descending_ = true;
-      stillSeconds_ = seen.velocity.y > -kStillSpeed ? stillSeconds_ + realSeconds : 0;
+      // Stop first, then go down: it touches down level, not tilted to brake. While it stops it
+      // holds its height, which is no touch-down: only not going down while it means to counts.
+      const bool moving = glm::length(Horizontal(drone.velocity)) > kLandingDrift;
+      const bool stopping = moving || glm::length(Horizontal(seen.velocity)) > kLandingDrift;
+      stillSeconds_ = !stopping && seen.velocity.y > -kStillSpeed ? stillSeconds_ + realSeconds : 0;
       if (stillSeconds_ < (descending_ ? kTouchDownSeconds : kAlreadyDownSeconds)) {
-        // Stop first, then go down: it touches down level, not tilted to brake.
-        const bool moving = glm::length(Horizontal(drone.velocity)) > kLandingDrift;
         return Vertical(drone, moving ? 0.0f : -tuning_.descentSpeed);
       }
       manoeuvre_ = Manoeuvre::Landed;
       [[fallthrough]];
+    }
     case Manoeuvre::Landed:
       break;
   }

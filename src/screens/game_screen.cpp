@@ -52,8 +52,9 @@ void GameScreen::OnStart() {
   if (controller.empty()) {
     screens.SelectInputController();
   } else {
-    // Stored again so that everything following the controller type applies it.
-    PlayerSettings::SetInputController(controller);
+    // Announced again so that everything following the controller type applies it; not stored,
+    // so a stored value the game cannot use stays until the player chooses.
+    PlayerSettings::ChangeInputController.Raise(controller);
   }
 
   PropHealth& health = *quad->GetPropHealth();

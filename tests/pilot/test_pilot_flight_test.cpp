@@ -114,4 +114,20 @@ TEST_F(TestPilotFlight, ItLandsLevelAtANormalRateAndThenThrottlesDown) {
   EXPECT_EQ(pilot.Doing(), TestPilot::Manoeuvre::Race);
 }
 
+TEST_F(TestPilotFlight, ALandingThatMustStopFirstEndsOnTheGroundNotInTheAir) {
+  PlaceAtRest(StartPoint() + Vec3(0, 3, 0));
+  TestPilot pilot(TestPilot::HumanPace());
+  for (int i = 0; i < 180; ++i) FlyFrame(pilot.Fly(Drone(), nullptr, kFrame));
+  ASSERT_EQ(pilot.Doing(), TestPilot::Manoeuvre::Race) << "hovering";
+  // Going down and fast sideways: it has been descending, and then holds its height to stop.
+  Body().SetVelocity(Vec3(6, -1, 0));
+  int frames = 0;
+  for (; frames < 1200 && pilot.Doing() != TestPilot::Manoeuvre::Landed; ++frames) {
+    FlyFrame(pilot.Land(Drone(), kFrame));
+  }
+  ASSERT_EQ(pilot.Doing(), TestPilot::Manoeuvre::Landed) << "still landing after " << frames << " frames";
+  EXPECT_LT(Height(), StartPoint().y - 0.5f) << "it said it was down at " << Height();
+  EXPECT_LT(glm::length(Body().Velocity()), 0.3f);
+}
+
 }  // namespace

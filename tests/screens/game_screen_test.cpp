@@ -287,6 +287,17 @@ TEST_F(GameScreenTest, TheStoredControllerIsAppliedAgainAtTheFirstShowing) {
   EXPECT_EQ(applied.size(), 1u);
 }
 
+TEST_F(GameScreenTest, AnUnknownStoredControllerFliesTheTouchSticksAndIsLeftInTheStore) {
+  platform::Preferences::Current().SetString("InputController", "Pedals");
+  std::vector<std::string> applied;
+  PlayerSettings::ChangeInputController.Join([&](const std::string& c) { applied.push_back(c); });
+  StartGame(FreeFlight());
+  EXPECT_EQ(applied, std::vector<std::string>{"Touchscreen"});
+  EXPECT_TRUE(MyInput::Instance()->JL->Shown());
+  EXPECT_EQ(platform::Preferences::Current().GetString("InputController", ""), "Pedals")
+      << "only the player's own choice replaces what is stored";
+}
+
 TEST_F(GameScreenTest, TheDisplayAllocatesNothingPerFrameDuringARace) {
   StartGame(Race());
   PassGate(*Race().gates.front());
