@@ -2,7 +2,10 @@
 
 #include <epoxy/gl.h>
 
+#include <optional>
+
 #include "app/window.h"
+#include "editor/editor_view.h"
 #include "flight/quadrocopter.h"
 #include "game/i_screen.h"
 #include "game/main_controller.h"
@@ -77,19 +80,42 @@ void DesktopShell::HandleEvent(const SDL_Event& event) {
   float x = 0, y = 0;
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+      if (event.button.which == SDL_TOUCH_MOUSEID) break;
       ToInterface(static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
+      // In the track editor a press on the view, not on a widget, grabs a handle or looks round;
+      // the right button always looks.
+      if (EditorView* view = EditorView::Find(scene_);
+          view && (event.button.button == SDL_BUTTON_RIGHT ||
+                   (event.button.button == SDL_BUTTON_LEFT && !platform::InterfaceLayer::HitTest(scene_, {x, y}))) &&
+          view->PointerDown({x, y}, event.button.button == SDL_BUTTON_RIGHT)) {
+        FocusInput(nullptr);
+        break;
+      }
+      if (event.button.button != SDL_BUTTON_LEFT) break;
       Press(kMousePointer, x, y);
       break;
     case SDL_MOUSEMOTION:
-      if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) break;
+      if (event.motion.which == SDL_TOUCH_MOUSEID) break;
       ToInterface(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y), x, y);
+      if (EditorView* view = EditorView::Find(scene_); view && view->Pointing()) {
+        view->PointerMove({x, y});
+        break;
+      }
+      if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
       layer.PointerMove(kMousePointer, {x, y});
       break;
     case SDL_MOUSEBUTTONUP:
-      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+      if (event.button.which == SDL_TOUCH_MOUSEID) break;
       ToInterface(static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
+      if (EditorView* view = EditorView::Find(scene_); view && view->Pointing()) {
+        view->PointerUp({x, y});
+        break;
+      }
+      if (event.button.button != SDL_BUTTON_LEFT) break;
       layer.PointerUp(kMousePointer, {x, y});
+      break;
+    case SDL_MOUSEWHEEL:
+      if (EditorView* view = EditorView::Find(scene_)) view->Wheel(static_cast<float>(event.wheel.y));
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -97,6 +123,21 @@ void DesktopShell::HandleEvent(const SDL_Event& event) {
       x = event.tfinger.x * static_cast<float>(window_.Width());
       y = (1.0f - event.tfinger.y) * static_cast<float>(window_.Height());
       const int id = FingerPointer(event.tfinger.fingerId);
+      // One finger on the track editor's view, off the widgets, works it as the mouse does.
+      EditorView* view = EditorView::Find(scene_);
+      if (view && event.type == SDL_FINGERDOWN && editorFinger_ < 0 && !platform::InterfaceLayer::HitTest(scene_, {x, y}) &&
+          view->PointerDown({x, y})) {
+        editorFinger_ = id;
+        break;
+      }
+      if (view && id == editorFinger_) {
+        if (event.type == SDL_FINGERMOTION) view->PointerMove({x, y});
+        if (event.type == SDL_FINGERUP) {
+          view->PointerUp({x, y});
+          editorFinger_ = -1;
+        }
+        break;
+      }
       if (event.type == SDL_FINGERDOWN) Press(id, x, y);
       if (event.type == SDL_FINGERMOTION) layer.PointerMove(id, {x, y});
       if (event.type == SDL_FINGERUP) layer.PointerUp(id, {x, y});
@@ -137,6 +178,7 @@ void DesktopShell::HandleKey(const SDL_KeyboardEvent& key) {
     }
     return;
   }
+  if (EditorKey(key)) return;
   if (key.repeat) return;
   if (key.keysym.sym == SDLK_r || key.keysym.sym == SDLK_m) {
     PressInFlight(key.keysym.sym == SDLK_r ? &GameScreen::restartBtn : &GameScreen::flymodeBtn);
@@ -157,6 +199,57 @@ void DesktopShell::HandleKey(const SDL_KeyboardEvent& key) {
   } else {
     screens.Options();
   }
+}
+
+bool DesktopShell::EditorKey(const SDL_KeyboardEvent& key) {
+  EditorView* view = EditorView::Find(scene_);
+  if (!view) return false;
+  using K = EditorView::Key;
+  const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+  const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+  std::optional<K> pressed;
+  switch (key.keysym.sym) {
+    case SDLK_ESCAPE: pressed = K::Escape; break;
+    case SDLK_UP: pressed = K::Ahead; break;
+    case SDLK_DOWN: pressed = K::Back; break;
+    case SDLK_LEFT: pressed = K::Left; break;
+    case SDLK_RIGHT: pressed = K::Right; break;
+    case SDLK_PAGEUP: pressed = K::Up; break;
+    case SDLK_PAGEDOWN: pressed = K::Down; break;
+    case SDLK_q: pressed = K::TurnLeft; break;
+    case SDLK_e: pressed = K::TurnRight; break;
+    case SDLK_DELETE: pressed = K::Delete; break;
+    case SDLK_HOME: pressed = K::Frame; break;
+    case SDLK_TAB: pressed = shift ? K::PreviousGate : K::NextGate; break;
+    case SDLK_z:
+      if (ctrl) pressed = shift ? K::Redo : K::Undo;
+      break;
+    case SDLK_y:
+      if (ctrl) pressed = K::Redo;
+      break;
+    default: break;
+  }
+  return pressed && view->KeyPressed(*pressed, shift, key.repeat != 0);
+}
+
+void DesktopShell::UpdateEditorKeys() {
+  EditorView* view = EditorView::Find(scene_);
+  if (!view) return;
+  // Typing a track's name moves no camera.
+  if (platform::InputField* field = focused_.Get(); field && field->Shown()) {
+    view->SetKeyboardHeld(0);
+    return;
+  }
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  unsigned held = 0;
+  if (keys[SDL_SCANCODE_W]) held |= EditorView::kForward;
+  if (keys[SDL_SCANCODE_S]) held |= EditorView::kBackward;
+  if (keys[SDL_SCANCODE_A]) held |= EditorView::kStrafeLeft;
+  if (keys[SDL_SCANCODE_D]) held |= EditorView::kStrafeRight;
+  if (keys[SDL_SCANCODE_R]) held |= EditorView::kRise;
+  if (keys[SDL_SCANCODE_F]) held |= EditorView::kSink;
+  if (keys[SDL_SCANCODE_LSHIFT] || keys[SDL_SCANCODE_RSHIFT]) held |= EditorView::kFast;
+  view->SetKeyboardHeld(held);
 }
 
 void DesktopShell::PressInFlight(platform::Ref<platform::Button> GameScreen::*button) {
@@ -191,6 +284,7 @@ bool DesktopShell::RunFrame() {
   if (!window_.PollEvents() || quit_) return false;
   platform::GameControllers::Update();
   if (!watchOnly_) UpdateKeyboardSticks();
+  if (!watchOnly_) UpdateEditorKeys();
   scene_.RunFrame();
   Draw();
   window_.SwapBuffers();

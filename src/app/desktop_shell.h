@@ -51,6 +51,10 @@ class DesktopShell {
   void ToInterface(float windowX, float windowY, float& x, float& y) const;
   void FocusInput(platform::InputField* field);
   void UpdateKeyboardSticks();
+  /// The camera keys of the track editor, held now.
+  void UpdateEditorKeys();
+  /// A key the track editor acts on (Escape back from a test flight among them); true when it took it.
+  bool EditorKey(const SDL_KeyboardEvent& key);
 
   Window& window_;
   platform::Scene& scene_;
@@ -61,6 +65,7 @@ class DesktopShell {
   platform::Ref<platform::InputField> focused_;
   bool quit_ = false;
   bool watchOnly_ = false;
+  int editorFinger_ = -1;  // the finger working the track editor's view, if one is
 };
 
 }  // namespace app

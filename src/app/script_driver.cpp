@@ -18,6 +18,7 @@
 #include "app/state_report.h"
 #include "app/utf8_text.h"
 #include "content/place_data.h"
+#include "editor/editor_view.h"
 #include "editor/track_editor.h"
 #include "game/main_controller.h"
 #include "net/board/board_client.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/label.h"
 #include "platform/core/local_clock.h"
 #include "platform/core/log.h"
+#include "platform/core/screen.h"
 #include "platform/ui/on_screen_stick.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/slider.h"
@@ -177,8 +179,10 @@ void ScriptDriver::Execute(const std::vector<std::string>& words) {
       {"autopilot", 1, 2, "autopilot on [human] | autopilot off", &ScriptDriver::SetAutopilot},
       {"clock", 1, 2, "clock YYYY-MM-DD HH:MM | clock +Nd | clock +Nh", &ScriptDriver::Clock},
       {"editor", 1, 6, "editor new | edit NAME | add KIND X Y Z [HEADING] | move N X Y Z | turn N HEADING | "
-                       "delete N | order N M | start X Y Z [HEADING] | race | free | undo | redo | save NAME | close",
+                       "delete N | order N M | start X Y Z [HEADING] | race | free | undo | redo | save NAME | close | "
+                       "testfly | drag x|y|z|turn DX DY | look DX DY | wheel N",
        &ScriptDriver::Editor},
+      {"key", 1, 2, "key NAME | key down NAME | key up NAME", &ScriptDriver::Key},
       {"state", 0, 0, "state", &ScriptDriver::State},
       {"print", 1, 1, "print NAME", &ScriptDriver::Print},
       {"screenshot", 1, 1, "screenshot FILE", &ScriptDriver::Screenshot},
@@ -637,11 +641,106 @@ void ScriptDriver::Editor(const std::vector<std::string>& args) {
     needs(0, 0, "close");
     editor->Close();
     done = true;
+  } else if (action == "testfly") {
+    needs(0, 0, "testfly");
+    done = editor->TestFly(error);
+  } else if (action == "drag" || action == "look") {
+    const bool drag = action == "drag";
+    needs(drag ? 3 : 2, drag ? 3 : 2, drag ? "drag x|y|z|turn DX DY" : "look DX DY");
+    const std::size_t at = drag ? 2 : 1;
+    const Vec2 by(static_cast<float>(ParseInRange(args[at], "DX", -4000, 4000)),
+                  static_cast<float>(ParseInRange(args[at + 1], "DY", -4000, 4000)));
+    DragInView(drag ? &args[1] : nullptr, by);
+    done = true;
+  } else if (action == "wheel") {
+    needs(1, 1, "wheel N");
+    EditorView* view = EditorView::Find(scene_);
+    const auto notches = static_cast<float>(ParseInRange(args[1], "the wheel's notches", -20, 20));
+    if (!view || !view->Wheel(notches)) Fail("the track editor's view is not shown");
+    done = true;
   } else {
-    Fail("the editor does new, edit, add, move, turn, delete, order, start, race, free, undo, redo, save or close, "
-         "not {}", Quoted(action));
+    Fail("the editor does new, edit, add, move, turn, delete, order, start, race, free, undo, redo, save, close, "
+         "testfly, drag, look or wheel, not {}", Quoted(action));
   }
   if (!done) Fail("editor {}: {}", action, error);
+}
+
+void ScriptDriver::DragInView(const std::string* handle, Vec2 by) {
+  EditorView* view = EditorView::Find(scene_);
+  TrackEditor* editor = TrackEditor::Find(scene_);
+  if (!view || !editor || !editor->InView()) Fail("the track editor's view is not shown");
+  Vec2 from;
+  if (handle) {
+    if (*handle != "x" && *handle != "y" && *handle != "z" && *handle != "turn") {
+      Fail("a handle is x, y, z or turn, not {}", Quoted(*handle));
+    }
+    const std::string name = *handle == "turn" ? "HandleTurn" : "Handle" + std::string(1, static_cast<char>((*handle)[0] - 'a' + 'A'));
+    bool found = false;
+    for (const EditorView::Grip& grip : view->Grips()) {
+      if (grip.name == name) {
+        from = grip.at;
+        found = true;
+      }
+    }
+    if (!found) Fail("the {} handle is not shown (is a gate selected, and is it in view?)", *handle);
+    const std::string taken = view->HandleAt(from);
+    if (taken != name) Fail("the {} handle is covered by {} there", *handle, taken.empty() ? "nothing" : Quoted(taken));
+  } else {
+    // The middle of the view right of the panel, where no handle is.
+    from = Vec2(0.62f * static_cast<float>(platform::Screen::Width()), 0.5f * static_cast<float>(platform::Screen::Height()));
+    if (!view->HandleAt(from).empty()) Fail("a handle is where the look drag would start");
+  }
+  // As a hand moves a mouse: a press, a move over a few frames, a release.
+  if (const Widget* top = InterfaceLayer::HitTest(scene_, from)) {
+    Fail("{} is over the view at ({}, {})", Quoted(top->Object().Name()), from.x, from.y);
+  }
+  if (!view->PointerDown(from, false)) Fail("the track editor's view did not take the press");
+  constexpr int kSteps = 10;
+  for (int i = 1; i <= kSteps; ++i) {
+    view->PointerMove(from + by * (static_cast<float>(i) / kSteps));
+    RunFrame();
+  }
+  view->PointerUp(from + by);
+}
+
+void ScriptDriver::Key(const std::vector<std::string>& args) {
+  EditorView* view = EditorView::Find(scene_);
+  if (!view) Fail("the game has no track editor");
+  if (args.size() == 2) {
+    if (args[0] != "down" && args[0] != "up") Fail("key takes NAME, down NAME or up NAME, not {}", Quoted(args[0]));
+    static const struct {
+      const char* name;
+      unsigned bit;
+    } held[] = {{"w", EditorView::kForward},     {"s", EditorView::kBackward}, {"a", EditorView::kStrafeLeft},
+                {"d", EditorView::kStrafeRight}, {"r", EditorView::kRise},     {"f", EditorView::kSink},
+                {"shift", EditorView::kFast}};
+    for (const auto& key : held) {
+      if (args[1] != key.name) continue;
+      view->SetScriptHeld(args[0] == "down" ? view->ScriptHeld() | key.bit : view->ScriptHeld() & ~key.bit);
+      return;
+    }
+    Fail("the keys held are w, a, s, d, r, f and shift, not {}", Quoted(args[1]));
+  }
+  using K = EditorView::Key;
+  static const struct {
+    const char* name;
+    K key;
+    bool fine;
+  } keys[] = {{"escape", K::Escape, false},      {"up", K::Ahead, false},         {"down", K::Back, false},
+              {"left", K::Left, false},          {"right", K::Right, false},      {"pageup", K::Up, false},
+              {"pagedown", K::Down, false},      {"q", K::TurnLeft, false},       {"e", K::TurnRight, false},
+              {"shift+up", K::Ahead, true},      {"shift+down", K::Back, true},   {"shift+left", K::Left, true},
+              {"shift+right", K::Right, true},   {"shift+pageup", K::Up, true},   {"shift+pagedown", K::Down, true},
+              {"shift+q", K::TurnLeft, true},    {"shift+e", K::TurnRight, true}, {"delete", K::Delete, false},
+              {"ctrl+z", K::Undo, false},        {"ctrl+y", K::Redo, false},      {"ctrl+shift+z", K::Redo, false},
+              {"tab", K::NextGate, false},       {"shift+tab", K::PreviousGate, false}, {"home", K::Frame, false}};
+  for (const auto& key : keys) {
+    if (args[0] != key.name) continue;
+    if (!view->KeyPressed(key.key, key.fine)) Fail("the key {} does nothing here", key.name);
+    return;
+  }
+  Fail("no key named {} (escape, up, down, left, right, pageup, pagedown, q, e, delete, tab, home, ctrl+z, ctrl+y; "
+       "shift+ for a finer step)", Quoted(args[0]));
 }
 
 }  // namespace app

@@ -88,6 +88,11 @@ class ScriptDriver {
   /// The track editor's actions: new, edit, add, move, turn, delete, order, start, race, free,
   /// undo, redo, save, close.
   void Editor(const std::vector<std::string>& args);
+  /// A drag in the track editor's view: from the named handle's grip (or, with none, the middle
+  /// of the view, which looks round), by (DX, DY) pixels over a few frames.
+  void DragInView(const std::string* handle, platform::Vec2 by);
+  /// The track editor's keys: a press, or a camera key held down or let go.
+  void Key(const std::vector<std::string>& args);
   void Clock(const std::vector<std::string>& args);
   void State(const std::vector<std::string>& args);
   void Print(const std::vector<std::string>& args);

@@ -8,6 +8,8 @@
 #include "net/room/room_session.h"
 #include "flight/quadrocopter.h"
 #include "content/place_data.h"
+#include "editor/editor_view.h"
+#include "platform/scene/camera.h"
 #include "editor/track_editor.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
@@ -185,6 +187,41 @@ json StateReport::Editor(const platform::Scene& scene) {
       {"racingLine", line},
       {"canUndo", editor->CanUndo()},
       {"canRedo", editor->CanRedo()},
+      {"undoDepth", editor->UndoDepth()},
+      {"selected", editor->Selected() == 0 ? json(nullptr) : json(editor->Selected())},
+      {"testFlying", editor->TestFlying()},
+      {"camera", EditorCamera(*editor, scene)},
+  };
+}
+
+namespace {
+/// Where the selected gate's handles start, on the screen; null when off it.
+json HandlesOrigin(const TrackEditor& editor) {
+  const std::optional<TrackEditor::Handles> handles = editor.SelectedHandles();
+  const platform::Camera* camera = editor.ViewCamera();
+  if (!handles || !camera) return nullptr;
+  const platform::Vec3 p = camera->WorldToScreenPoint(handles->origin);
+  if (p.z <= camera->NearClip()) return nullptr;
+  return {p.x, p.y};
+}
+}  // namespace
+
+json StateReport::EditorCamera(const TrackEditor& editor, const platform::Scene& scene) {
+  const platform::Camera* camera = editor.ViewCamera();
+  if (!camera) return nullptr;
+  const EditorView* view = EditorView::Find(const_cast<platform::Scene&>(scene));
+  json handles = json::array();
+  if (view) {
+    for (const EditorView::Grip& grip : view->Grips()) handles.push_back({{"name", grip.name}, {"screen", {grip.at.x, grip.at.y}}});
+  }
+  return {
+      {"position", Array(camera->Position())},
+      {"yaw", view ? json(view->Yaw()) : json(nullptr)},
+      {"pitch", view ? json(view->Pitch()) : json(nullptr)},
+      {"boundsLow", Array(editor.BoundsLow())},
+      {"boundsHigh", Array(editor.BoundsHigh())},
+      {"handles", handles},
+      {"handlesOrigin", HandlesOrigin(editor)},
   };
 }
 

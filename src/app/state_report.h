@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 class MainController;
+class TrackEditor;
 namespace platform {
 class Scene;
 class Widget;
@@ -31,6 +32,9 @@ class StateReport {
   /// gates (order from 1, kind, position and rotation in place coordinates), the racing line (world
   /// points from the start through every opening) and whether it can undo and redo; else null.
   static nlohmann::ordered_json Editor(const platform::Scene& scene);
+  /// The editor's free camera: its world position, heading and pitch, the box it keeps to, and
+  /// where on the screen each handle of the selected gate is gripped.
+  static nlohmann::ordered_json EditorCamera(const TrackEditor& editor, const platform::Scene& scene);
   /// The multiplayer room this game is in (address, phase, race, place, track, me, and each
   /// pilot's name, state, laps, gate from 1, finish time and its text, place, gap and ping, with
   /// the other drones as drawn); null outside a room.

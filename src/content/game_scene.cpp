@@ -19,6 +19,7 @@
 #include "settings/flight_settings.h"
 #include "settings/player_settings.h"
 #include "settings/player_stats.h"
+#include "editor/editor_view.h"
 #include "editor/track_editor.h"
 #include "world/area.h"
 #include "world/circuit_race.h"
@@ -55,7 +56,10 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
   content::BuildGhostDrone(scene);
 
   // The track editor, idle until a pilot makes or changes a track of their own.
-  scene.Create("TrackEditor").Add<TrackEditor>();
+  platform::SceneObject& trackEditor = scene.Create("TrackEditor");
+  trackEditor.Add<TrackEditor>();
+  // Its view: the free camera, the handles and the keys.
+  trackEditor.Add<EditorView>();
 
   SceneObject& menuCamera = scene.Create("MenuCamera");
   main._camera = menuCamera.Add<platform::Camera>();

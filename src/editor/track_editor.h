@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/scene/ref.h"
 
 class FlyPlace;
+class MainController;
 class Track;
 namespace platform {
 class Camera;
@@ -41,6 +43,8 @@ class TrackEditor : public platform::Component {
   const std::string& Name() const { return name_; }
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
+  /// How many changes there are to undo.
+  std::size_t UndoDepth() const { return undo_.size(); }
 
   /// A new race in `place`, its start where the place's first track starts.
   bool New(FlyPlace& place, std::string& error);
@@ -69,8 +73,65 @@ class TrackEditor : public platform::Component {
   /// The racing line: the start, then every gate's opening in order and back to the first.
   std::vector<platform::Vec3> RacingLine() const;
 
+  /// The gate the handles, keys and move buttons act on, from 1; 0 while the track has none.
+  std::size_t Selected() const { return selected_; }
+  /// Selects gate `index` (held to the gates there are).
+  void Select(std::size_t index);
+
+  /// A drag of a handle: the gate changes as the pointer moves, and the whole drag is one change
+  /// to undo. DragGate moves and turns gate `index` to the pose given (a flag or a pylon stays on
+  /// the ground); EndDrag keeps the change, or drops it with `keep` false.
+  bool BeginDrag(std::size_t index, std::string& error);
+  bool DragGate(const platform::Vec3& position, float heading);
+  void EndDrag(bool keep = true);
+  bool Dragging() const { return dragBefore_.has_value(); }
+
+  /// Flies the track as it is now, unsaved changes and all, from its start: a race with two gates
+  /// or more, else a free flight. It is a practice run: no best time is kept. The editor keeps
+  /// everything (gates, selection, camera, undo history) for the way back.
+  bool TestFly(std::string& error);
+  bool TestFlying() const { return testTrack_.Get() != nullptr; }
+  /// Back from the test flight to the editor where it was; the drone is parked as on the menus.
+  void EndTestFlight();
+  /// The editor is what the player sees and works with: open, not test-flying, its screen shown.
+  bool InView() const;
+
+  /// The handles of the selected gate in world coordinates: where the arrows start, their unit
+  /// directions (the place's x, y and z) and length, and the heading ring's radius about `origin`.
+  struct Handles {
+    platform::Vec3 origin;
+    std::array<platform::Vec3, 3> axes;
+    float length;
+    float ringRadius;
+  };
+  std::optional<Handles> SelectedHandles() const;
+  /// A point in place coordinates as a world point, and back.
+  platform::Vec3 ToWorld(const platform::Vec3& placePoint) const;
+  platform::Vec3 ToPlace(const platform::Vec3& worldPoint) const;
+
+  /// The free camera (null while closed), and the box it stays in, in world coordinates.
+  platform::Camera* ViewCamera() const { return camera_.Get(); }
+  platform::Vec3 BoundsLow() const { return boundsLow_; }
+  platform::Vec3 BoundsHigh() const { return boundsHigh_; }
+  /// Puts the camera over the whole course, behind its start, looking down at it.
+  void FrameCourse();
+  /// Counts the times the camera was placed anew (on every opening), for whoever moves it.
+  unsigned CameraPlacings() const { return cameraPlacings_; }
+  /// Raised with every change drawn (a gate, the selection), for the panel to show.
+  unsigned Revision() const { return revision_; }
+  /// What the editor last had to say about a key or a drag it refused; shown by the panel.
+  const std::string& Notice() const { return notice_; }
+  void SetNotice(std::string text) {
+    notice_ = std::move(text);
+    ++revision_;
+  }
+
+  /// The name a test flight's track is listed under while flown; no saved track can have it.
+  static constexpr const char* kTestFlightName = "(test flight)";
+
  protected:
   void OnDestroy() override;
+  void OnFrame() override;
 
  private:
   bool Check(std::size_t index, std::string& error) const;
@@ -81,6 +142,11 @@ class TrackEditor : public platform::Component {
   void Clear();
   /// Adds the saved track to its place, or replaces the one of its name.
   void Publish();
+  /// Makes the free camera if there is none, over the course and looking down at it; and works
+  /// out the box it stays in.
+  void PlaceCamera();
+  /// Draws the move and turn handles on the selected gate.
+  void DrawHandles(platform::SceneObject& content);
 
   platform::Ref<FlyPlace> place_;
   content::PlaceData::Track draft_;
@@ -89,4 +155,14 @@ class TrackEditor : public platform::Component {
   std::vector<content::PlaceData::Track> redo_;
   platform::Ref<platform::SceneObject> drawn_;
   platform::Ref<platform::Camera> camera_;
+  std::size_t selected_ = 0;
+  unsigned cameraPlacings_ = 0;
+  unsigned revision_ = 0;
+  std::string notice_;
+  std::optional<content::PlaceData::Track> dragBefore_;
+  std::size_t dragIndex_ = 0;
+  platform::Ref<Track> testTrack_;
+  platform::Ref<Track> trackBefore_;
+  platform::Vec3 boundsLow_{-kBoundsReach}, boundsHigh_{kBoundsReach};
+  static constexpr float kBoundsReach = 2000;
 };

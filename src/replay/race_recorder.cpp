@@ -68,6 +68,8 @@ bool RaceRecorder::Finished() const {
 void RaceRecorder::BeginRace() {
   EndRace();
   track_ = main_.CurrentRace();
+  // A practice run is no race of any saved course: nothing to replay or send to the board.
+  if (track_ && track_->practice) track_ = nullptr;
   if (!track_ || !main_.SelectedPlace) return;
   race_ = std::make_unique<RaceRecording>();
   RaceRecording& race = *race_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editor/editor_view.h"
 #include "editor/track_editor.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
@@ -43,18 +44,16 @@ void EditorPanel::OnStart() {
         const float heading = from.rotation.y;
         Vec3 at = from.position + kAhead * Ahead(heading);
         at.y = std::max(at.y, 2.5f);
-        const bool added = editor.AddGate(PlaceData::Gate::kKinds[i].kind, at, heading, error);
-        if (added) selected_ = editor.Draft().gates.size();
-        return added;
+        return editor.AddGate(PlaceData::Gate::kKinds[i].kind, at, heading, error);
       });
     });
   }
   previousBtn->onClick.Join(this, [this] {
-    if (selected_ > 1) --selected_;
+    if (TrackEditor* editor = TrackEditor::Find(GetScene()); editor && editor->Selected() > 1) editor->Select(editor->Selected() - 1);
     Refresh();
   });
   nextBtn->onClick.Join(this, [this] {
-    if (TrackEditor* editor = TrackEditor::Find(GetScene()); editor && selected_ < editor->Draft().gates.size()) ++selected_;
+    if (TrackEditor* editor = TrackEditor::Find(GetScene())) editor->Select(editor->Selected() + 1);
     Refresh();
   });
   forwardBtn->onClick.Join(this, [this] { Nudge(kStep, 0, 0); });
@@ -64,30 +63,28 @@ void EditorPanel::OnStart() {
   upBtn->onClick.Join(this, [this] { Nudge(0, 0, kStep); });
   downBtn->onClick.Join(this, [this] { Nudge(0, 0, -kStep); });
   auto turn = [this](float by) {
-    Do([this, by](TrackEditor& editor, std::string& error) {
-      if (selected_ == 0) return editor.TurnGate(0, 0, error);
-      return editor.TurnGate(selected_, editor.Draft().gates[selected_ - 1].pose.rotation.y + by, error);
+    Do([by](TrackEditor& editor, std::string& error) {
+      const std::size_t selected = editor.Selected();
+      if (selected == 0) return editor.TurnGate(0, 0, error);
+      return editor.TurnGate(selected, editor.Draft().gates[selected - 1].pose.rotation.y + by, error);
     });
   };
   turnLeftBtn->onClick.Join(this, [turn] { turn(-kTurn); });
   turnRightBtn->onClick.Join(this, [turn] { turn(kTurn); });
   earlierBtn->onClick.Join(this, [this] {
-    Do([this](TrackEditor& editor, std::string& error) {
-      if (selected_ <= 1) {
-        error = selected_ == 1 ? "the gate is the first already" : "no gate is selected";
+    Do([](TrackEditor& editor, std::string& error) {
+      const std::size_t selected = editor.Selected();
+      if (selected <= 1) {
+        error = selected == 1 ? "the gate is the first already" : "no gate is selected";
         return false;
       }
-      const bool moved = editor.Reorder(selected_, selected_ - 1, error);
-      if (moved) --selected_;
+      const bool moved = editor.Reorder(selected, selected - 1, error);
+      if (moved) editor.Select(selected - 1);
       return moved;
     });
   });
   deleteBtn->onClick.Join(this, [this] {
-    Do([this](TrackEditor& editor, std::string& error) {
-      const bool deleted = editor.DeleteGate(selected_, error);
-      if (deleted) selected_ = std::min(selected_, editor.Draft().gates.size());
-      return deleted;
-    });
+    Do([](TrackEditor& editor, std::string& error) { return editor.DeleteGate(editor.Selected(), error); });
   });
   undoBtn->onClick.Join(this, [this] { Do([](TrackEditor& editor, std::string& error) { return editor.Undo(error); }); });
   redoBtn->onClick.Join(this, [this] { Do([](TrackEditor& editor, std::string& error) { return editor.Redo(error); }); });
@@ -99,6 +96,10 @@ void EditorPanel::OnStart() {
     });
   });
   closeBtn->onClick.Join(this, [this] { Close(); });
+  if (testFlyBtn) {
+    testFlyBtn->onClick.Join(this, [this] { Do([](TrackEditor& editor, std::string& error) { return editor.TestFly(error); }); });
+  }
+  if (keysHelp) keysHelp->text = EditorView::KeysHelp();
   panel->SetShown(false);
 }
 
@@ -116,11 +117,12 @@ void EditorPanel::Do(Action action) {
 
 void EditorPanel::Nudge(float forward, float right, float up) {
   Do([&](TrackEditor& editor, std::string& error) {
-    if (selected_ == 0) return editor.MoveGate(0, {}, error);
-    const PlaceData::Gate& gate = editor.Draft().gates[selected_ - 1];
+    const std::size_t selected = editor.Selected();
+    if (selected == 0) return editor.MoveGate(0, {}, error);
+    const PlaceData::Gate& gate = editor.Draft().gates[selected - 1];
     const Vec3 ahead = Ahead(gate.pose.rotation.y);
     const Vec3 side{ahead.z, 0, -ahead.x};
-    return editor.MoveGate(selected_, gate.pose.position + forward * ahead + right * side + Vec3(0, up, 0), error);
+    return editor.MoveGate(selected, gate.pose.position + forward * ahead + right * side + Vec3(0, up, 0), error);
   });
 }
 
@@ -133,9 +135,13 @@ void EditorPanel::Open(bool edit) {
   const Track* track = main->SelectedTrack.Get();
   const bool opened = edit ? track && editor->Edit(*place, track->ownName, error) : editor->New(*place, error);
   if (!opened) return;
+  Show(*editor);
+}
+
+void EditorPanel::Show(TrackEditor& editor) {
   open_ = true;
-  selected_ = editor->Draft().gates.size();
-  nameField->SetText(editor->Name());
+  editor.Select(editor.Draft().gates.size());
+  nameField->SetText(editor.Name());
   for (const auto& part : listParts) {
     if (part) part->SetShown(false);
   }
@@ -157,15 +163,16 @@ void EditorPanel::Close() {
 void EditorPanel::Refresh() {
   TrackEditor* editor = TrackEditor::Find(GetScene());
   if (!editor || !editor->IsOpen()) return;
+  shownRevision_ = editor->Revision();
   const std::size_t gates = editor->Draft().gates.size();
-  selected_ = std::min(selected_, gates);
-  if (selected_ == 0 && gates > 0) selected_ = 1;
+  const std::size_t selected = editor->Selected();
   std::string text = editor->Place()->placeName + ": " + std::to_string(gates) + (gates == 1 ? " gate" : " gates");
-  if (selected_ > 0) {
-    const PlaceData::Gate& g = editor->Draft().gates[selected_ - 1];
-    text += ", gate " + std::to_string(selected_) + " (" +
+  if (selected > 0) {
+    const PlaceData::Gate& g = editor->Draft().gates[selected - 1];
+    text += ", gate " + std::to_string(selected) + " (" +
             std::string(PlaceData::Find(PlaceData::Gate::kKinds, g.kind).word) + ") selected";
   }
+  if (!editor->Notice().empty()) text = editor->Notice();
   status->text = text;
   undoBtn->usable = editor->CanUndo();
   redoBtn->usable = editor->CanRedo();
@@ -177,4 +184,17 @@ void EditorPanel::OnFrame() {
   const Track* track = main ? main->SelectedTrack.Get() : nullptr;
   editTrackBtn->usable = track && !track->ownName.empty() && !track->IsPlug();
   if (open_ && TrackEditor::Find(GetScene()) && !TrackEditor::Find(GetScene())->IsOpen()) Close();
+  // Opened otherwise than with the buttons (a script's "editor new"): the panel comes up all the same.
+  if (TrackEditor* editor = TrackEditor::Find(GetScene()); !open_ && editor && editor->IsOpen() && !editor->TestFlying()) {
+    Show(*editor);
+  }
+  // A change made with the keys or the handles shows as one made with the buttons does.
+  if (const TrackEditor* editor = TrackEditor::Find(GetScene()); open_ && editor && editor->Revision() != shownRevision_) {
+    Refresh();
+  }
+}
+
+std::size_t EditorPanel::Selected() const {
+  const TrackEditor* editor = TrackEditor::Find(const_cast<EditorPanel*>(this)->GetScene());
+  return editor ? editor->Selected() : 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/scene/component.h"
 #include "platform/scene/ref.h"
 
+class TrackEditor;
 namespace platform {
 class Button;
 class InputField;
@@ -34,9 +35,13 @@ class EditorPanel : public platform::Component {
   std::vector<platform::Ref<platform::Button>> kindButtons;
   platform::Ref<platform::Button> previousBtn, nextBtn, forwardBtn, backBtn, leftBtn, rightBtn, upBtn, downBtn,
       turnLeftBtn, turnRightBtn, earlierBtn, deleteBtn, undoBtn, redoBtn, saveBtn, closeBtn;
+  /// Flies the track as it is now; Escape comes back.
+  platform::Ref<platform::Button> testFlyBtn;
+  /// The editor's keys and mouse, listed.
+  platform::Ref<platform::Label> keysHelp;
 
   /// The gate the move buttons act on, from 1; 0 when the track has none.
-  std::size_t Selected() const { return selected_; }
+  std::size_t Selected() const;
 
  protected:
   void OnStart() override;
@@ -44,6 +49,8 @@ class EditorPanel : public platform::Component {
 
  private:
   void Open(bool edit);
+  /// The panel in the list's place, for the editor just opened.
+  void Show(TrackEditor& editor);
   void Close();
   /// Runs an editor action; its refusal, if any, shows in the status line.
   template <typename Action>
@@ -51,8 +58,8 @@ class EditorPanel : public platform::Component {
   void Nudge(float forward, float right, float up);
   void Refresh();
 
-  std::size_t selected_ = 0;
   bool open_ = false;
+  unsigned shownRevision_ = 0;
   // What a done action has to say instead of the panel's usual line.
   std::string note_;
 };

@@ -170,7 +170,9 @@ void CircuitRace::TrackCompletedHandler() {
   // A stored time that is not positive shows as no best time, so it must not block every later
   // record either: it counts as none.
   const std::optional<float> best = StoredTime(TrackInfoSaveName());
-  if (timer_ < best.value_or(FLT_MAX)) {
+  if (practice) {
+    message += "\nTest flight: no best time kept";
+  } else if (timer_ < best.value_or(FLT_MAX)) {
     platform::Preferences::Current().SetFloat(TrackInfoSaveName(), timer_);
     message += "\nThis is a new record!!!";
   }
@@ -219,7 +221,7 @@ void CircuitRace::DropOpeningLapBests() {
 
 void CircuitRace::StoreBestLap() {
   const std::optional<std::size_t> fastest = FastestLap();
-  if (!fastest) return;
+  if (!fastest || practice) return;
   const float lap = static_cast<float>(lapTimes_[*fastest]);
   if (lap < StoredTime(BestLapSaveName()).value_or(FLT_MAX)) {
     platform::Preferences::Current().SetFloat(BestLapSaveName(), lap);

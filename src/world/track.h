@@ -20,6 +20,9 @@ class Track : public platform::Component {
   /// A pilot's own track's name (scene set-up, from its file); empty for a shipped track. A race
   /// or a free flight of a pilot is listed, and keeps its best time, under this name.
   std::string ownName;
+  /// A practice run of a track being made (the editor's test flight): it keeps no best time, and
+  /// so no best lap, ghost or leaderboard run, since the course flown may not be any course saved.
+  bool practice = false;
 
   virtual bool IsPlug() const { return isPlug_; }
   virtual const std::string& TrackName() const { return trackName_; }

@@ -99,6 +99,13 @@ void BuildEditorControls(SceneObject& screen, SelectRacingTrackScreen& select) {
   editor.nameField = name;
   editor.saveBtn = kit::AddButton(column, "SaveTrackBtn", at(11, 1), "Save", size);
   editor.closeBtn = kit::AddButton(panel, "CloseEditorBtn", {200, -290}, "Done", {260, 70});
+  editor.testFlyBtn = kit::AddButton(panel, "TestFlyBtn", {-110, -290}, "Test fly", {260, 70});
+  // The keys and the mouse, on a card in the corner beside Done.
+  SceneObject& keysCard = kit::Group(panel, "EditorKeysCard", {493, -258});
+  kit::AddBackdrop(keysCard, {290, 200}, {0.08f, 0.09f, 0.11f, 0.72f});
+  Label& keys = kit::AddLabel(keysCard, "EditorKeys", {0, 0}, "", {282, 194}, 14);
+  keys.alignment = Label::Alignment::Left;
+  editor.keysHelp = keys;
   panel.SetShown(false);
 }
 

@@ -34,7 +34,7 @@ void BoardLine::OnShow() {
   const MainController* main = MainController::Instance();
   BoardClient* client = BoardClient::Current();
   const CircuitRace* race = main ? main->CurrentRace() : nullptr;
-  if (client && race) client->Refresh(race->TrackInfoSaveName());
+  if (client && race && !race->practice) client->Refresh(race->TrackInfoSaveName());
 }
 
 void BoardLine::OnFrame() {
@@ -44,7 +44,8 @@ void BoardLine::OnFrame() {
   BoardClient* client = BoardClient::Current();
   // Only circuit races have times on the board.
   const CircuitRace* track = main ? main->CurrentRace() : nullptr;
-  const bool shown = client && track && !BoardClient::Address().empty();
+  // A practice run (the editor's test flight) is on no board.
+  const bool shown = client && track && !track->practice && !BoardClient::Address().empty();
   if (line->Object().Shown() != shown) line->Object().SetShown(shown);
   if (!shown) return;
   const std::string key = track->TrackInfoSaveName();
