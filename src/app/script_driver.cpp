@@ -251,7 +251,9 @@ void ScriptDriver::WaitBoard(const std::vector<std::string>& args) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   const board::BoardClient* client = board::BoardClient::Current();
   bool waited = false;
-  while (client && client->Pending() > 0 && std::chrono::steady_clock::now() < end) {
+  // The reads of a board (its best, the rank, the other pilots' ghosts) too: a race started after
+  // them flies the ghosts from its start.
+  while (client && (client->Pending() > 0 || client->Reading() > 0) && std::chrono::steady_clock::now() < end) {
     RunFrame();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     waited = true;

@@ -17,6 +17,7 @@
 #include "input/my_input.h"
 #include "platform/io/game_controllers.h"
 #include "net/board/board_client.h"
+#include "net/board/board_ghosts.h"
 #include "platform/io/analytics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -117,8 +118,34 @@ json ControllersConnected(const MyInput* input) {
   return out;
 }
 
+/// The other pilots' ghosts the board gave for the track: who, and whether each flies (where,
+/// and at which race timer).
+json BoardGhosts(const board::BoardClient::TrackBoard& known, const board::BoardGhosts* flyer) {
+  json out = json::array();
+  for (const board::BoardClient::BoardGhost& ghost : known.ghosts) {
+    const board::BoardGhosts::Slot* flying = nullptr;
+    for (std::size_t i = 0; flyer && i < flyer->Slots().size(); ++i) {
+      const board::BoardGhosts::Slot& slot = flyer->Slots()[i];
+      if (slot.role == ghost.role && slot.run && slot.run->run == ghost.run && board::BoardGhosts::Flying(slot)) {
+        flying = &slot;
+      }
+    }
+    out.push_back({{"role", board::BoardClient::RoleName(ghost.role)},
+                   {"pilot", ghost.pilot},
+                   {"run", ghost.run},
+                   {"rank", ghost.rank},
+                   {"time", static_cast<double>(ghost.hundredths) / 100.0},
+                   {"usable", ghost.ghost != nullptr},
+                   {"kept", ghost.kept},
+                   {"flying", flying != nullptr},
+                   {"position", flying ? Array(flying->model->Position()) : json(nullptr)},
+                   {"timer", flying ? json(flying->timer) : json(nullptr)}});
+  }
+  return out;
+}
+
 /// The leaderboard of the selected track, as the game knows it; null while no address is set.
-json Board(const CircuitRace* race) {
+json Board(const CircuitRace* race, const board::BoardGhosts* ghosts) {
   const board::BoardClient* client = board::BoardClient::Current();
   const std::string address = client ? board::BoardClient::Address() : std::string();
   if (address.empty()) return nullptr;
@@ -131,7 +158,9 @@ json Board(const CircuitRace* race) {
               {"rank", known.rank ? json(*known.rank) : json(nullptr)},
               {"worldBest", known.worldBest ? json(static_cast<double>(*known.worldBest) / 100.0) : json(nullptr)},
               {"leader", known.worldBest ? json(known.leader) : json(nullptr)},
-              {"refused", known.refused.empty() ? json(nullptr) : json(known.refused)}};
+              {"refused", known.refused.empty() ? json(nullptr) : json(known.refused)},
+              {"reading", client->Reading()},
+              {"ghosts", BoardGhosts(known, ghosts)}};
 }
 
 // The last events only: a machine that has flown hundreds of races holds thousands, and the
@@ -375,7 +404,7 @@ json StateReport::Build(platform::Scene& scene) {
   const std::vector<platform::AnalyticsEvent> events = platform::Analytics::Events();
   out["analytics"] = AnalyticsEvents(events);
   out["analyticsCount"] = events.size();
-  out["board"] = Board(main ? main->CurrentRace() : nullptr);
+  out["board"] = Board(main ? main->CurrentRace() : nullptr, scene.FindComponent<board::BoardGhosts>());
   out["openedAddresses"] = platform::UrlOpener::OpenedAddresses();
   out["room"] = Room(scene);
   out["widgets"] = Widgets(scene);

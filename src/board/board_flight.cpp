@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/game_scene.h"
+#include "flight/quadrocopter.h"
 #include "content/place_loader.h"
 #include "game/main_controller.h"
 #include "game/screen_controller.h"
@@ -22,6 +23,7 @@
 #include "replay/ghost_store.h"
 #include "replay/replay_file.h"
 #include "replay/replay_player.h"
+#include "settings/flight_settings.h"
 #include "world/circuit_race.h"
 
 namespace board {
@@ -63,6 +65,7 @@ FlownRun FlyRun(std::span<const std::uint8_t> bytes, const std::filesystem::path
     const CircuitRace& track = *player.Race();
     flown.trackKey = track.TrackInfoSaveName();
     flown.placeName = race.placeName;
+    flown.model = FlightSettings::ModelKey(main.GetQuadrocopter()->FlightModel());
     flown.finished = track.Laps() >= CircuitRace::lapsToWin &&
                      main.screenController->Current() == main.screenController->finish.Get() &&
                      player.DivergedAt() == 0;
@@ -83,7 +86,7 @@ int FlyRunFromStandardInput(const std::filesystem::path& placeFolder) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
   const FlownRun flown = FlyRun({data, input.size()}, placeFolder);
   const nlohmann::json out{{"error", flown.error},           {"track", flown.trackKey},
-                           {"place", flown.placeName},       {"finished", flown.finished},
+                           {"place", flown.placeName},       {"model", flown.model},       {"finished", flown.finished},
                            {"hundredths", flown.hundredths}, {"ghost", flown.ghost}};
   std::cout << out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n" << std::flush;
   return 0;

@@ -16,6 +16,8 @@ struct FlownRun {
   std::string placeName;
   /// The race came to its finish screen after all its laps, as the recording says it did.
   bool finished = false;
+  /// The flight model the drone flew it in ("arcade", "realistic").
+  std::string model;
   /// The race time flown, as the race shows it.
   std::int64_t hundredths = 0;
   /// The ghost file of the flown path (base64), as the game keeps its own best run's.

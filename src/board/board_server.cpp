@@ -12,6 +12,7 @@
 #include "net/board/board_wire.h"
 #include "platform/core/log.h"
 #include "replay/replay_file.h"
+#include "settings/flight_settings.h"
 
 namespace board {
 
@@ -104,10 +105,12 @@ std::map<std::string, BoardServer::KnownTrack> KnownTracks(const std::string& pl
     const auto digest = digests.find(place.name);
     for (const content::PlaceData::Track& track : place.tracks) {
       if (track.kind != content::PlaceData::Track::Kind::Circuit) continue;
-      // The race's best-time key, as the game makes it: the place, then the race's name. The
-      // flight checks it again from the race itself.
-      tracks[place.name + "_Circuit race " + track.number] = {place.name,
-                                                               digest == digests.end() ? "" : digest->second};
+      // The race's best-time keys, as the game makes them: the place, then the race's name, and
+      // the same with the realistic model's suffix (each model is a board of its own). The flight
+      // checks the key again from the race itself.
+      const std::string key = place.name + "_Circuit race " + track.number;
+      const std::string placeDigest = digest == digests.end() ? "" : digest->second;
+      for (const char* model : {"arcade", "realistic"}) tracks[ModelTrackKey(key, model)] = {place.name, placeDigest};
     }
   }
   return tracks;
@@ -274,8 +277,7 @@ void BoardServer::Routes() {
     if (!run) return Refuse(res, 400, why);
     if (why = PilotNameProblem(run->pilot); !why.empty()) return Refuse(res, 400, why);
     if (why = SecretProblem(run->secret); !why.empty()) return Refuse(res, 400, why);
-    // Replays do not say their flight model yet: every one is flown with the arcade model.
-    if (run->model != "arcade") return Refuse(res, 422, "this server flies only the \"arcade\" flight model");
+    if (!KnownModel(run->model)) return Refuse(res, 400, "\"model\" must be \"arcade\" or \"realistic\"");
     const auto track = tracks_.find(run->track);
     if (track == tracks_.end()) return Refuse(res, 404, "this server has no track \"" + run->track + "\"");
     if (run->place != track->second.place || run->placeDigest != track->second.placeDigest) {
@@ -287,8 +289,17 @@ void BoardServer::Routes() {
     if (!replay) return Refuse(res, 400, "the replay " + why);
     if (replay->races.size() != 1) return Refuse(res, 400, "the replay must hold exactly one race");
     const RaceRecording& race = replay->races.front();
-    if (race.placeName + "_" + race.trackName != run->track) {
-      return Refuse(res, 400, "the replay is of another track than the run names");
+    // The replay says the model it was flown in, and it is flown again in that one: a claim of
+    // another model would rank the run on the other model's board.
+    const std::string replayModel = FlightSettings::ModelKey(race.flightModel);
+    if (replayModel != run->model) {
+      return Refuse(res, 422, "the replay was flown in the \"" + replayModel + "\" flight model, not the \"" +
+                                  run->model + "\" the run claims");
+    }
+    if (ModelTrackKey(race.placeName + "_" + race.trackName, replayModel) != run->track) {
+      return Refuse(res, 400, "the replay is of another track than the run names (a " + replayModel +
+                                  " run of \"" + race.placeName + "_" + race.trackName + "\" is ranked under \"" +
+                                  ModelTrackKey(race.placeName + "_" + race.trackName, replayModel) + "\")");
     }
     if (!race.finished) return Refuse(res, 422, "the replay's race was not finished");
 
@@ -324,6 +335,10 @@ void BoardServer::Routes() {
     const FlownRun& flown = outcome.run;
     if (!flown.error.empty()) return Refuse(res, 422, "the run could not be verified: " + flown.error);
     if (flown.trackKey != run->track) return Refuse(res, 422, "the replay flew another track than the run names");
+    if (flown.model != run->model) {
+      return Refuse(res, 422, "the replay, flown again, flew the \"" + flown.model + "\" flight model, not the \"" +
+                                  run->model + "\" claimed");
+    }
     if (!flown.finished) return Refuse(res, 422, "the replay, flown again, does not finish the race");
     if (flown.hundredths != run->hundredths) {
       return Refuse(res, 422, "the replay, flown again, takes " + std::to_string(flown.hundredths) +
@@ -331,7 +346,7 @@ void BoardServer::Routes() {
     }
     const std::string date = NowUtc();
     const std::int64_t id =
-        store_.AddRun(pilot->id, run->track, flown.hundredths, run->model, date, Base64Encode(run->replay), flown.ghost);
+        store_.AddRun(pilot->id, run->track, flown.hundredths, flown.model, date, Base64Encode(run->replay), flown.ghost);
     const std::optional<StoredRun> best = store_.BestOf(run->track, pilot->id);
     const std::int64_t bestHundredths = best ? best->hundredths : flown.hundredths;
     const std::int64_t rank = store_.PilotsFaster(run->track, bestHundredths) + 1;
@@ -345,6 +360,7 @@ void BoardServer::Routes() {
                           {"hundredths", flown.hundredths},
                           {"rank", rank},
                           {"best", best && best->id == id},
+                          {"model", flown.model},
                           {"worldBest", top.empty() ? json(nullptr) : RunJson(top.front())}});
   });
 

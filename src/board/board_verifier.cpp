@@ -229,6 +229,7 @@ Verifier::Outcome Verifier::FlyNow(std::span<const std::uint8_t> replay) const {
     outcome.run.error = parsed.value("error", std::string("the flight gave no answer"));
     outcome.run.trackKey = parsed.value("track", std::string());
     outcome.run.placeName = parsed.value("place", std::string());
+    outcome.run.model = parsed.value("model", std::string());
     outcome.run.finished = parsed.value("finished", false);
     outcome.run.hundredths = parsed.value("hundredths", std::int64_t{0});
     outcome.run.ghost = parsed.value("ghost", std::string());

@@ -1,5 +1,6 @@
 #include "content/drone_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -166,6 +167,19 @@ platform::SceneObject& BuildGhostDrone(platform::Scene& scene) {
   BuildParts(model, kGhostLook, false);
   model.SetShown(false);
   return ghost;
+}
+
+platform::SceneObject& BuildTintedGhostDrone(platform::SceneObject& parent, const char* name,
+                                             const platform::Color& glass) {
+  // The ghost's look with the glass of another colour; the lights stay, so its heading reads.
+  const platform::Color canopy{std::min(1.0f, glass.r + 0.15f), std::min(1.0f, glass.g + 0.15f),
+                               std::min(1.0f, glass.b + 0.15f), std::min(1.0f, glass.a + 0.1f)};
+  const Look look{glass, canopy, glass, glass, {glass.r, glass.g, glass.b, 0.12f}, kGhostLook.frontLight,
+                  kGhostLook.backLight};
+  platform::SceneObject& model = parent.AddChild(name);
+  BuildParts(model, look, false);
+  model.SetShown(false);
+  return model;
 }
 
 platform::SceneObject& BuildRemoteDrone(platform::SceneObject& parent, int number) {

@@ -3,6 +3,7 @@
 namespace platform {
 class SceneObject;
 class Scene;
+struct Color;
 }  // namespace platform
 
 namespace content {
@@ -18,5 +19,10 @@ platform::SceneObject& BuildGhostDrone(platform::Scene& scene);
 /// Builds another pilot's drone in a room under `parent`: the drone's look in that pilot's colour
 /// (by `number`), with no body or collider, so drones never collide and no gate counts it.
 platform::SceneObject& BuildRemoteDrone(platform::SceneObject& parent, int number);
+
+/// Builds a see-through drone named `name` under `parent`, as the ghost's but in a glass of
+/// `glass` (another pilot's ghost from the leaderboard), with no body or collider; hidden.
+platform::SceneObject& BuildTintedGhostDrone(platform::SceneObject& parent, const char* name,
+                                             const platform::Color& glass);
 
 }  // namespace content

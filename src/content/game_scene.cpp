@@ -3,6 +3,7 @@
 #include "analytics/analytics_init.h"
 #include "audio/audio.h"
 #include "analytics/fly_time_counter.h"
+#include "content/board_ghosts_builder.h"
 #include "content/drone_builder.h"
 #include "content/room_builder.h"
 #include "content/screens/screen_builders.h"
@@ -77,6 +78,8 @@ MainController& BuildGameScene(platform::Scene& scene, std::vector<platform::Obj
   BuildTouchSticks(*screens.game, router);
   // Multiplayer rooms: after the screens, whose widgets it shows.
   BuildRoomSession(hub, screens);
+  // The leaderboard's ghosts of other pilots, whose names are drawn on the game screen.
+  BuildBoardGhosts(scene, screens);
   return main;
 }
 

@@ -8,10 +8,12 @@
 #include <sys/socket.h>
 #include <httplib.h>
 
+#include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "board/board_test_support.h"
 #include "net/board/board_wire.h"
@@ -74,10 +76,11 @@ struct Flight {
   std::vector<std::string> printed;
 };
 
-/// Flies the first circuit race headless at a person's pace, with the leaderboard address and the
-/// pilot name typed into the options, and waits for the board's answer.
+/// Flies the first circuit race headless at a person's pace (or the test pilot's own, with `hands`
+/// empty), with the leaderboard address and the pilot name typed into the options, and waits for
+/// the board's answer.
 Flight FlyRace(const Server& server, const std::filesystem::path& dataDir, const std::string& pilot,
-               const std::string& sensitivity) {
+               const std::string& sensitivity, const std::string& hands = " human") {
   const std::filesystem::path script = dataDir / "race.script";
   std::ofstream(script) << "frames 2\npress SettingsBtn\nframes 1\n"
                         << "type leaderboardField \"" << server.Address() << "\"\n"
@@ -85,7 +88,7 @@ Flight FlyRace(const Server& server, const std::filesystem::path& dataDir, const
                         << "slider joystickSensitivitySlider " << sensitivity << "\n"
                         << "press backBtn\nframes 1\npress SinglePlayerBtn\nframes 1\npress LocationItem\n"
                         << "press OkBtn\nframes 1\npress TrackItem\npress GoBtn\nframes 1\n"
-                        << "autopilot on human\nseconds 150\nprint finishInfo\nwaitboard 60\nprint boardRank\nstate\n";
+                        << "autopilot on" << hands << "\nseconds 150\nprint finishInfo\nwaitboard 60\nprint boardRank\nstate\n";
   const testsupport::GameRun run = testsupport::RunGame("--headless --script '" + script.string() + "' --data-dir '" +
                                                         dataDir.string() + "'");
   EXPECT_EQ(run.status, 0) << run.output;
@@ -148,6 +151,13 @@ FlightPath GhostPath(const std::vector<std::uint8_t>& bytes) {
   const std::optional<GhostStore::Ghost> ghost = GhostStore::Decode(bytes, kTrack, why);
   EXPECT_TRUE(ghost) << why;
   return ghost ? ghost->path : FlightPath{};
+}
+
+/// The ghost of a kept run, downloaded.
+std::vector<std::uint8_t> DownloadGhost(const Server& server, std::int64_t run) {
+  const httplib::Result ghost = server.Client().Get("/v1/runs/" + std::to_string(run) + "/ghost");
+  EXPECT_TRUE(ghost && ghost->status == 200);
+  return ghost ? std::vector<std::uint8_t>(ghost->body.begin(), ghost->body.end()) : std::vector<std::uint8_t>{};
 }
 
 /// Each store the server can keep its board in; PostgreSQL when it is installed.
@@ -359,6 +369,87 @@ TEST_P(BoardServerTest, ADatabaseGoneForAWhileIsAnswered503AndTheServerComesBack
   EXPECT_TRUE(late.Healthy());
 }
 
+// A realistic run is flown again in its own model and ranked on that model's board, apart from
+// the arcade one; a claim of another model than the replay's is refused before it is flown.
+TEST_P(BoardServerTest, ARealisticRunIsRankedOnItsOwnModelsBoardAndAClaimOfAnotherModelIsRefused) {
+  TempFolder dee("dronesim-board-dee");
+  const std::filesystem::path replayFile = dee.Path() / "realistic.replay";
+  const std::filesystem::path script = dee.Path() / "realistic.script";
+  std::ofstream(script) << "frames 2\npress SettingsBtn\nframes 1\n"
+                        << "type leaderboardField \"" << server_->Address() << "\"\ntype pilotNameField \"Dee\"\n"
+                        << "press ratesBtn\npress airframeBtn\npress FreestyleRatesBtn\npress ratesBackBtn\n"
+                        << "press flightModelBtn\npress backBtn\nframes 1\npress SinglePlayerBtn\nframes 1\n"
+                        << "press LocationItem\npress OkBtn\nframes 1\npress TrackItem\npress GoBtn\nframes 1\n"
+                        << "autopilot on\nseconds 120\nprint finishInfo\nwaitboard 60\nstate\n";
+  const testsupport::GameRun run = testsupport::RunGame("--headless --script '" + script.string() + "' --data-dir '" +
+                                                        dee.Path().string() + "' --record '" + replayFile.string() + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_NE(run.output.find("Flown in the realistic model (5-inch)"), std::string::npos) << run.output;
+  const std::string line = run.output.substr(run.output.rfind("\n{") + 1);
+  const json state = json::parse(line.substr(0, line.find('\n')));
+  EXPECT_EQ(state["board"]["rank"], 1) << state["board"].dump();
+  EXPECT_TRUE(state["board"]["refused"].is_null()) << state["board"].dump();
+
+  const std::string realisticKey = kTrack + "_realistic";
+  const auto runsOn = [&](const std::string& key) {
+    const httplib::Result top = server_->Client().Get("/v1/tracks/" + Escaped(key) + "/top?n=10");
+    EXPECT_TRUE(top && top->status == 200);
+    return top ? json::parse(top->body)["runs"] : json::array();
+  };
+  const json realistic = runsOn(realisticKey);
+  ASSERT_EQ(realistic.size(), 1u);
+  EXPECT_EQ(realistic[0]["pilot"], "Dee");
+  EXPECT_EQ(realistic[0]["model"], "realistic");
+  EXPECT_EQ(std::llround(realistic[0]["time"].get<double>() * 100),
+            std::llround(state["board"]["worldBest"].get<double>() * 100));
+  EXPECT_EQ(runsOn(kTrack), json::array()) << "the arcade board has no realistic run";
+  // Its ghost is the realistic board's.
+  const std::vector<std::uint8_t> ghost = DownloadGhost(*server_, realistic[0]["id"].get<std::int64_t>());
+  std::string why;
+  EXPECT_TRUE(GhostStore::Decode(ghost, realisticKey, why)) << why;
+
+  std::string error;
+  const std::vector<std::uint8_t> replay =
+      platform::SavedFile::Read(replayFile, std::uintmax_t{64} << 20, error).value_or(platform::SavedFile::Bytes{});
+  ASSERT_FALSE(replay.empty()) << error;
+  board::RunUpload sound = RecordedRace().run;
+  sound.pilot = "Dee";
+  sound.secret = "dee-secret-0123456789abcdef";
+  sound.replay = replay;
+  sound.hundredths = realistic[0]["hundredths"].get<std::int64_t>();
+  board::RunUpload asArcade = sound;  // the realistic replay claimed as an arcade run
+  asArcade.model = "arcade";
+  asArcade.track = kTrack;
+  board::RunUpload onArcadeBoard = sound;  // claimed realistic, but on the arcade board's key
+  onArcadeBoard.model = "realistic";
+  onArcadeBoard.track = kTrack;
+  board::RunUpload arcadeAsRealistic = RecordedRace().run;  // an arcade replay claimed realistic
+  arcadeAsRealistic.model = "realistic";
+  arcadeAsRealistic.track = realisticKey;
+  board::RunUpload unknown = sound;
+  unknown.model = "hover";
+  unknown.track = realisticKey;
+  const struct {
+    const char* what;
+    const board::RunUpload& run;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"a realistic replay claimed arcade", asArcade, 422, "flown in the \"realistic\" flight model, not the \"arcade\""},
+      {"a realistic run on the arcade key", onArcadeBoard, 400, "is ranked under \"Meadow_Circuit race 1_realistic\""},
+      {"an arcade replay claimed realistic", arcadeAsRealistic, 422, "flown in the \"arcade\" flight model"},
+      {"a model the board does not know", unknown, 400, "\"model\" must be"},
+  };
+  for (const auto& c : cases) {
+    const httplib::Result answer = Post(*server_, board::EncodeRunUpload(c.run));
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->status, c.status) << c.what << ": " << answer->body;
+    EXPECT_NE(ErrorOf(answer).find(c.says), std::string::npos) << c.what << ": " << answer->body;
+  }
+  EXPECT_EQ(runsOn(realisticKey).size(), 1u);
+  EXPECT_EQ(runsOn(kTrack), json::array());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, BoardServerTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& store) { return store.param; });
 
@@ -449,6 +540,334 @@ TEST(BoardLimitsTest, PastItsRateAnAddressIsAnswered429WithARetryTime) {
   }
   EXPECT_EQ(readsRefused, 2);
   EXPECT_TRUE(server.Healthy()) << "the health check is never limited";
+}
+
+}  // namespace
+
+namespace {
+
+/// A game run of this script with that data folder: its state lines, what it printed (standard
+/// output) and its log (standard error, kept apart: the board's thread logs while a state line is
+/// being written).
+struct Played {
+  testsupport::GameRun run;
+  std::vector<json> states;
+  std::string log;
+};
+
+Played Play(const std::filesystem::path& dataDir, const std::string& script) {
+  const std::filesystem::path file = dataDir / "play.script", log = dataDir / "play.log";
+  std::ofstream(file) << script;
+  Played played;
+  const std::string command = std::string(DRONESIM_BINARY) + " --headless --script '" + file.string() +
+                              "' --data-dir '" + dataDir.string() + "' 2>'" + log.string() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 4096> buffer{};
+  while (pipe && fgets(buffer.data(), buffer.size(), pipe)) played.run.output += buffer.data();
+  const int status = pipe ? pclose(pipe) : -1;
+  played.run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream logged(log);
+  played.log.assign(std::istreambuf_iterator<char>(logged), std::istreambuf_iterator<char>());
+  std::istringstream lines(played.run.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("{")) played.states.push_back(json::parse(line));
+  }
+  return played;
+}
+
+/// The options set for the board and its ghosts, then the first race's track list, where the
+/// board is read: waits for the read (and the ghosts), then starts the race.
+std::string ToTheRaceWithGhosts(const std::string& address, const std::string& pilot) {
+  return "frames 2\npress SettingsBtn\nframes 1\ntype leaderboardField \"" + address + "\"\ntype pilotNameField \"" +
+         pilot + "\"\npress raceLeaderBtn\npress raceAheadBtn\nprint raceLeaderBtn\nprint raceAheadBtn\n"
+         "press backBtn\nframes 1\npress SinglePlayerBtn\nframes 1\npress LocationItem\npress OkBtn\nframes 1\n"
+         "press TrackItem\nstate\nwaitboard 30\nstate\npress GoBtn\nframes 1\n";
+}
+
+/// Every ghost that flies in the state is where the downloaded run's path is at its timer.
+void ExpectOnTheirPaths(const Server& server, const json& ghosts) {
+  for (const json& ghost : ghosts) {
+    if (!ghost["flying"].get<bool>()) continue;
+    const FlightPath path = GhostPath(DownloadGhost(server, ghost["run"].get<std::int64_t>()));
+    ASSERT_FALSE(path.Empty());
+    const platform::Vec3 at = path.At(ghost["timer"].get<double>()).position;
+    const json& shown = ghost["position"];
+    const platform::Vec3 drawn(shown[0].get<float>(), shown[1].get<float>(), shown[2].get<float>());
+    EXPECT_LT(glm::length(at - drawn), 1e-3f) << ghost.dump();
+  }
+}
+
+TEST(BoardGhostsTest, TheLeaderAndThePilotJustAheadFlyOnTheirDownloadedPathsBesideTheOwnGhost) {
+  TempFolder store("dronesim-ghosts-board"), ada("dronesim-ghosts-ada"), bo("dronesim-ghosts-bo"),
+      cy("dronesim-ghosts-cy");
+  auto server = std::make_unique<Server>((store.Path() / "board.db").string());
+  ASSERT_GT(server->Port(), 0);
+  // Both at the test pilot's own pace, ahead of the third one's, who flies at a person's.
+  ASSERT_FALSE(FlyRace(*server, ada.Path(), "Ada", "0", "").finishTime.empty());
+  const Flight slower = FlyRace(*server, bo.Path(), "Bo", "1", "");
+  ASSERT_FALSE(slower.states.empty());
+  ASSERT_EQ(slower.states.back()["board"]["rank"], 2);
+
+  // A third pilot, not on the board yet: the leader, and the last of the board just ahead.
+  const std::string flyAWhile = "autopilot on human\nseconds 8\nstate\nseconds 4\nstate\n";
+  const Played third = Play(cy.Path(), ToTheRaceWithGhosts(server->Address(), "Cy") + flyAWhile);
+  ASSERT_EQ(third.run.status, 0) << third.run.output << third.log;
+  EXPECT_NE(third.run.output.find("Race the leader: on\nRace the pilot just ahead: on\n"), std::string::npos)
+      << third.run.output;
+  ASSERT_EQ(third.states.size(), 4u) << third.run.output;
+  for (const json& state : {third.states[2], third.states[3]}) {
+    const json& ghosts = state["board"]["ghosts"];
+    ASSERT_EQ(ghosts.size(), 2u) << state["board"].dump();
+    EXPECT_EQ(ghosts[0]["role"], "leader");
+    EXPECT_EQ(ghosts[0]["pilot"], "Ada");
+    EXPECT_EQ(ghosts[0]["rank"], 1);
+    EXPECT_EQ(ghosts[1]["role"], "ahead");
+    EXPECT_EQ(ghosts[1]["pilot"], "Bo");
+    EXPECT_EQ(ghosts[1]["rank"], 2);
+    for (const json& ghost : ghosts) {
+      EXPECT_TRUE(ghost["flying"].get<bool>()) << ghost.dump();
+      EXPECT_FALSE(ghost["kept"].get<bool>());
+    }
+    EXPECT_FALSE(state["race"]["ghost"].get<bool>()) << "Cy has no best run of his own yet";
+    ExpectOnTheirPaths(*server, ghosts);
+  }
+  // They fly on with the race timer, apart from each other.
+  const json& later = third.states[3]["board"]["ghosts"];
+  EXPECT_GT(later[0]["timer"].get<double>(), third.states[2]["board"]["ghosts"][0]["timer"].get<double>());
+  EXPECT_NE(later[0]["position"], later[1]["position"]);
+  // Their names are drawn over them, in their own colours.
+  std::map<std::string, json> names;
+  for (const json& widget : third.states[3]["widgets"]) {
+    if (widget["name"] == "LeaderGhostName" || widget["name"] == "AheadGhostName") names[widget["name"]] = widget;
+  }
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names["LeaderGhostName"]["text"], "Ada #1");
+  EXPECT_EQ(names["AheadGhostName"]["text"], "Bo #2");
+  EXPECT_NE(names["LeaderGhostName"]["colour"], names["AheadGhostName"]["colour"]);
+
+  // The second pilot: the leader just ahead is one ghost, and his own best still flies.
+  const Played again = Play(bo.Path(), ToTheRaceWithGhosts(server->Address(), "Bo") + flyAWhile);
+  ASSERT_EQ(again.run.status, 0) << again.run.output << again.log;
+  ASSERT_EQ(again.states.size(), 4u) << again.run.output;
+  const json& bosGhosts = again.states[3]["board"]["ghosts"];
+  ASSERT_EQ(bosGhosts.size(), 1u) << bosGhosts.dump();
+  EXPECT_EQ(bosGhosts[0]["pilot"], "Ada");
+  EXPECT_TRUE(bosGhosts[0]["flying"].get<bool>());
+  EXPECT_TRUE(again.states[3]["race"]["ghost"].get<bool>()) << "the own ghost flies as before";
+  ExpectOnTheirPaths(*server, bosGhosts);
+
+  // The board gone: the ghosts kept in the data folder fly, on the same paths, said once.
+  const std::vector<std::uint8_t> adasGhost = DownloadGhost(*server, later[0]["run"].get<std::int64_t>());
+  const FlightPath adasPath = GhostPath(adasGhost);
+  server.reset();
+  const std::string offlineScript = "frames 2\npress SinglePlayerBtn\nframes 1\npress LocationItem\npress OkBtn\n"
+                                    "frames 1\npress TrackItem\nwaitboard 30\npress GoBtn\nframes 1\n" + flyAWhile;
+  const Played offline = Play(cy.Path(), offlineScript);
+  ASSERT_EQ(offline.run.status, 0) << offline.run.output << offline.log;
+  ASSERT_EQ(offline.states.size(), 2u) << offline.run.output;
+  const json& kept = offline.states[1]["board"]["ghosts"];
+  ASSERT_EQ(kept.size(), 2u) << offline.states[1]["board"].dump();
+  for (const json& ghost : kept) {
+    EXPECT_TRUE(ghost["kept"].get<bool>());
+    EXPECT_TRUE(ghost["flying"].get<bool>());
+  }
+  const json& shown = kept[0]["position"];
+  EXPECT_LT(glm::length(adasPath.At(kept[0]["timer"].get<double>()).position -
+                        platform::Vec3(shown[0].get<float>(), shown[1].get<float>(), shown[2].get<float>())),
+            1e-3f);
+  const std::string said = "does not answer";
+  const std::size_t first = offline.log.find(said);
+  EXPECT_NE(first, std::string::npos) << offline.log;
+  EXPECT_EQ(offline.log.find(said, first + 1), std::string::npos) << "said once";
+}
+
+}  // namespace
+
+namespace {
+
+/// A board in a process of its own that lists one run of Ada's and, asked for its ghost, sends
+/// the first half of it and hangs there (the test kills it in the middle of the fetch), or, when
+/// not `cut`, sends it whole as it is given.
+class HangingBoard {
+ public:
+  explicit HangingBoard(std::string ghost, bool cut = true) {
+    int port[2], asked[2];
+    if (pipe(port) != 0 || pipe(asked) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(port[0]);
+      close(asked[0]);
+      httplib::Server server;
+      server.Get(R"(/v1/tracks/(.+)/top)", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"runs": [{"id": 7, "pilot": "Ada", "time": 40.33, "hundredths": 4033,)"
+                        R"( "date": "2027-01-02T10:00:00Z", "model": "arcade"}]})",
+                        "application/json");
+      });
+      server.Get(R"(/v1/tracks/(.+)/pilots/([^/]+))", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content(R"({"error": "the pilot has no run on this track"})", "application/json");
+      });
+      server.Get("/v1/runs/7/ghost", [&ghost, cut, fd = asked[1]](const httplib::Request&, httplib::Response& res) {
+        if (!cut) return res.set_content(ghost, "application/octet-stream");
+        res.set_content_provider(ghost.size(), "application/octet-stream",
+                                 [&ghost, fd](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   if (offset == 0) {
+                                     sink.write(ghost.data(), ghost.size() / 2);
+                                     if (write(fd, "g", 1) != 1) _exit(1);
+                                     return true;
+                                   }
+                                   sleep(60);  // killed long before
+                                   return false;
+                                 });
+      });
+      const int bound = server.bind_to_any_port("127.0.0.1");
+      if (write(port[1], &bound, sizeof bound) != sizeof bound) _exit(1);
+      server.listen_after_bind();
+      _exit(0);
+    }
+    close(port[1]);
+    close(asked[1]);
+    asked_ = asked[0];
+    pollfd watch{port[0], POLLIN, 0};
+    if (poll(&watch, 1, 10000) == 1 && read(port[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
+    close(port[0]);
+  }
+  ~HangingBoard() {
+    Kill();
+    if (asked_ >= 0) close(asked_);
+  }
+  HangingBoard(const HangingBoard&) = delete;
+  HangingBoard& operator=(const HangingBoard&) = delete;
+
+  int Port() const { return port_; }
+  /// Waits, at most this long, until the game has had the first half of the ghost.
+  bool GhostAsked(std::chrono::milliseconds wait) const {
+    pollfd watch{asked_, POLLIN, 0};
+    char said = 0;
+    return poll(&watch, 1, static_cast<int>(wait.count())) == 1 && read(asked_, &said, 1) == 1;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  int asked_ = -1;
+};
+
+TEST(BoardGhostsTest, ABoardKilledInTheMiddleOfAGhostLeavesTheGameRunningWithoutIt) {
+  const Recorded& recorded = RecordedRace();
+  ASSERT_FALSE(recorded.replay.empty());
+  TempFolder store("dronesim-ghosts-hang-board"), cy("dronesim-ghosts-hang-cy");
+  // A ghost the game could fly, if it came whole.
+  std::string ghost;
+  {
+    const Server real((store.Path() / "board.db").string());
+    const httplib::Result kept = Post(real, board::EncodeRunUpload(recorded.run));
+    ASSERT_TRUE(kept && kept->status == 201);
+    const std::vector<std::uint8_t> bytes = DownloadGhost(real, json::parse(kept->body)["id"].get<std::int64_t>());
+    ghost.assign(bytes.begin(), bytes.end());
+  }
+  HangingBoard board(ghost);
+  ASSERT_GT(board.Port(), 0);
+  // Killed a while after the game has had half of the ghost, while its frames go on.
+  bool asked = false;
+  std::thread killer([&] {
+    asked = board.GhostAsked(std::chrono::seconds(60));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    board.Kill();
+  });
+  const Played played = Play(cy.Path(), ToTheRaceWithGhosts("127.0.0.1:" + std::to_string(board.Port()), "Cy") +
+                                            "autopilot on\nseconds 6\nstate\n");
+  killer.join();
+  ASSERT_TRUE(asked) << "the game never asked for the ghost";
+  ASSERT_EQ(played.run.status, 0) << played.run.output << played.log;
+  ASSERT_EQ(played.states.size(), 3u) << played.run.output;
+  EXPECT_GT(played.states[1]["frame"].get<int>() - played.states[0]["frame"].get<int>(), 20)
+      << "frames ran while the ghost hung";
+  const json& flown = played.states[2];
+  EXPECT_GT(flown["race"]["gate"].get<int>(), 1) << "the race goes on";
+  const json& ghosts = flown["board"]["ghosts"];
+  ASSERT_EQ(ghosts.size(), 1u) << flown["board"].dump();
+  EXPECT_EQ(ghosts[0]["pilot"], "Ada");
+  EXPECT_FALSE(ghosts[0]["usable"].get<bool>());
+  EXPECT_FALSE(ghosts[0]["flying"].get<bool>());
+  const std::string said = "could not be fetched";
+  const std::size_t first = played.log.find(said);
+  EXPECT_NE(first, std::string::npos) << played.log;
+  EXPECT_EQ(played.log.find(said, first + 1), std::string::npos) << "said once";
+  EXPECT_FALSE(std::filesystem::exists(cy.Path() / "board-ghosts")) << "nothing kept of a ghost cut short";
+}
+
+TEST(BoardGhostsTest, WithNoLeaderboardAddressNoOtherGhostFliesAndTheLogSaysWhyOnce) {
+  TempFolder cy("dronesim-ghosts-off");
+  const Played played = Play(cy.Path(), "frames 2\npress SettingsBtn\nframes 1\npress raceLeaderBtn\n"
+                                        "press raceAheadBtn\npress backBtn\nframes 1\npress SinglePlayerBtn\n"
+                                        "frames 1\npress OkBtn\nframes 1\npress GoBtn\nframes 1\nautopilot on\n"
+                                        "seconds 6\npress restartBtn\nframes 1\nseconds 3\nstate\n");
+  ASSERT_EQ(played.run.status, 0) << played.run.output << played.log;
+  ASSERT_EQ(played.states.size(), 1u) << played.run.output;
+  const json& state = played.states[0];
+  EXPECT_TRUE(state["board"].is_null());
+  EXPECT_EQ(state["prefs"]["RaceLeader"], "1");
+  for (const json& widget : state["widgets"]) EXPECT_EQ(widget["name"].get<std::string>().find("GhostName"), std::string::npos);
+  const std::string said = "no leaderboard address is set";
+  const std::size_t first = played.log.find(said);
+  EXPECT_NE(first, std::string::npos) << played.log;
+  EXPECT_EQ(played.log.find(said, first + 1), std::string::npos) << "said once, not at every start";
+}
+
+// A ghost that comes damaged, and a board that is not there: nothing flies, the log says why
+// once, and the race goes on.
+TEST(BoardGhostsTest, ADamagedGhostOrABoardThatDoesNotAnswerFliesNoOtherGhostAndIsSaidOnce) {
+  const Recorded& recorded = RecordedRace();
+  ASSERT_FALSE(recorded.replay.empty());
+  TempFolder store("dronesim-ghosts-bad-board");
+  std::string damaged;
+  {
+    const Server real((store.Path() / "board.db").string());
+    const httplib::Result kept = Post(real, board::EncodeRunUpload(recorded.run));
+    ASSERT_TRUE(kept && kept->status == 201);
+    const std::vector<std::uint8_t> bytes = DownloadGhost(real, json::parse(kept->body)["id"].get<std::int64_t>());
+    damaged.assign(bytes.begin(), bytes.end());
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5a);
+  }
+  const HangingBoard board(damaged, false);
+  ASSERT_GT(board.Port(), 0);
+  const int closed = ClosedPort();
+  ASSERT_GT(closed, 0);
+  const struct {
+    const char* what;
+    int port;
+    std::size_t ghosts;
+    const char* says;
+  } cases[] = {
+      {"a damaged ghost", board.Port(), 1, "cannot be flown"},
+      {"no board at the address", closed, 0, "does not answer"},
+  };
+  for (const auto& c : cases) {
+    TempFolder cy("dronesim-ghosts-bad-cy");
+    const Played played = Play(cy.Path(), ToTheRaceWithGhosts("127.0.0.1:" + std::to_string(c.port), "Cy") +
+                                              "autopilot on\nseconds 6\nstate\n");
+    ASSERT_EQ(played.run.status, 0) << c.what << ": " << played.run.output << played.log;
+    ASSERT_EQ(played.states.size(), 3u) << c.what << ": " << played.run.output;
+    const json& flown = played.states[2];
+    EXPECT_GT(flown["race"]["gate"].get<int>(), 1) << c.what << ": the race goes on";
+    const json& ghosts = flown["board"]["ghosts"];
+    ASSERT_EQ(ghosts.size(), c.ghosts) << c.what << ": " << flown["board"].dump();
+    for (const json& ghost : ghosts) {
+      EXPECT_FALSE(ghost["usable"].get<bool>()) << c.what;
+      EXPECT_FALSE(ghost["flying"].get<bool>()) << c.what;
+    }
+    const std::size_t first = played.log.find(c.says);
+    EXPECT_NE(first, std::string::npos) << c.what << ": " << played.log;
+    EXPECT_EQ(played.log.find(c.says, first + 1), std::string::npos) << c.what << ": said once";
+    EXPECT_FALSE(std::filesystem::exists(cy.Path() / "board-ghosts")) << c.what << ": nothing kept";
+  }
 }
 
 }  // namespace

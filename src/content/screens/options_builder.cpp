@@ -131,6 +131,12 @@ platform::Ref<SceneObject> BuildOptionsScreen(SceneObject& canvas) {
   board::BoardOptions& boardOptions = screen.Add<board::BoardOptions>();
   boardOptions.address = InputRow(screen, "leaderboardField", "Leaderboard", 230, "off (no address)");
   boardOptions.pilot = InputRow(screen, "pilotNameField", "Pilot name", 120, "your name on the board");
+  // Other pilots' ghosts from the board, beside the own one.
+  boardOptions.raceLeader = kit::AddButton(screen, "raceLeaderBtn", {480, 22}, "Race the leader", {280, 44});
+  boardOptions.raceAhead = kit::AddButton(screen, "raceAheadBtn", {480, -28}, "Race the pilot just ahead", {280, 44});
+  for (platform::Button* button : {boardOptions.raceLeader.Get(), boardOptions.raceAhead.Get()}) {
+    if (SceneObject* caption = button->Object().FindChild("caption")) caption->Get<Label>()->fontSize = 18;
+  }
   // Last, over everything else of the screen.
   options.ratesScreen = BuildRatesScreen(screen);
   return screen;

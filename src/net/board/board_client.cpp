@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "net/board/board_wire.h"
@@ -13,6 +14,7 @@
 #include "platform/io/preferences.h"
 #include "platform/io/saved_file.h"
 #include "replay/replay_file.h"
+#include "settings/flight_settings.h"
 
 namespace board {
 
@@ -29,6 +31,26 @@ constexpr std::uintmax_t kMaxKeptBytes = 16u << 20;
 constexpr auto kRefreshEvery = std::chrono::seconds(5);
 // The server flies the run before it answers.
 constexpr int kAnswerSeconds = 120;
+// A ghost file is far under this (35 kB for a 40 s race); the game keeps no bigger one either.
+constexpr std::size_t kMaxGhostBytes = std::size_t{16} << 20;
+// The top of the board read for the ghosts: the leader, and the last of it for a pilot not yet on it.
+constexpr int kGhostTop = 100;
+
+/// A run as the board lists it.
+std::optional<BoardClient::BoardGhost> ListedRun(const json& run) {
+  if (!run.is_object() || !run.contains("id") || !run["id"].is_number_integer() || !run.contains("pilot") ||
+      !run["pilot"].is_string() || !run.contains("hundredths") || !run["hundredths"].is_number_integer()) {
+    return std::nullopt;
+  }
+  BoardClient::BoardGhost listed;
+  listed.run = run["id"].get<std::int64_t>();
+  listed.pilot = run["pilot"].get<std::string>();
+  listed.hundredths = run["hundredths"].get<std::int64_t>();
+  if (run.contains("rank") && run["rank"].is_number_integer()) listed.rank = run["rank"].get<std::int64_t>();
+  return listed;
+}
+
+bool Switch(const char* key) { return platform::Preferences::Current().GetInt(key, 0) == 1; }
 
 /// "127.0.0.1:8088" means http://127.0.0.1:8088.
 std::string WithScheme(const std::string& address) {
@@ -63,7 +85,10 @@ std::unique_ptr<httplib::Client> MakeClient(const std::string& address) {
 
 BoardClient::BoardClient(fs::path placeFolder) : placeFolder_(std::move(placeFolder)) {
   platform::Preferences& store = platform::Preferences::Current();
-  if (!store.IsInMemory()) outbox_ = store.File().parent_path() / "board-outbox";
+  if (!store.IsInMemory()) {
+    outbox_ = store.File().parent_path() / "board-outbox";
+    ghostFolder_ = store.File().parent_path() / "board-ghosts";
+  }
   current_ = this;
   worker_ = std::thread([this] { Work(); });
 }
@@ -121,6 +146,8 @@ void BoardClient::Queue(Job job) {
     if (job.kind == Job::Kind::Upload) {
       ++pending_;
       boards_[job.track].checking = true;
+    } else {
+      ++reading_;
     }
     jobs_.push_back(std::move(job));
   }
@@ -161,7 +188,9 @@ void BoardClient::RaceEnded(const RaceRecording& race) {
   const std::int64_t time = Hundredths(race.raceSeconds);
   if (race.bestBefore && Hundredths(*race.bestBefore) <= time) return;  // not a new best
   RunUpload run;
-  run.track = race.placeName + "_" + race.trackName;
+  // Ranked on the board of the model it was flown in, under the game's own best-time key for it.
+  run.model = FlightSettings::ModelKey(race.flightModel);
+  run.track = ModelTrackKey(race.placeName + "_" + race.trackName, run.model);
   run.pilot = platform::Preferences::Current().GetString(kPilotKey);
   if (!PilotNameProblem(run.pilot).empty()) {
     std::lock_guard lock(mutex_);
@@ -213,7 +242,20 @@ void BoardClient::Refresh(const std::string& trackKey) {
   job.address = address;
   job.track = trackKey;
   job.pilot = platform::Preferences::Current().GetString(kPilotKey);
+  job.leaderGhost = RaceLeader();
+  job.aheadGhost = RaceAhead();
   Queue(std::move(job));
+}
+
+bool BoardClient::RaceLeader() { return Switch(kRaceLeaderKey); }
+void BoardClient::SetRaceLeader(bool on) { platform::Preferences::Current().SetInt(kRaceLeaderKey, on ? 1 : 0); }
+bool BoardClient::RaceAhead() { return Switch(kRaceAheadKey); }
+void BoardClient::SetRaceAhead(bool on) { platform::Preferences::Current().SetInt(kRaceAheadKey, on ? 1 : 0); }
+const char* BoardClient::RoleName(BoardGhost::Role role) { return role == BoardGhost::Role::Leader ? "leader" : "ahead"; }
+
+int BoardClient::Reading() const {
+  std::lock_guard lock(mutex_);
+  return reading_;
 }
 
 BoardClient::TrackBoard BoardClient::For(const std::string& trackKey) const {
@@ -320,32 +362,198 @@ void BoardClient::Upload(Job& job) {
 void BoardClient::Fetch(const Job& job) {
   const std::unique_ptr<httplib::Client> client = Connect(job.address);
   client->set_read_timeout(10, 0);
+  const bool wantGhosts = job.leaderGhost || job.aheadGhost;
   const std::string track = EncodePathSegment(job.track);
-  const httplib::Result top = client->Get("/v1/tracks/" + track + "/top?n=1");
-  if (!top || top->status != 200) return Disconnect();
+  const httplib::Result top = client->Get("/v1/tracks/" + track + "/top?n=" + std::to_string(wantGhosts ? kGhostTop : 1));
+  if (!top || top->status != 200) {
+    Disconnect();
+    std::vector<BoardGhost> kept;
+    if (wantGhosts) {
+      kept = KeptGhosts(job);
+      bool say = false;
+      {
+        std::lock_guard lock(mutex_);
+        say = !saidGhostsUnreachable_;
+        saidGhostsUnreachable_ = true;
+      }
+      if (say) {
+        platform::Log::Warning("the leaderboard at {} does not answer ({}): {}", job.address, ErrorOf(top),
+                               kept.empty() ? std::string("no other pilot's ghost flies")
+                                            : fmt::format("{} ghost(s) kept from before fly", kept.size()));
+      }
+    }
+    std::lock_guard lock(mutex_);
+    --reading_;
+    // Ghosts had from the board this session stay; otherwise the kept ones, if any.
+    TrackBoard& board = boards_[job.track];
+    if (wantGhosts && std::none_of(board.ghosts.begin(), board.ghosts.end(), [](const BoardGhost& g) { return g.ghost && !g.kept; })) {
+      board.ghosts = std::move(kept);
+    }
+    return;
+  }
   const json list = json::parse(top->body, nullptr, false);
+  std::vector<BoardGhost> listed;
+  if (list.is_object() && list.contains("runs") && list["runs"].is_array()) {
+    for (const json& run : list["runs"]) {
+      if (std::optional<BoardGhost> entry = ListedRun(run)) listed.push_back(std::move(*entry));
+    }
+  }
   std::optional<std::int64_t> best, rank;
   std::string leader;
-  if (list.is_object() && list.contains("runs") && list["runs"].is_array() && !list["runs"].empty()) {
-    const json& first = list["runs"][0];
-    if (first.is_object() && first.contains("hundredths") && first["hundredths"].is_number_integer()) {
-      best = first["hundredths"].get<std::int64_t>();
-    }
-    if (first.is_object() && first.contains("pilot") && first["pilot"].is_string()) leader = first["pilot"].get<std::string>();
+  if (!listed.empty()) {
+    best = listed.front().hundredths;
+    leader = listed.front().pilot;
   }
+  std::optional<BoardGhost> ahead;
   if (PilotNameProblem(job.pilot).empty()) {
-    const httplib::Result mine = client->Get("/v1/tracks/" + track + "/pilots/" + EncodePathSegment(job.pilot) + "?around=0");
+    // One run around the pilot's: the run just ahead is among them.
+    const httplib::Result mine = client->Get("/v1/tracks/" + track + "/pilots/" + EncodePathSegment(job.pilot) + "?around=1");
     if (mine && mine->status == 200) {
       const json body = json::parse(mine->body, nullptr, false);
       if (body.is_object() && body.contains("rank") && body["rank"].is_number_integer()) rank = body["rank"].get<std::int64_t>();
+      if (body.is_object() && body.contains("ahead")) ahead = ListedRun(body["ahead"]);
+    }
+  }
+  std::vector<BoardGhost> ghosts;
+  if (wantGhosts) {
+    // A pilot not on the board yet is behind everyone: the last of it is the pilot just ahead.
+    // The top list gives no ranks: a run's is one more than the runs faster than it (ties share one).
+    for (BoardGhost& run : listed) {
+      run.rank = 1 + std::count_if(listed.begin(), listed.end(),
+                                   [&](const BoardGhost& other) { return other.hundredths < run.hundredths; });
+    }
+    if (!rank && !ahead && !listed.empty()) ahead = listed.back();
+    // The pilot's own run flies as the own ghost already, and a run flies once.
+    if (job.leaderGhost && !listed.empty() && listed.front().pilot != job.pilot) ghosts.push_back(listed.front());
+    if (job.aheadGhost && ahead && ahead->pilot != job.pilot &&
+        (ghosts.empty() || ghosts.front().run != ahead->run)) {
+      ahead->role = BoardGhost::Role::Ahead;
+      ghosts.push_back(*ahead);
+    }
+    for (BoardGhost& ghost : ghosts) {
+      ghost.ghost = GhostOfRun(*client, job, ghost);
+      if (ghost.ghost) KeepGhost(job, ghost);
     }
   }
   Disconnect();
   std::lock_guard lock(mutex_);
+  --reading_;
   TrackBoard& board = boards_[job.track];
   board.worldBest = best;
   board.leader = leader;
   if (rank) board.rank = rank;
+  board.ghosts = std::move(ghosts);
+}
+
+std::shared_ptr<const GhostStore::Ghost> BoardClient::GhostOfRun(httplib::Client& client, const Job& job,
+                                                                 const BoardGhost& wanted) {
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto known = ghostsByRun_.find(wanted.run); known != ghostsByRun_.end()) return known->second;
+    if (brokenGhosts_.count(wanted.run)) return nullptr;
+  }
+  std::string bytes;
+  bool tooLong = false;
+  const httplib::Result answer =
+      client.Get("/v1/runs/" + std::to_string(wanted.run) + "/ghost", [&](const char* data, std::size_t size) {
+        if (bytes.size() + size > kMaxGhostBytes) {
+          tooLong = true;
+          return false;
+        }
+        bytes.append(data, size);
+        return true;
+      });
+  std::string why;
+  std::optional<GhostStore::Ghost> ghost;
+  if (!answer && !tooLong) {
+    // Cut off (the board went away meanwhile): asked again at the next read, said once.
+    bool say = false;
+    {
+      std::lock_guard lock(mutex_);
+      say = saidCutGhosts_.insert(wanted.run).second;
+    }
+    if (say) {
+      platform::Log::Warning("the ghost of {}'s run on \"{}\" could not be fetched ({}): it does not fly",
+                             wanted.pilot, job.track, httplib::to_string(answer.error()));
+    }
+    return nullptr;
+  }
+  if (tooLong) {
+    why = "it is larger than any ghost (" + std::to_string(kMaxGhostBytes) + " bytes)";
+  } else if (answer->status != 200) {
+    why = ErrorOf(answer);
+  } else {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    ghost = GhostStore::Decode({data, bytes.size()}, job.track, why);
+  }
+  std::lock_guard lock(mutex_);
+  if (!ghost) {
+    brokenGhosts_.insert(wanted.run);
+    platform::Log::Warning("the ghost of {}'s run on \"{}\" cannot be flown: {}", wanted.pilot, job.track, why);
+    return nullptr;
+  }
+  auto shared = std::make_shared<const GhostStore::Ghost>(std::move(*ghost));
+  ghostsByRun_[wanted.run] = shared;
+  return shared;
+}
+
+std::optional<fs::path> BoardClient::GhostFile(const std::string& track, BoardGhost::Role role) const {
+  if (!ghostFolder_) return std::nullopt;
+  return *ghostFolder_ / platform::SavedFile::BoundedName(EncodePathSegment(track) + "-" + RoleName(role), ".json");
+}
+
+void BoardClient::KeepGhost(const Job& job, const BoardGhost& ghost) {
+  const std::optional<fs::path> file = GhostFile(job.track, ghost.role);
+  if (!file) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto it = keptGhostRuns_.find(*file); it != keptGhostRuns_.end() && it->second == ghost.run) return;
+    keptGhostRuns_[*file] = ghost.run;
+  }
+  const std::vector<std::uint8_t> bytes = GhostStore::Encode(job.track, *ghost.ghost);
+  const std::string text = json{{"address", job.address}, {"track", job.track}, {"role", RoleName(ghost.role)},
+                                {"run", ghost.run},         {"pilot", ghost.pilot}, {"rank", ghost.rank},
+                                {"hundredths", ghost.hundredths}, {"ghost", Base64Encode(bytes)}}
+                               .dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string why;
+  if (!platform::SavedFile::Write(*file, {text.begin(), text.end()}, why)) {
+    platform::Log::Warning("the ghost of {}'s run is not kept for offline races: {}", ghost.pilot, why);
+  }
+}
+
+std::vector<BoardClient::BoardGhost> BoardClient::KeptGhosts(const Job& job) const {
+  std::vector<BoardGhost> kept;
+  for (const BoardGhost::Role role : {BoardGhost::Role::Leader, BoardGhost::Role::Ahead}) {
+    if (!(role == BoardGhost::Role::Leader ? job.leaderGhost : job.aheadGhost)) continue;
+    const std::optional<fs::path> file = GhostFile(job.track, role);
+    if (!file) continue;
+    std::string why;
+    const std::optional<platform::SavedFile::Bytes> bytes = platform::SavedFile::Read(*file, kMaxGhostBytes * 2, why);
+    if (!bytes) continue;
+    const json entry = json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    // Only the same board's: another server's leader is not this one's.
+    if (!entry.is_object() || entry.value("address", json()) != job.address || entry.value("track", json()) != job.track ||
+        !entry.contains("ghost") || !entry["ghost"].is_string()) {
+      continue;
+    }
+    std::optional<BoardGhost> ghost = ListedRun(json{{"id", entry.value("run", json())},
+                                                     {"pilot", entry.value("pilot", json())},
+                                                     {"hundredths", entry.value("hundredths", json())},
+                                                     {"rank", entry.value("rank", json())}});
+    const std::optional<std::vector<std::uint8_t>> ghostBytes = Base64Decode(entry["ghost"].get<std::string>());
+    if (!ghost || !ghostBytes) continue;
+    std::optional<GhostStore::Ghost> path = GhostStore::Decode(*ghostBytes, job.track, why);
+    if (!path) {
+      platform::Log::Warning("the kept ghost {} cannot be flown: {}", file->filename().string(), why);
+      continue;
+    }
+    ghost->role = role;
+    ghost->kept = true;
+    ghost->ghost = std::make_shared<const GhostStore::Ghost>(std::move(*path));
+    if (!kept.empty() && kept.front().run == ghost->run) continue;
+    kept.push_back(std::move(*ghost));
+  }
+  return kept;
 }
 
 }  // namespace board

@@ -9,7 +9,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <set>
 #include <thread>
+#include <vector>
+
+#include "replay/ghost_store.h"
 
 struct RaceRecording;
 namespace httplib {
@@ -31,6 +35,23 @@ class BoardClient {
   static constexpr const char* kAddressKey = "LeaderboardAddress";
   static constexpr const char* kPilotKey = "PilotName";
   static constexpr const char* kSecretKey = "PilotSecret";
+  /// "Race the leader" and "Race the pilot just ahead": 1 or 0, off by default.
+  static constexpr const char* kRaceLeaderKey = "RaceLeader";
+  static constexpr const char* kRaceAheadKey = "RacePilotAhead";
+
+  /// Another pilot's run on the board, whose ghost flies beside the own best ghost.
+  struct BoardGhost {
+    enum class Role { Leader, Ahead };
+    Role role = Role::Leader;
+    std::int64_t run = 0;
+    std::string pilot;
+    std::int64_t rank = 0;
+    std::int64_t hundredths = 0;
+    /// Its path; null when it could not be had (the board away, a ghost the game cannot read).
+    std::shared_ptr<const GhostStore::Ghost> ghost;
+    /// Read from the copy kept in the data folder: the board could not be reached.
+    bool kept = false;
+  };
 
   /// What is known of a track's leaderboard.
   struct TrackBoard {
@@ -43,6 +64,9 @@ class BoardClient {
     std::string leader;
     /// Why the last run sent was refused, if it was.
     std::string refused;
+    /// The ghosts of other pilots asked for ("Race the leader", "Race the pilot just ahead"):
+    /// the leader's first. Empty while none is asked for or none is on the board.
+    std::vector<BoardGhost> ghosts;
   };
 
   /// `placeFolder` is the folder the game's places were read from (their digests go with a run).
@@ -67,6 +91,15 @@ class BoardClient {
   int Pending() const;
   /// Runs kept to send at the next start.
   int Kept() const;
+  /// Reads of a track's board (and its ghosts) asked for and not yet answered.
+  int Reading() const;
+
+  /// The options "Race the leader" and "Race the pilot just ahead".
+  static bool RaceLeader();
+  static void SetRaceLeader(bool on);
+  static bool RaceAhead();
+  static void SetRaceAhead(bool on);
+  static const char* RoleName(BoardGhost::Role role);  // "leader", "ahead"
 
   /// The secret, made and stored on first use.
   static std::string Secret();
@@ -81,6 +114,9 @@ class BoardClient {
     /// The kept file of an upload, if it has one.
     std::filesystem::path file;
     int attempts = 0;
+    /// A read also fetches these ghosts.
+    bool leaderGhost = false;
+    bool aheadGhost = false;
   };
 
   void Work();
@@ -93,6 +129,13 @@ class BoardClient {
   std::optional<std::filesystem::path> Outbox() const;
   /// The log line for a board that cannot be reached, once a session.
   void NoteUnreachable(const std::string& address, const std::string& why);
+  /// The ghost of a run on the board: from memory, else downloaded (and kept in the data folder).
+  /// Null when it cannot be had; a ghost the game cannot read is said once and not asked again.
+  std::shared_ptr<const GhostStore::Ghost> GhostOfRun(httplib::Client& client, const Job& job, const BoardGhost& ghost);
+  /// The board cannot be reached: the ghosts kept from an earlier session fly, if there are any.
+  std::vector<BoardGhost> KeptGhosts(const Job& job) const;
+  void KeepGhost(const Job& job, const BoardGhost& ghost);
+  std::optional<std::filesystem::path> GhostFile(const std::string& track, BoardGhost::Role role) const;
 
   static inline BoardClient* current_ = nullptr;
 
@@ -105,6 +148,16 @@ class BoardClient {
   int pending_ = 0;
   int kept_ = 0;
   bool saidUnreachable_ = false;
+  int reading_ = 0;
+  /// Ghosts by run (a kept run never changes), and the runs whose ghost cannot be used.
+  std::map<std::int64_t, std::shared_ptr<const GhostStore::Ghost>> ghostsByRun_;
+  std::set<std::int64_t> brokenGhosts_;
+  /// The runs whose ghost was cut off on the way, as said in the log.
+  std::set<std::int64_t> saidCutGhosts_;
+  /// The run last written to each kept ghost file.
+  std::map<std::filesystem::path, std::int64_t> keptGhostRuns_;
+  bool saidGhostsUnreachable_ = false;
+  std::optional<std::filesystem::path> ghostFolder_;
   std::map<std::string, TrackBoard> boards_;
   std::map<std::string, std::chrono::steady_clock::time_point> refreshed_;
   std::uint64_t nextFile_ = 0;

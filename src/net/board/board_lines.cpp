@@ -7,6 +7,7 @@
 #include "net/board/board_client.h"
 #include "platform/io/preferences.h"
 #include "platform/scene/scene_object.h"
+#include "platform/ui/button.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/label.h"
 #include "world/circuit_race.h"
@@ -78,13 +79,39 @@ void BoardOptions::OnStart() {
       platform::Preferences::Current().SetString(BoardClient::kPilotKey, text);
     });
   }
+  if (platform::Button* button = raceLeader.Get()) {
+    button->onClick.Join(this, [this] {
+      BoardClient::SetRaceLeader(!BoardClient::RaceLeader());
+      ShowSwitches();
+    });
+  }
+  if (platform::Button* button = raceAhead.Get()) {
+    button->onClick.Join(this, [this] {
+      BoardClient::SetRaceAhead(!BoardClient::RaceAhead());
+      ShowSwitches();
+    });
+  }
   OnShow();
+}
+
+void BoardOptions::ShowSwitches() {
+  const struct {
+    platform::Button* button;
+    const char* option;
+    bool on;
+  } switches[] = {{raceLeader.Get(), "Race the leader", BoardClient::RaceLeader()},
+                  {raceAhead.Get(), "Race the pilot just ahead", BoardClient::RaceAhead()}};
+  for (const auto& s : switches) {
+    platform::Label* caption = s.button ? s.button->Caption() : nullptr;
+    if (caption) caption->text = fmt::format("{}: {}", s.option, s.on ? "on" : "off");
+  }
 }
 
 void BoardOptions::OnShow() {
   platform::Preferences& store = platform::Preferences::Current();
   if (platform::InputField* field = address.Get()) field->SetText(store.GetString(BoardClient::kAddressKey));
   if (platform::InputField* field = pilot.Get()) field->SetText(store.GetString(BoardClient::kPilotKey));
+  ShowSwitches();
 }
 
 }  // namespace board

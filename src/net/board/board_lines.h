@@ -4,6 +4,7 @@
 #include "platform/scene/ref.h"
 
 namespace platform {
+class Button;
 class InputField;
 class Label;
 }  // namespace platform
@@ -26,15 +27,21 @@ class BoardLine : public platform::Component {
 };
 
 /// The "Leaderboard" address and "Pilot name" fields of the options, kept in the preference store
-/// as they are typed.
+/// as they are typed, and the switches "Race the leader" and "Race the pilot just ahead" (their
+/// captions say which way each is: "Race the leader: on").
 class BoardOptions : public platform::Component {
  public:
   platform::Ref<platform::InputField> address;
   platform::Ref<platform::InputField> pilot;
+  platform::Ref<platform::Button> raceLeader;
+  platform::Ref<platform::Button> raceAhead;
 
  protected:
   void OnStart() override;
   void OnShow() override;
+
+ private:
+  void ShowSwitches();
 };
 
 }  // namespace board

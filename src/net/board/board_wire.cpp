@@ -67,6 +67,12 @@ int Base64Value(char c) {
 
 }  // namespace
 
+std::string ModelTrackKey(const std::string& raceKey, std::string_view model) {
+  return model == "realistic" ? raceKey + "_realistic" : raceKey;
+}
+
+bool KnownModel(std::string_view model) { return model == "arcade" || model == "realistic"; }
+
 std::string EncodeRunUpload(const RunUpload& run) {
   const json body{{"pilot", run.pilot},          {"secret", run.secret},
                   {"track", run.track},          {"model", run.model},

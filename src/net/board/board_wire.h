@@ -18,9 +18,10 @@ struct RunUpload {
   std::string pilot;
   /// The pilot's secret, made by the game on first use; the server keeps only its hash.
   std::string secret;
-  /// The race's best-time key ("Meadow_Circuit race 1").
+  /// The race's best-time key in the run's model (ModelTrackKey: "Meadow_Circuit race 1", or
+  /// "Meadow_Circuit race 1_realistic" for the realistic model).
   std::string track;
-  /// The flight model the run was flown with.
+  /// The flight model the run was flown with: "arcade" or "realistic".
   std::string model = "arcade";
   /// The place the race is in, and the SHA-256 of its place file as the game read it.
   std::string place;
@@ -30,6 +31,13 @@ struct RunUpload {
   /// A replay file holding that one race.
   std::vector<std::uint8_t> replay;
 };
+
+/// The board a race flown in a model is ranked on: the game's own best-time key for that model,
+/// the race's key ("Meadow_Circuit race 1") with "_realistic" after it for the realistic model, so
+/// the times of the two models are never ranked together.
+std::string ModelTrackKey(const std::string& raceKey, std::string_view model);
+/// A flight model the board flies runs of: "arcade", "realistic".
+bool KnownModel(std::string_view model);
 
 /// The body of POST /v1/runs.
 std::string EncodeRunUpload(const RunUpload& run);
