@@ -108,7 +108,8 @@ void BuildParts(platform::SceneObject& drone, const Look& look, bool solid) {
     platform::SceneObject& volume = drone.AddChild(name);
     volume.SetLocalPosition(p.position);
     if (solid) {
-      volume.Add<platform::CylinderCollider>(kPropRadius, kPropThickness, Vec3(0, 0, 0), true);
+      // A gate's parts cost the propellers nothing: they need not be tested against them at all.
+      volume.Add<platform::CylinderCollider>(kPropRadius, kPropThickness, Vec3(0, 0, 0), true).SetIgnoredTag("Gate");
       volume.Add<PropCollision>();
     }
     // The motor, and the spinning model: a two-blade propeller over a faint disc of blur.

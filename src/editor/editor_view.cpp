@@ -57,7 +57,11 @@ constexpr int kRingSamples = 48;
 
 EditorView* EditorView::Find(platform::Scene& scene) { return scene.FindComponent<EditorView>(true); }
 
-TrackEditor* EditorView::Editor() const { return TrackEditor::Find(GetScene()); }
+TrackEditor* EditorView::Editor() const {
+  if (TrackEditor* kept = editor_.Get()) return kept;
+  editor_ = TrackEditor::Find(GetScene());
+  return editor_.Get();
+}
 
 const char* EditorView::KeysHelp() {
   return "Mouse: drag to look, wheel to move\n"

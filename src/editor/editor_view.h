@@ -6,6 +6,7 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
+#include "platform/scene/ref.h"
 
 class TrackEditor;
 
@@ -82,6 +83,9 @@ class EditorView : public platform::Component {
   };
 
   TrackEditor* Editor() const;
+  /// The editor, found once and kept while it lasts: asked every frame, and the search goes
+  /// through the whole scene.
+  mutable platform::Ref<TrackEditor> editor_;
   /// Reads the camera's pose when it is a new one (the editor opened again).
   void Adopt();
   void Fly(float dt);

@@ -291,7 +291,7 @@ const Gate* TestPilot::GateToSteerFor(const CircuitRace& race) {
   if (!target || race.gates.empty()) return target;
   // In the target's opening the drone goes through on its way: a pilot already looks on to the
   // next gate and turns for it as the frame goes by.
-  const Hole* hole = target->Object().GetInChildren<Hole>();
+  const Hole* hole = target->FindHole();
   if (!hole || !hole->Touched()) return target;
   // Over a dive gate the drone touches its trigger before it is lined up to go down through it.
   if (target->Object().Forward().y < -0.7f) return target;
@@ -339,12 +339,10 @@ TestPilot::GateView TestPilot::See(const Gate& target) {
   gate.centre = target.Object().Position();
   gate.rotation = target.Object().Rotation();
   // The opening is the hole's trigger volume.
-  if (const platform::SceneObject* hole = target.Object().FindChild("Hole")) {
-    if (const auto* volume = hole->Get<platform::BoxCollider>()) {
-      gate.centre = hole->TransformPoint(volume->Center());
-      gate.width = volume->Size().x;
-      gate.height = volume->Size().y;
-    }
+  if (const platform::BoxCollider* volume = target.HoleVolume()) {
+    gate.centre = volume->Object().TransformPoint(volume->Center());
+    gate.width = volume->Size().x;
+    gate.height = volume->Size().y;
   }
   return gate;
 }

@@ -30,7 +30,7 @@ void GatePointer::OnFrame() {
   const Vec3 d = dist > 0 ? fromPlaerToEnemy_ / dist : camera.Forward();
 
   // Where the line of sight leaves the view through one of the four side planes.
-  const auto planes = camera.FrustumPlanes();
+  const auto planes = camera.SidePlanes();
   float exit = std::numeric_limits<float>::infinity();
   for (int i = 0; i < 4; ++i) {
     const float denom = glm::dot(d, planes[i].normal);
@@ -53,7 +53,7 @@ Vec3 GatePointer::KeptClear(Vec3 point, const platform::Camera& camera) const {
   if (keepClearOf.empty()) return point;
   // The marker's own half size, so that no part of it lies on the element, and a little room.
   platform::Vec2 half(0, 0);
-  if (const auto* marker = Object().GetInChildren<platform::Widget>()) {
+  if (const platform::Widget* marker = Marker()) {
     const platform::Rect own = marker->ScreenRect();
     half = {own.width / 2, own.height / 2};
   }
@@ -89,6 +89,15 @@ Vec3 GatePointer::KeptClear(Vec3 point, const platform::Camera& camera) const {
     }
   }
   return point;
+}
+
+const platform::Widget* GatePointer::Marker() const {
+  // A hidden one is passed over, as the search passes over it.
+  const platform::Widget* kept = marker_.Get();
+  if (kept && kept->Object().Shown()) return kept;
+  const platform::Widget* found = Object().GetInChildren<platform::Widget>();
+  marker_ = found;
+  return found;
 }
 
 Vec3 GatePointer::BorderToward(const platform::Camera& camera, const Vec3& direction) {

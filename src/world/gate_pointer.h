@@ -39,6 +39,10 @@ class GatePointer : public platform::Component {
   MainController* Main() const;
   platform::Camera* CurrentCam() const;
 
+  /// The marker's widget, found once and kept while it lasts (asked every frame).
+  const platform::Widget* Marker() const;
+
+  mutable platform::Ref<const platform::Widget> marker_;
   platform::Vec3 target_{0, 0, 0};
   platform::Vec3 forward_{0, 0, 0};
   platform::Vec3 fromPlaerToEnemy_{0, 0, 0};

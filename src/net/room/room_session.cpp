@@ -191,6 +191,9 @@ bool RoomSession::FlyingMyRace() const {
 }
 
 void RoomSession::OnFrame() {
+  // Out of a room (nearly always) a frame costs nothing here, not even a look at the clock; the
+  // first frames of a session connect, before a frame's time is used.
+  if (!server_ && !client_) return;
   const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count();
   const double dt = std::max(0.0, now - lastFrame_);
   lastFrame_ = now;

@@ -14,6 +14,13 @@ Collider::~Collider() {
   if (world_) world_->Remove(*this);
 }
 
+bool Collider::Ignore(const Collider& a, const Collider& b) {
+  const auto ignores = [](const Collider& self, const Collider& other) {
+    return self.trigger_ && !self.ignoredTag_.empty() && other.Object().HasTag(self.ignoredTag_);
+  };
+  return ignores(a, b) || ignores(b, a);
+}
+
 RigidBody* Collider::AttachedBody() const { return Object().GetInParents<RigidBody>(); }
 
 void Collider::OnShow() { PhysicsWorld::Of(GetScene()).Add(*this); }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/scene/component.h"
 #include "platform/core/math.h"
@@ -36,6 +37,15 @@ class Collider : public Component {
   /// The nearest RigidBody on this object or its ancestors, or null: a static collider.
   RigidBody* AttachedBody() const;
 
+  /// A trigger that never meets colliders on objects with this tag: neither hears the other, and
+  /// the pair is not even tested (a propeller's volume passes through a gate's parts and trigger
+  /// many times a lap, free). Empty, the default: it meets everything. A solid collider meets
+  /// everything whatever it is given: what pushes is never left out.
+  void SetIgnoredTag(std::string tag) { ignoredTag_ = std::move(tag); }
+  const std::string& IgnoredTag() const { return ignoredTag_; }
+  /// `a` and `b` never meet (either ignores the other's tag).
+  static bool Ignore(const Collider& a, const Collider& b);
+
  protected:
   Collider(const Vec3& center, bool trigger);
 
@@ -53,6 +63,7 @@ class Collider : public Component {
 
   Vec3 center_;
   bool trigger_;
+  std::string ignoredTag_;
 
   PhysicsWorld* world_ = nullptr;  // set while shown
   Placement placement_ = Placement::None;

@@ -3,6 +3,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <LinearMath/btQuickprof.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "platform/physics/bullet_bridge.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/tree_compound_algorithm.h"
 #include "platform/scene/scene_object.h"
 
 namespace platform {
@@ -45,6 +47,19 @@ std::uint64_t PartStamp(const SceneObject& part, const SceneObject& bodyObject) 
   std::uint64_t sum = 0;
   for (const SceneObject* o = &part; o && o != &bodyObject; o = o->Parent()) sum += o->LocalStamp();
   return sum;
+}
+
+// Bullet times every stage of its step for a profile no one here reads: two clock readings a
+// stage. Its hooks for that do nothing instead.
+void NoProfileZone(const char*) {}
+void NoProfileZoneEnd() {}
+
+/// Whether Bullet tests a part of a compound against another shape. Every collider's shape names
+/// its collider; a compound's names none, and its parts are asked one by one further down.
+bool PartsMayMeet(const btCollisionShape* a, const btCollisionShape* b) {
+  const auto* ca = static_cast<const Collider*>(a->getUserPointer());
+  const auto* cb = static_cast<const Collider*>(b->getUserPointer());
+  return !ca || !cb || !Collider::Ignore(*ca, *cb);
 }
 
 /// Every static collider of the scene as one shape: Bullet then keeps one object for all the
@@ -101,6 +116,20 @@ struct PhysicsWorld::Bullet {
       owner.ReadTriggerPoints(reportContacts);
     }
 
+    /// Bullet's predictive contacts serve bodies with a motion threshold for continuous collision
+    /// only; with none (this game sets none) its pass is a prediction of every body's motion that
+    /// nothing reads.
+    void createPredictiveContacts(btScalar timeStep) override {
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() > 0) {
+          btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+          return;
+        }
+      }
+      releasePredictiveContacts();
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
+
     PhysicsWorld& owner;
     bool detectionCurrent = false;
     bool reportContacts = false;
@@ -120,8 +149,14 @@ struct PhysicsWorld::Bullet {
       const bool treeB = shapeB->getDynamicAabbTree() != nullptr;
       const bool walkFirst =
           treeA != treeB ? treeA : shapeA->getNumChildShapes() >= shapeB->getNumChildShapes();
-      return walkFirst ? walkA.CreateCollisionAlgorithm(info, a, b) : walkB.CreateCollisionAlgorithm(info, a, b);
+      // The walked one's tree finds its children; without a tree, Bullet's own walk of them all.
+      if (walkFirst) {
+        return treeA ? treeWalkA.CreateCollisionAlgorithm(info, a, b) : walkA.CreateCollisionAlgorithm(info, a, b);
+      }
+      return treeB ? treeWalkB.CreateCollisionAlgorithm(info, a, b) : walkB.CreateCollisionAlgorithm(info, a, b);
     }
+    bullet::TreeCompoundAlgorithm::CreateFunc<false> treeWalkA;
+    bullet::TreeCompoundAlgorithm::CreateFunc<true> treeWalkB;
     btCompoundCollisionAlgorithm::CreateFunc walkA;
     btCompoundCollisionAlgorithm::SwappedCreateFunc walkB;
   };
@@ -150,6 +185,10 @@ struct PhysicsWorld::Bullet {
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), bullet_(std::make_unique<Bullet>(*this)) {
   bullet_->world.setGravity(ToBt(kGravity));
+  // Bullet's one hook for the parts of compounds, the same for every world.
+  gCompoundChildShapePairCallback = &PartsMayMeet;
+  btSetCustomEnterProfileZoneFunc(&NoProfileZone);
+  btSetCustomLeaveProfileZoneFunc(&NoProfileZoneEnd);
   // Static obstacles never move: they are left asleep, out of the per-step bounding-box update,
   // and settle in the broadphase's tree of fixed objects.
   bullet_->world.setForceUpdateAllAabbs(false);

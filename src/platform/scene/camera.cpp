@@ -79,22 +79,42 @@ Mat4 Camera::ViewMatrix() const {
 }
 
 Mat4 Camera::ProjectionMatrix() const {
-  return glm::perspectiveLH_NO(FieldOfView() * math::kDegToRad, Aspect(), near_, far_);
+  const float fov = FieldOfView(), aspect = Aspect();
+  Projection& p = projection_;
+  if (fov != p.fov || aspect != p.aspect || near_ != p.nearClip || far_ != p.farClip) {
+    p = {fov, aspect, near_, far_, glm::perspectiveLH_NO(fov * math::kDegToRad, aspect, near_, far_)};
+  }
+  return p.matrix;
 }
 
-std::array<Plane, 6> Camera::FrustumPlanes() const {
+float Camera::TanHalfFov() const {
+  const float fov = FieldOfView();
+  if (fov != tanFov_) {
+    tanHalf_ = std::tan(fov * math::kDegToRad / 2);
+    tanFov_ = fov;
+  }
+  return tanHalf_;
+}
+
+std::array<Plane, 4> Camera::SidePlanes() const {
   // Built from the angles rather than read off the projection matrix: at a far / near ratio of
   // 10000 the matrix's far row loses most of its float precision.
-  const float tanV = std::tan(FieldOfView() * math::kDegToRad / 2);
+  const float tanV = TanHalfFov();
   const float tanH = tanV * Aspect();
   const Quat rotation = Object().Rotation();
   const Vec3 eye = Position();
-  const Vec3 forward = Forward();
   // Each side plane holds the eye and one edge of the view; its view-space normal is
   // perpendicular to that edge and points toward the centre line.
   auto side = [&](const Vec3& viewNormal) { return Plane::Through(rotation * viewNormal, eye); };
-  return {side({1, 0, tanH}),  side({-1, 0, tanH}), side({0, 1, tanV}), side({0, -1, tanV}),
-          Plane::Through(forward, eye + forward * near_), Plane::Through(-forward, eye + forward * far_)};
+  return {side({1, 0, tanH}), side({-1, 0, tanH}), side({0, 1, tanV}), side({0, -1, tanV})};
+}
+
+std::array<Plane, 6> Camera::FrustumPlanes() const {
+  const std::array<Plane, 4> sides = SidePlanes();
+  const Vec3 eye = Position();
+  const Vec3 forward = Forward();
+  return {sides[0], sides[1], sides[2], sides[3], Plane::Through(forward, eye + forward * near_),
+          Plane::Through(-forward, eye + forward * far_)};
 }
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {

@@ -61,6 +61,8 @@ class Camera : public Component {
   /// The view volume's bounding planes in world space, in the order left, right, bottom, top,
   /// near, far, each facing into the volume: inside points are at a positive distance from all six.
   std::array<Plane, 6> FrustumPlanes() const;
+  /// The first four of those, the sides (the gate pointer asks every frame).
+  std::array<Plane, 4> SidePlanes() const;
 
   /// x and y in pixels from the bottom-left corner of the PixelWidth by PixelHeight surface;
   /// z the distance in front of the camera along Forward (negative behind). Points outside the
@@ -76,6 +78,16 @@ class Camera : public Component {
   mutable float fovFromHorizontal_ = 0, fovHorizontal_ = 0, fovAspect_ = 0;
   float near_ = 0.1f;
   float far_ = 1000;
+  // The projection last made, for which field of view, aspect and clip distances, and the tangent
+  // of the last half field of view: the same every frame unless the window or the settings change.
+  struct Projection {
+    float fov = 0, aspect = 0, nearClip = 0, farClip = 0;
+    Mat4 matrix{1};
+  };
+  mutable Projection projection_;
+  mutable float tanFov_ = -1, tanHalf_ = 0;
+  /// tan of half the vertical field of view.
+  float TanHalfFov() const;
   int pixelWidth_ = 0;  // 0: follow the screen
   int pixelHeight_ = 0;
   Ref<const SceneObject> hiddenObject_;

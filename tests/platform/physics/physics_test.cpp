@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -609,6 +610,79 @@ TEST_F(PhysicsTest, EachOfABodysTriggersReportsItsOwnContactsAndPushesNothing) {
     EXPECT_EQ(body.Velocity(), Vec3(0, 0, 0)) << "a trigger pushes nothing";
     EXPECT_EQ(drone.Position(), Vec3(0, 0, 0));
   }
+}
+
+TEST_F(PhysicsTest, ATriggerIgnoringATagNeverMeetsCollidersWithItWhileSolidOnesStillDo) {
+  // A volume on a floating frame that passes gates' parts free, in a tagged bar, a tagged trigger
+  // round the whole drone and a plain post at once.
+  SceneObject& drone = Ball("drone", {0, 0, 0}, Floating(), 0.2f);
+  const Collider& ball = *drone.Get<SphereCollider>();
+  SceneObject& prop = drone.AddChild("prop");
+  prop.SetLocalPosition({0, 2, 0});
+  Collider& volume = prop.Add<SphereCollider>(0.5f, Vec3{}, true);
+  volume.SetIgnoredTag("Gate");
+  Ears& propEars = prop.Add<Ears>();
+  SceneObject& bar = scene.Create("bar");
+  bar.SetTag("Gate");
+  bar.SetPosition({0.6f, 2, 0});
+  bar.Add<BoxCollider>(Vec3(0.4f, 0.4f, 0.4f));
+  Ears& barEars = bar.Add<Ears>();
+  SceneObject& hole = scene.Create("hole");
+  hole.SetTag("Gate");
+  hole.SetPosition({0, 1, 0});
+  hole.Add<BoxCollider>(Vec3(2, 4, 2), Vec3{}, true);
+  Ears& holeEars = hole.Add<Ears>();
+  SceneObject& post = scene.Create("post");
+  post.SetPosition({-0.6f, 2, 0});
+  const Collider& postBox = post.Add<BoxCollider>(Vec3(0.4f, 0.4f, 0.4f));
+
+  // A solid ball told to ignore the tag still lands on a tagged deck.
+  SceneObject& deck = scene.Create("deck");
+  deck.SetTag("Gate");
+  deck.SetPosition({20, -0.5f, 0});
+  deck.Add<BoxCollider>(Vec3(4, 1, 4));
+  SceneObject& faller = Ball("faller", {20, 1, 0});
+  faller.Get<SphereCollider>()->SetIgnoredTag("Gate");
+
+  scene.RunFrames(3);
+  EXPECT_THAT(propEars.heard, ElementsAre(Heard{'B', &postBox}, Heard{'S', &postBox}, Heard{'S', &postBox}));
+  EXPECT_THAT(barEars.heard, IsEmpty());
+  EXPECT_THAT(holeEars.heard, ElementsAre(Heard{'B', &ball}, Heard{'S', &ball}, Heard{'S', &ball}))
+      << "the hole hears the drone's ball, never the volume";
+  scene.RunFrames(100);
+  EXPECT_NEAR(faller.Position().y, 0.5f, 0.05f) << "a solid collider meets everything";
+}
+
+TEST_F(PhysicsTest, ABodysTriggerMeetsEachPostItPassesAmongAThousandStaticColliders) {
+  // Every static collider is a child of one compound: the pairs with its children come and go as
+  // the body flies along a line of ten posts, with a thousand more far off.
+  SceneObject& drone = Ball("drone", {0, 5, 0}, Floating(), 0.1f);
+  drone.Get<RigidBody>()->SetVelocity({10, 0, 0});  // 0.2 a step
+  SceneObject& prop = drone.AddChild("prop");
+  prop.SetLocalPosition({0, -2, 0});
+  prop.Add<SphereCollider>(0.1f, Vec3{}, true);
+  Ears& ears = prop.Add<Ears>();
+  for (int i = 0; i < 1000; ++i) {
+    SceneObject& far = scene.Create("far post");
+    far.SetPosition({static_cast<float>(i % 40) * 2, 3, 10 + static_cast<float>(i / 40) * 2});
+    far.Add<BoxCollider>(Vec3(0.6f, 0.6f, 0.6f));
+  }
+  std::vector<const Collider*> line;
+  for (int i = 1; i <= 10; ++i) {
+    SceneObject& post = scene.Create("post");
+    post.SetPosition({static_cast<float>(i) * 2, 3, 0});
+    line.push_back(&post.Add<BoxCollider>(Vec3(0.6f, 0.6f, 0.6f)));
+  }
+  std::vector<const Collider*> begun;
+  std::map<const Collider*, int> stays;
+  for (int frame = 0; frame < 120; ++frame) {
+    ears.heard.clear();
+    scene.RunFrame();
+    EXPECT_LE(ears.heard.size(), 1u) << "frame " << frame << ": the posts are 2 apart";
+    for (const Heard& h : ears.heard) (h.kind == 'B' ? begun.push_back(h.other) : void(++stays[h.other]));
+  }
+  EXPECT_EQ(begun, line) << "each post of the line once, in order, and nothing else";
+  for (const Collider* post : line) EXPECT_GE(stays[post], 2);
 }
 
 TEST_F(PhysicsTest, TriggersMovedFromCodeAreFoundWhereTheyAreNow) {
