@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include "support/script_run.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,17 +21,7 @@ using testing::HasSubstr;
 
 namespace {
 
-struct ScriptRun {
-  int status;
-  std::string out, err;
-};
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ScriptRun;
 
 // The Meadow's track list, and the editor opened on it with "New track".
 constexpr const char* kToTheEditor =
@@ -49,28 +41,9 @@ class EditorViewScript : public testing::Test {
   }
   ~EditorViewScript() override { std::filesystem::remove_all(folder_); }
 
-  ScriptRun Run(const std::string& script) {
-    const std::filesystem::path scriptFile = folder_ / "test.script";
-    std::ofstream(scriptFile) << script;
-    std::string command = DRONESIM_BINARY;
-    for (const std::string& piece :
-         {std::string(" --headless --data-dir '"), (folder_ / "data").string(), std::string("' --script '"),
-          scriptFile.string(), std::string("' > '"), (folder_ / "out.txt").string(), std::string("' 2> '"),
-          (folder_ / "err.txt").string(), std::string("'")}) {
-      command += piece;
-    }
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(folder_ / "out.txt"), ReadFile(folder_ / "err.txt")};
-  }
+  ScriptRun Run(const std::string& script) { return testsupport::RunScript(folder_, folder_ / "data", script); }
 
-  static std::vector<json> States(const ScriptRun& run) {
-    std::vector<json> states;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("{")) states.push_back(json::parse(line));
-    }
-    return states;
-  }
+  static std::vector<json> States(const ScriptRun& run) { return testsupport::StateLines(run); }
 
   static std::array<double, 3> Vec(const json& v) { return {v[0].get<double>(), v[1].get<double>(), v[2].get<double>()}; }
 

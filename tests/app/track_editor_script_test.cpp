@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include "support/script_run.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,17 +20,7 @@ using testing::HasSubstr;
 
 namespace {
 
-struct ScriptRun {
-  int status;
-  std::string out, err;
-};
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ScriptRun;
 
 // To the first place's track list through the player's presses.
 constexpr const char* kToTheTrackList = "frames 2\npress SinglePlayerBtn\nframes 1\npress OkBtn\nframes 2\n";
@@ -52,27 +44,9 @@ class TrackEditorScript : public testing::Test {
 
   std::filesystem::path Data() const { return folder_ / "data"; }
 
-  ScriptRun Run(const std::string& script) {
-    const std::filesystem::path scriptFile = folder_ / "test.script";
-    std::ofstream(scriptFile) << script;
-    std::string command = DRONESIM_BINARY;
-    for (const std::string& piece : {std::string(" --headless --data-dir '"), Data().string(), std::string("' --script '"),
-                                     scriptFile.string(), std::string("' > '"), (folder_ / "out.txt").string(),
-                                     std::string("' 2> '"), (folder_ / "err.txt").string(), std::string("'")}) {
-      command += piece;
-    }
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(folder_ / "out.txt"), ReadFile(folder_ / "err.txt")};
-  }
+  ScriptRun Run(const std::string& script) { return testsupport::RunScript(folder_, Data(), script); }
 
-  static std::vector<json> States(const ScriptRun& run) {
-    std::vector<json> states;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("{")) states.push_back(json::parse(line));
-    }
-    return states;
-  }
+  static std::vector<json> States(const ScriptRun& run) { return testsupport::StateLines(run); }
 
   /// The texts of the shown widgets of this name, in draw order.
   static std::vector<std::string> Texts(const json& state, const std::string& name) {
