@@ -389,6 +389,7 @@ void BoardClient::Fetch(const Job& job) {
     if (wantGhosts && std::none_of(board.ghosts.begin(), board.ghosts.end(), [](const BoardGhost& g) { return g.ghost && !g.kept; })) {
       board.ghosts = std::move(kept);
     }
+    readsDone_.fetch_add(1, std::memory_order_release);
     return;
   }
   const json list = json::parse(top->body, nullptr, false);
@@ -443,6 +444,7 @@ void BoardClient::Fetch(const Job& job) {
   board.leader = leader;
   if (rank) board.rank = rank;
   board.ghosts = std::move(ghosts);
+  readsDone_.fetch_add(1, std::memory_order_release);
 }
 
 std::shared_ptr<const GhostStore::Ghost> BoardClient::GhostOfRun(httplib::Client& client, const Job& job,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -87,6 +88,9 @@ class BoardClient {
   /// Asks for the track's world best and the pilot's rank (at most every few seconds per track).
   void Refresh(const std::string& trackKey);
   TrackBoard For(const std::string& trackKey) const;
+  /// Counts the track reads that have ended, so a caller waiting for a ghost looks at `For`
+  /// only when something new may be there (it copies the board under the lock).
+  unsigned ReadsDone() const { return readsDone_.load(std::memory_order_acquire); }
   /// Runs sent or waiting to be sent that have no answer yet.
   int Pending() const;
   /// Runs kept to send at the next start.
@@ -149,6 +153,7 @@ class BoardClient {
   int kept_ = 0;
   bool saidUnreachable_ = false;
   int reading_ = 0;
+  std::atomic<unsigned> readsDone_{0};
   /// Ghosts by run (a kept run never changes), and the runs whose ghost cannot be used.
   std::map<std::int64_t, std::shared_ptr<const GhostStore::Ghost>> ghostsByRun_;
   std::set<std::int64_t> brokenGhosts_;

@@ -63,6 +63,7 @@ void BoardGhosts::Arm() {
 
 void BoardGhosts::Disarm() {
   race_ = nullptr;
+  lookedAt_.reset();
   wantLeader_ = wantAhead_ = false;
   for (Slot& slot : slots) {
     slot.run.reset();
@@ -86,7 +87,10 @@ void BoardGhosts::Follow() {
   auto wanted = [&](const Slot& slot) { return slot.role == Role::Leader ? wantLeader_ : wantAhead_; };
   bool missing = false;
   for (const Slot& slot : slots) missing = missing || (wanted(slot) && !slot.run);
-  if (missing) {
+  // Looked for again only once a read has ended since: most frames nothing new has come.
+  const unsigned reads = client->ReadsDone();
+  if (missing && lookedAt_ != reads) {
+    lookedAt_ = reads;
     // Once had, a ghost flies to the end of the race, whatever the board says meanwhile.
     const BoardClient::TrackBoard known = client->For(race->TrackInfoSaveName());
     for (const BoardClient::BoardGhost& ghost : known.ghosts) {

@@ -61,6 +61,8 @@ class BoardGhosts : public platform::Component {
   platform::Ref<CircuitRace> race_;
   /// What the start of the flight asked for.
   bool wantLeader_ = false, wantAhead_ = false;
+  /// The client's count of ended reads when its boards were last looked at for a ghost.
+  std::optional<unsigned> lookedAt_;
   bool started_ = false;
   bool saidNoAddress_ = false;
 };
